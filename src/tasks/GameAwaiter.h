@@ -1,0 +1,242 @@
+#pragma once
+// GameAwaiter: the awaitable task object every asynchronous operation of the
+// shell returns. One continuation slot, no scheduling, no cancellation.
+// Completing an awaiter runs its continuation inline, inside SetResult /
+// SetException, on the completing thread (the main thread in this system).
+//
+// A coroutine returning GameAwaiter<T> is an asynchronous routine: its
+// promise type plays the method builder, so the routine runs synchronously up
+// to its first co_await on a pending awaiter, resumes inside that awaiter's
+// completion, and completes its own awaiter when the body returns or throws.
+//
+// Copies share one state (shared ownership); no locks, main thread only.
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace tideshell {
+
+// "not supported" failure: GetResult before completion.
+class NotSupportedError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// "invalid operation" failure: a second completion.
+class InvalidOperationError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+inline constexpr const char* kAwaiterNotCompletedMessage =
+    "GameAwater does not allow call GetResult directly when task not completed. Please use 'await'.";
+inline constexpr const char* kAwaiterAlreadyCompletedMessage = "GameAwater_TransitionToFinal_AlreadyCompleted";
+
+template <class T = void>
+class GameAwaiter;
+
+namespace detail {
+
+struct AwaiterStateBase {
+    bool isCompleted = false;
+    std::function<void()> continuation;
+    std::exception_ptr exception;
+
+    void OnCompleted(std::function<void()> next) {
+        if (isCompleted) {
+            next();
+            return;
+        }
+        continuation = std::move(next);
+    }
+    void TryInvokeContinuation() {
+        if (!continuation) return;
+        // Clear the slot before the call: the continuation may register anew.
+        auto next = std::move(continuation);
+        continuation = nullptr;
+        next();
+    }
+    void BeginCompletion() {
+        if (isCompleted) throw InvalidOperationError(kAwaiterAlreadyCompletedMessage);
+        isCompleted = true;
+    }
+    void CheckReadable() const {
+        if (!isCompleted) throw NotSupportedError(kAwaiterNotCompletedMessage);
+        if (exception) std::rethrow_exception(exception);
+    }
+};
+
+template <class T>
+struct AwaiterState : AwaiterStateBase {
+    std::optional<T> result;
+};
+
+template <>
+struct AwaiterState<void> : AwaiterStateBase {};
+
+template <class T>
+class AwaiterCommon {
+public:
+    AwaiterCommon() : state_(std::make_shared<AwaiterState<T>>()) {}
+
+    bool IsCompleted() const { return state_->isCompleted; }
+    // Stores the continuation (replacing an earlier one); when already
+    // completed, calls it at once instead.
+    void OnCompleted(std::function<void()> continuation) { state_->OnCompleted(std::move(continuation)); }
+    void UnsafeOnCompleted(std::function<void()> continuation) { state_->OnCompleted(std::move(continuation)); }
+
+    void SetException(std::exception_ptr e) {
+        state_->BeginCompletion();
+        state_->exception = std::move(e);
+        state_->TryInvokeContinuation();
+    }
+    template <class E>
+        requires std::is_base_of_v<std::exception, std::decay_t<E>>
+    void SetException(E&& e) {
+        SetException(std::make_exception_ptr(std::forward<E>(e)));
+    }
+    // The stored failure, if any (does not raise).
+    std::exception_ptr Exception() const { return state_->exception; }
+
+    // Two handles are equal when they share one state.
+    bool SameAs(const AwaiterCommon& other) const { return state_ == other.state_; }
+
+    // co_await support.
+    bool await_ready() const noexcept { return state_->isCompleted; }
+    void await_suspend(std::coroutine_handle<> routine) {
+        state_->OnCompleted([routine] { routine.resume(); });
+    }
+
+protected:
+    std::shared_ptr<AwaiterState<T>> state_;
+};
+
+// Completes the routine's awaiter from inside the coroutine machinery. A
+// failure thrown by a continuation during SetResult must reach the resumer,
+// not be stored as the routine's own failure.
+template <class Awaiter>
+void CompleteWithCurrentException(Awaiter& awaiter) {
+    if (awaiter.IsCompleted()) throw;
+    awaiter.SetException(std::current_exception());
+}
+
+}  // namespace detail
+
+template <class T>
+class GameAwaiter : public detail::AwaiterCommon<T> {
+public:
+    using ResultType = T;
+
+    GameAwaiter() = default;
+
+    GameAwaiter& GetAwaiter() { return *this; }
+
+    // Raises NotSupportedError before completion and the stored failure
+    // after a failed completion (on every read).
+    const T& GetResult() const {
+        this->state_->CheckReadable();
+        return *this->state_->result;
+    }
+
+    void SetResult(T result) {
+        this->state_->BeginCompletion();
+        this->state_->result.emplace(std::move(result));
+        this->state_->TryInvokeContinuation();
+    }
+
+    static GameAwaiter FromResult(T result) {
+        GameAwaiter awaiter;
+        awaiter.SetResult(std::move(result));
+        return awaiter;
+    }
+
+    // Waits on this awaiter and completes a new untyped one afterwards. When
+    // this one fails, the failure is logged and the converted awaiter still
+    // completes with success: code waiting on converted awaiters (preloading)
+    // expects them to complete.
+    explicit operator GameAwaiter<void>() const;
+
+    T await_resume() const { return GetResult(); }
+
+    struct promise_type {
+        // User-declared so the promise is no aggregate: otherwise a routine
+        // taking a GameAwaiter<T> parameter would share that awaiter's state.
+        promise_type() = default;
+        GameAwaiter awaiter;
+        GameAwaiter get_return_object() { return awaiter; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_never final_suspend() noexcept { return {}; }
+        template <class U>
+            requires std::is_convertible_v<U&&, T>
+        void return_value(U&& value) { awaiter.SetResult(T(std::forward<U>(value))); }
+        void unhandled_exception() { detail::CompleteWithCurrentException(awaiter); }
+    };
+};
+
+template <>
+class GameAwaiter<void> : public detail::AwaiterCommon<void> {
+public:
+    using ResultType = void;
+
+    GameAwaiter() = default;
+
+    GameAwaiter& GetAwaiter() { return *this; }
+
+    void GetResult() const { state_->CheckReadable(); }
+
+    void SetResult() {
+        state_->BeginCompletion();
+        state_->TryInvokeContinuation();
+    }
+
+    // A new awaiter, already completed, on every call.
+    static GameAwaiter CompletedAwaiter() {
+        GameAwaiter awaiter;
+        awaiter.SetResult();
+        return awaiter;
+    }
+
+    template <class U>
+    static GameAwaiter<std::decay_t<U>> FromResult(U&& result) {
+        return GameAwaiter<std::decay_t<U>>::FromResult(std::forward<U>(result));
+    }
+
+    void await_resume() const { GetResult(); }
+
+    struct promise_type;
+};
+
+struct GameAwaiter<void>::promise_type {
+    promise_type() = default;  // no aggregate, see the generic promise
+    GameAwaiter awaiter;
+    GameAwaiter get_return_object() { return awaiter; }
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+    void return_void() { awaiter.SetResult(); }
+    void unhandled_exception() { detail::CompleteWithCurrentException(awaiter); }
+};
+
+namespace detail {
+void LogConversionFailure(std::exception_ptr failure);
+
+template <class T>
+GameAwaiter<void> ConvertToPlain(GameAwaiter<T> source) {
+    try {
+        co_await source;
+    } catch (...) {
+        LogConversionFailure(std::current_exception());
+    }
+}
+}  // namespace detail
+
+template <class T>
+GameAwaiter<T>::operator GameAwaiter<void>() const {
+    return detail::ConvertToPlain<T>(*this);
+}
+
+}  // namespace tideshell
