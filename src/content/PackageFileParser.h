@@ -1,0 +1,47 @@
+#pragma once
+// Reader of package files: one gzip member whose payload is a version byte
+// (1) followed by pairs of zero-terminated UTF-8 strings (name, text).
+// Static and stateless: parses share nothing, so any number may run at once
+// on worker threads.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "content/ByteReader.h"
+#include "content/Common.h"
+#include "tasks/GameAwaiter.h"
+
+namespace tideshell {
+
+// Entry name to entry text; names compare by ordinal value.
+using PackageEntries = std::map<std::string, std::string>;
+
+class PackageFileParser {
+public:
+    static constexpr std::uint8_t kFormatVersion = 1;
+
+    // Decompresses and reads the entries. Never throws: on any failure logs
+    // "加载package文件失败：" with the reason and returns the entries read
+    // before it (a pair cut off inside its text is not stored).
+    static PackageEntries Parse(std::span<const std::uint8_t> fileContent);
+    // Reads the whole file and parses it; nothing (without a log line) when
+    // the file cannot be read.
+    static std::optional<PackageEntries> ParseFile(const std::string& fullPath);
+    // ParseFile on a worker thread; completes on the main thread.
+    static GameAwaiter<std::optional<PackageEntries>> ParseFileAsync(std::string fullPath);
+
+    // Like Parse, but a failure is thrown (std::runtime_error with the same
+    // reason text) instead of logged; for tools that must reject bad input.
+    static PackageEntries ParseStrict(std::span<const std::uint8_t> fileContent);
+
+    // The package file for these entries: version byte, pairs in map order,
+    // gzip. Throws std::invalid_argument for a name or text holding a zero byte.
+    static Bytes Write(const PackageEntries& entries);
+
+    static Bytes zipDecode(std::span<const std::uint8_t> zipcontent) { return Common::GZipDecompress(zipcontent); }
+    static std::string readUtf8String(ByteReader& reader) { return Common::ReadUtf8String(reader); }
+};
+
+}  // namespace tideshell
