@@ -1,0 +1,37 @@
+#pragma once
+// The version manifest of a content module ("version.json"): a JSON array
+// of items naming each file of the module with its size and MD5 digest and,
+// for asset bundles, the assets it holds and the bundles it needs.
+// Pure functions; any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tideshell {
+
+struct VersionManifestItem {
+    std::string name;  // path below the data directory, starting with the module folder
+    std::int32_t size = 0;
+    std::string md5;
+    std::vector<std::string> assets;
+    std::vector<std::string> dependencies;
+};
+
+// Reads a manifest. Members other than the five are ignored, as is their
+// order; "name" is required, the others are optional. Throws
+// std::runtime_error naming the fault for text that is not a JSON array of
+// such objects, for members of the wrong type, and for an item name that is
+// not a relative path inside the data directory (see IsSafeRelativePath).
+std::vector<VersionManifestItem> ParseVersionManifest(std::string_view json);
+
+// The manifest text of these items (members in the order name, size, md5,
+// then assets and dependencies when the item has any), one item per line.
+std::string WriteVersionManifest(const std::vector<VersionManifestItem>& items);
+
+// True for a non-empty "/"-separated relative path without empty, "." or
+// ".." segments, backslashes or zero bytes: a path built from it stays
+// inside the folder it is joined to.
+bool IsSafeRelativePath(std::string_view path);
+
+}  // namespace tideshell

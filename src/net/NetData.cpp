@@ -1,0 +1,115 @@
+#include "net/NetData.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "net/NetFrame.h"
+
+namespace tideshell {
+
+namespace {
+
+std::string HexDump(const std::uint8_t* bytes, int count) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(count) * 3);
+    char digits[4];
+    for (int n = 0; n < count; ++n) {
+        std::snprintf(digits, sizeof digits, "%02X ", bytes[n]);
+        text += digits;
+    }
+    return text;
+}
+
+}  // namespace
+
+NetData::NetData(asio::io_context& context)
+    : socket(context), recvBuffer(kReceiveBufferSize), netDataBuffer_(kReceiveBufferSize) {}
+
+void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
+    if (length <= 0) return;
+    std::lock_guard lock(netDataLock_);
+    const std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + static_cast<std::size_t>(length);
+    if (needed > netDataBuffer_.size()) {
+        std::size_t size = netDataBuffer_.size();
+        while (size < needed) size *= 2;
+        std::vector<std::uint8_t> grown(size);
+        std::memcpy(grown.data(), netDataBuffer_.data(), static_cast<std::size_t>(netDataBufferLength_));
+        netDataBuffer_.swap(grown);
+    }
+    std::memcpy(netDataBuffer_.data() + netDataBufferLength_, buffer, static_cast<std::size_t>(length));
+    netDataBufferLength_ += length;
+}
+
+void NetData::splitNetDataToProtocols() {
+    std::optional<NetProtocolError> failure;
+    {
+        std::lock_guard lock(netDataLock_);
+        // Frames are cut at a moving offset and the rest is moved to the
+        // front once, so many small frames in one read cost one move.
+        int offset = 0;
+        while (netDataBufferLength_ - offset >= NetFrame::kLengthFieldSize) {
+            const int buffered = netDataBufferLength_ - offset;
+            const std::uint8_t* at = netDataBuffer_.data() + offset;
+            const std::int32_t length = NetFrame::ReadInt32(at);
+            if (length == 0) {
+                failure.emplace("len==0 ms.Length=" + std::to_string(buffered) +
+                                " content=" + HexDump(at, std::min(buffered, 100)));
+                break;
+            }
+            if (length < NetFrame::kLengthFieldSize || length > NetFrame::kMaxFrameLength) {
+                failure.emplace("invalid frame length " + std::to_string(length) +
+                                " ms.Length=" + std::to_string(buffered));
+                break;
+            }
+            if (length > buffered) break;
+            acceptProtocolData(at, length);
+            offset += length;
+        }
+        if (offset > 0) {
+            std::memmove(netDataBuffer_.data(), netDataBuffer_.data() + offset,
+                         static_cast<std::size_t>(netDataBufferLength_ - offset));
+            netDataBufferLength_ -= offset;
+        }
+    }
+    if (failure) throw *failure;
+}
+
+void NetData::acceptProtocolData(const std::uint8_t* buffer, int length) {
+    if (cacheProtocolValidLength == static_cast<std::int32_t>(cacheProtocolDataList.size())) {
+        cacheProtocolDataList.emplace_back();
+    }
+    cacheProtocolDataList[static_cast<std::size_t>(cacheProtocolValidLength)].AcceptData(buffer, length);
+    ++cacheProtocolValidLength;
+}
+
+void NetData::dispatchProtocols(const ProtocolHandler& handler) {
+    while (cacheProtocolValidLength > 0) {
+        // The entry leaves the front and joins the spares at the back before
+        // the handler runs, so a failing handler loses no buffer.
+        cacheProtocolDataList.push_back(std::move(cacheProtocolDataList.front()));
+        cacheProtocolDataList.pop_front();
+        --cacheProtocolValidLength;
+        NetByteArray& frame = cacheProtocolDataList.back();
+        if (frame.EntityLength > 0) {
+            const int length = frame.EntityLength - NetFrame::kLengthFieldSize;
+            frame.EntityLength = NetFrame::kLengthFieldSize;
+            handler(std::span<std::uint8_t>(frame.Data), NetFrame::kLengthFieldSize, length);
+        }
+    }
+}
+
+bool NetData::MarkDisconnected(std::string message) {
+    if (disconnectClaimed_.exchange(true)) return false;
+    disconnectMessage = std::move(message);
+    isDisconnected.store(true, std::memory_order_release);
+    return true;
+}
+
+int NetData::BufferedByteCount() {
+    std::lock_guard lock(netDataLock_);
+    return netDataBufferLength_;
+}
+
+}  // namespace tideshell

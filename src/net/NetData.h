@@ -1,0 +1,85 @@
+#pragma once
+// State of one connection attempt or connection, created by NetSessionImpl.
+//
+// Threads: the socket's I/O thread appends received bytes (acceptNetData,
+// under netDataLock_), changes the send queue (under sendLock_) and sets the
+// atomic flags; the main thread cuts and dispatches frames and reads the
+// flags. The two locks are never held together. The frame buffers
+// (cacheProtocolDataList) and `state` belong to the main thread.
+// Shared ownership: every pending socket operation holds the NetData, so a
+// dropped connection stays alive until its late completions have finished.
+#include <asio/ip/tcp.hpp>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/NetByteArray.h"
+#include "net/NetConnectState.h"
+
+namespace tideshell {
+
+class NetData {
+public:
+    static constexpr int kReceiveBufferSize = 4096;
+
+    // Receives one complete frame without its length field: buffer holds the
+    // frame, control byte at index, length bytes from there.
+    using ProtocolHandler = std::function<void(std::span<std::uint8_t> buffer, int index, int length)>;
+
+    explicit NetData(asio::io_context& context);
+    NetData(const NetData&) = delete;
+    NetData& operator=(const NetData&) = delete;
+
+    // I/O thread: appends received bytes, doubling the buffer as needed.
+    void acceptNetData(const std::uint8_t* buffer, int length);
+    // Main thread: cuts every complete frame out of the received bytes.
+    // Raises NetProtocolError for a length field that no frame can have
+    // (0, negative, 1 to 3, beyond NetFrame::kMaxFrameLength); the frames cut
+    // before it stay ready for dispatch.
+    void splitNetDataToProtocols();
+    // Main thread: stores one frame into the next spare frame buffer.
+    void acceptProtocolData(const std::uint8_t* buffer, int length);
+    // Main thread: hands every complete frame to handler, oldest first. A
+    // failure of handler propagates after its buffer went back to the spares;
+    // the frames behind it stay waiting.
+    void dispatchProtocols(const ProtocolHandler& handler);
+
+    // Any thread: records why the connection broke and sets isDisconnected.
+    // The first reason wins; later ones are dropped. Returns whether this
+    // call was the first.
+    bool MarkDisconnected(std::string message);
+
+    int WaitingFrameCount() const { return cacheProtocolValidLength; }
+    int BufferedByteCount();
+
+    NetConnectState state = NetConnectState::None;
+    asio::ip::tcp::socket socket;
+    std::vector<std::uint8_t> recvBuffer;
+    std::atomic<bool> isConnectError{false};
+    std::atomic<bool> isDisconnected{false};
+    // Written once, before isDisconnected is released; read after it is seen.
+    std::string disconnectMessage;
+    std::atomic<bool> isEstablished{false};
+    std::vector<std::uint8_t> sendQueue;
+    bool isSending = false;
+    std::mutex sendLock_;
+    // The copy of sendQueue handed to the socket; alive until its completion.
+    std::vector<std::uint8_t> sendingCopy;
+    std::deque<NetByteArray> cacheProtocolDataList;
+    std::int32_t cacheProtocolValidLength = 0;
+    // False once the session dropped this NetData: late completions test it.
+    std::atomic<bool> isCurrent{true};
+
+private:
+    std::mutex netDataLock_;
+    std::vector<std::uint8_t> netDataBuffer_;
+    std::int32_t netDataBufferLength_ = 0;
+    std::atomic<bool> disconnectClaimed_{false};
+};
+
+}  // namespace tideshell

@@ -1,0 +1,105 @@
+#include "net/NetFrame.h"
+
+#include <cstring>
+
+#include "basic/Rc4.h"
+
+namespace tideshell {
+
+void NetFrame::WriteInt32(std::uint8_t* at, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    at[0] = static_cast<std::uint8_t>(bits);
+    at[1] = static_cast<std::uint8_t>(bits >> 8);
+    at[2] = static_cast<std::uint8_t>(bits >> 16);
+    at[3] = static_cast<std::uint8_t>(bits >> 24);
+}
+
+std::int32_t NetFrame::ReadInt32(const std::uint8_t* at) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+                               (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+    return static_cast<std::int32_t>(bits);
+}
+
+void NetFrame::BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
+                                  std::span<const std::uint8_t> payload, const std::vector<std::uint8_t>* key) {
+    const std::size_t total = kHeaderSize + name.size() + 1 + payload.size();
+    out.resize(total);
+    out[4] = key ? kCipheredProtocolControl : kPlainProtocolControl;
+    std::memcpy(out.data() + kHeaderSize, name.data(), name.size());
+    out[kHeaderSize + name.size()] = 0;
+    if (!payload.empty()) std::memcpy(out.data() + kHeaderSize + name.size() + 1, payload.data(), payload.size());
+    if (key) Rc4::Apply(*key, out, kHeaderSize, total - kHeaderSize);
+    // The length goes in last, once the body's size is final.
+    WriteInt32(out.data(), static_cast<std::int32_t>(total));
+}
+
+void NetFrame::BuildAckFrame(std::vector<std::uint8_t>& out) {
+    out.resize(kHeaderSize);
+    WriteInt32(out.data(), kHeaderSize);
+    out[4] = kAckControl;
+}
+
+void NetFrame::BuildReconnectRequest(std::vector<std::uint8_t>& out, std::string_view sessionId,
+                                     std::int32_t receiveId, std::int32_t reconnectId) {
+    const std::size_t total = 13 + sessionId.size();
+    out.resize(total);
+    WriteInt32(out.data(), static_cast<std::int32_t>(total));
+    out[4] = kReconnectControl;
+    std::memcpy(out.data() + kHeaderSize, sessionId.data(), sessionId.size());
+    WriteInt32(out.data() + kHeaderSize + sessionId.size(), receiveId);
+    WriteInt32(out.data() + kHeaderSize + sessionId.size() + 4, reconnectId);
+}
+
+void NetFrame::BuildReconnectAnswer(std::vector<std::uint8_t>& out, std::int8_t errcode,
+                                    std::optional<std::int32_t> remoteRecvId) {
+    out.resize(remoteRecvId ? 10 : 6);
+    WriteInt32(out.data(), static_cast<std::int32_t>(out.size()));
+    out[4] = kReconnectControl;
+    out[5] = static_cast<std::uint8_t>(errcode);
+    if (remoteRecvId) WriteInt32(out.data() + 6, *remoteRecvId);
+}
+
+NetFrame::ProtocolMessage NetFrame::ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
+                                                        const std::vector<std::uint8_t>* key) {
+    if (cipherFlag == 1) {
+        if (!key) throw NetProtocolError("ciphered protocol message received while no session key is set");
+        Rc4::Apply(*key, body, 0, body.size());
+    } else if (cipherFlag != 0) {
+        throw NetProtocolError("不支持的协议加密方式：" + std::to_string(cipherFlag));
+    }
+    const void* terminator = body.empty() ? nullptr : std::memchr(body.data(), 0, body.size());
+    if (!terminator) {
+        throw NetProtocolError("解析协议名称出错：\nthe protocol name has no terminating zero byte (" +
+                               std::to_string(body.size()) + " body bytes)");
+    }
+    const auto nameLength = static_cast<std::size_t>(static_cast<const std::uint8_t*>(terminator) - body.data());
+    ProtocolMessage message;
+    message.name = std::string_view(reinterpret_cast<const char*>(body.data()), nameLength);
+    message.payload = std::span<const std::uint8_t>(body.data() + nameLength + 1, body.size() - nameLength - 1);
+    return message;
+}
+
+NetFrame::ReconnectAnswer NetFrame::ReadReconnectAnswer(std::span<const std::uint8_t> frame) {
+    ReconnectAnswer answer;
+    // A frame too short to hold the error code reads as code 0 with no count,
+    // which the connection manager treats as a rejection.
+    if (frame.size() >= 2) answer.errcode = static_cast<std::int8_t>(frame[1]);
+    if (frame.size() == 6) {
+        answer.remoteRecvId = ReadInt32(frame.data() + 2);
+    } else if (frame.size() != 2) {
+        answer.lengthValid = false;
+    }
+    return answer;
+}
+
+std::optional<NetFrame::ReconnectRequest> NetFrame::ReadReconnectRequest(std::span<const std::uint8_t> frame) {
+    if (frame.size() < 9) return std::nullopt;
+    const std::size_t idLength = frame.size() - 9;
+    ReconnectRequest request;
+    request.sessionId.assign(reinterpret_cast<const char*>(frame.data() + 1), idLength);
+    request.receiveId = ReadInt32(frame.data() + 1 + idLength);
+    request.reconnectId = ReadInt32(frame.data() + 5 + idLength);
+    return request;
+}
+
+}  // namespace tideshell

@@ -1,0 +1,66 @@
+#include "tasks/TimerCore.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace tideshell {
+namespace {
+
+struct WheelSlot {
+    std::unique_ptr<TimerLayering> wheel;
+    TimerLayering::TickSource tickSource;
+};
+
+WheelSlot& Slot() {
+    static WheelSlot slot;
+    return slot;
+}
+
+}  // namespace
+
+TimerLayering& TimerCore::Wheel() {
+    WheelSlot& slot = Slot();
+    if (!slot.wheel) slot.wheel = std::make_unique<TimerLayering>(slot.tickSource);
+    return *slot.wheel;
+}
+
+void TimerCore::Reset(TimerLayering::TickSource tickSource) {
+    WheelSlot& slot = Slot();
+    // Out of the slot before it dies: a callback's captures may unschedule
+    // from their destructors, and must not reach the dying wheel.
+    auto old = std::move(slot.wheel);
+    slot.tickSource = std::move(tickSource);
+    old.reset();
+    slot.wheel = std::make_unique<TimerLayering>(slot.tickSource);
+}
+
+std::uint32_t TimerCore::ToMilliseconds(float seconds) {
+    float milliseconds = seconds * 1000.0f;
+    if (!(milliseconds > 0.0f)) return 0;
+    if (milliseconds >= 4294967296.0f) return UINT32_MAX;
+    return static_cast<std::uint32_t>(milliseconds);
+}
+
+std::int32_t TimerCore::Schedule(float interval, std::function<void(float)> callback) {
+    return Wheel().AddTimer(ToMilliseconds(interval), true, std::move(callback));
+}
+
+std::int32_t TimerCore::ScheduleOnce(float interval, std::function<void()> callback) {
+    return Wheel().AddTimer(ToMilliseconds(interval), false,
+                            [callback = std::move(callback)](float) { callback(); });
+}
+
+void TimerCore::Unschedule(std::int32_t timerId) {
+    if (Slot().wheel) Slot().wheel->RemoveTimer(timerId);
+}
+
+void TimerCore::Run() { Wheel().Run(); }
+
+GameAwaiter<> TimerCore::Delay(float interval) {
+    GameAwaiter<> awaiter;
+    ScheduleOnce(interval, [awaiter]() mutable { awaiter.SetResult(); });
+    return awaiter;
+}
+
+}  // namespace tideshell

@@ -1,0 +1,44 @@
+#pragma once
+// TimerCore: the process-wide timer service over the millisecond wheel.
+// Intervals are seconds, converted by ToMilliseconds. Run is called once per
+// frame by the frame driver; callbacks and Delay continuations run inside it.
+//
+// Thread: main thread only. The wheel is created on first use with
+// engine::Clock::TickMilliseconds as its tick source; Reset replaces it
+// (tests: call Reset after installing a ManualClock so the wheel starts at
+// that clock's tick).
+#include <cstdint>
+#include <functional>
+
+#include "tasks/GameAwaiter.h"
+#include "tasks/TimerLayering.h"
+
+namespace tideshell {
+
+class TimerCore {
+public:
+    // Repeating timer; the callback receives the seconds elapsed since its
+    // period started. Returns the timer id.
+    static std::int32_t Schedule(float interval, std::function<void(float)> callback);
+    // One-shot timer, callback called without argument. Returns the timer id.
+    static std::int32_t ScheduleOnce(float interval, std::function<void()> callback);
+    // Ids that are not live are ignored.
+    static void Unschedule(std::int32_t timerId);
+    static void Run();
+    // Completed by a one-shot timer of that interval, from inside Run. Delay(0)
+    // completes at the first run whose tick differs from the current one, so
+    // an awaiting routine resumes in a later frame. Cannot be cancelled.
+    static GameAwaiter<> Delay(float interval);
+
+    // max(seconds * 1000, 0) as a float, truncated; NaN gives 0, values
+    // beyond the 32-bit range give the largest interval.
+    static std::uint32_t ToMilliseconds(float seconds);
+
+    // The process-wide wheel (created on first use).
+    static TimerLayering& Wheel();
+    // Drops every timer and starts a fresh wheel on tickSource (empty: the
+    // engine clock's tick). Not from inside a timer callback.
+    static void Reset(TimerLayering::TickSource tickSource = {});
+};
+
+}  // namespace tideshell

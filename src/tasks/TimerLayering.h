@@ -1,0 +1,105 @@
+#pragma once
+// TimerLayering: the hierarchical timing wheel behind every timer of the
+// shell. Five levels, one millisecond resolution, driven by Run once per
+// frame. Adding and removing cost constant time; a run costs one step per
+// elapsed millisecond plus the timers that fall due, where empty slots are
+// skipped through an occupancy bitmap per level (the result is the same as a
+// walk of every millisecond).
+//
+// Firing rules callers rely on:
+// - a timer due at tick T fires in the first run whose now is later than T;
+// - timers due on one tick fire most recently filed first;
+// - a repeating timer is re-armed from the run's now and fires at most once
+//   per run;
+// - all tick arithmetic is modulo 2^32, so the tick source may wrap.
+//
+// Thread: main thread only, no locks. Callbacks may add and remove timers
+// (their own included); a removed timer that is due later in the same run
+// does not fire. Run is not re-entrant: a Run called from inside a callback
+// returns at once. Destroying the wheel from inside a callback is undefined.
+// The process-wide wheel is held by TimerCore.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tideshell {
+
+class TimerLayering {
+public:
+    static constexpr std::uint32_t TVR_BITS = 8;
+    static constexpr std::uint32_t TVN_BITS = 6;
+    static constexpr std::uint32_t TVR_SIZE = 1u << TVR_BITS;
+    static constexpr std::uint32_t TVN_SIZE = 1u << TVN_BITS;
+    static constexpr std::uint32_t TVR_MASK = TVR_SIZE - 1;
+    static constexpr std::uint32_t TVN_MASK = TVN_SIZE - 1;
+
+    // Called with the seconds elapsed since the timer's interval started,
+    // measured at the now of the run that fires it.
+    using Callback = std::function<void(float)>;
+    // The 32-bit millisecond tick; wraps after 2^32 ms.
+    using TickSource = std::function<std::uint32_t()>;
+
+    // The wheel starts at the tick source's current tick. An empty source
+    // means engine::Clock::TickMilliseconds.
+    explicit TimerLayering(TickSource tickSource = {});
+    ~TimerLayering();
+    TimerLayering(const TimerLayering&) = delete;
+    TimerLayering& operator=(const TimerLayering&) = delete;
+
+    // Files a timer due interval ms after the current tick and returns its
+    // id (1 upward, never reused). The callback is kept until the timer
+    // finishes or is removed.
+    std::int32_t AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, Callback callback);
+    // Cancels a live timer; ids that are not live are ignored. The node is
+    // unlinked at the next Run.
+    void RemoveTimer(std::int32_t timerId);
+    // Processes every tick from the last processed one up to now - 1.
+    void Run();
+
+    // The next tick the wheel will process.
+    std::uint32_t LastTick() const { return lastTick_; }
+    // Live timers (added, not yet finished or removed).
+    std::size_t LiveCount() const;
+    bool IsLive(std::int32_t timerId) const;
+
+    // Where a live timer is linked: level 1..5 and slot index (diagnostics).
+    struct SlotPosition {
+        int level;
+        std::uint32_t index;
+        bool operator==(const SlotPosition&) const = default;
+    };
+    std::optional<SlotPosition> Locate(std::int32_t timerId) const;
+
+private:
+    struct TimerNode;
+    struct NodePool;
+    class IdTable;
+
+    void FileNode(TimerNode* node);
+    std::uint32_t Cascade(TimerNode* level, std::uint64_t* bits, std::uint32_t index);
+    void CascadeAtBoundary();
+    void ProcessSlot(std::uint32_t index, std::uint32_t now);
+    void InvokeCallback(TimerNode* node, std::uint32_t now);
+    void DrainRemoved();
+    void Finish(TimerNode* node);
+
+    TickSource tickSource_;
+    std::unique_ptr<TimerNode[]> heads_;  // tv1_ then tv2_ .. tv5_
+    TimerNode* tv1_;
+    TimerNode* tvn_[4];
+    // One bit per slot; a set bit may be stale (slot emptied by a removal),
+    // a clear bit is always an empty slot.
+    std::uint64_t tv1Bits_[TVR_SIZE / 64] = {};
+    std::uint64_t tvnBits_[4] = {};
+    std::uint32_t lastTick_ = 0;
+    std::vector<TimerNode*> rmvQueue_;
+    std::int32_t currentTimerId_ = 0;
+    std::unique_ptr<IdTable> timerNodes_;
+    std::unique_ptr<NodePool> pool_;
+    bool running_ = false;
+};
+
+}  // namespace tideshell

@@ -1,0 +1,115 @@
+#include "content/AssetBundleManifest.h"
+
+#include <gtest/gtest.h>
+
+#include "content/Common.h"
+#include "content/VersionManifest.h"
+#include "testkit/MainThreadPump.h"
+#include "testkit/TempDir.h"
+
+namespace tideshell {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class AssetBundleManifestTest : public ::testing::Test {
+protected:
+    AssetBundleManifestTest() {
+        Common::SetPersistentDataPathSource([this] { return data_.path().string(); });
+    }
+    ~AssetBundleManifestTest() override {
+        AssetBundleManifest::UnloadAll();
+        Common::SetPersistentDataPathSource(nullptr);
+    }
+    void Manifest(const std::string& folder, const std::string& json) {
+        testkit::WriteFile(data_.path() / folder / "version.json", json);
+    }
+    static bool Load(const std::string& module, bool force) {
+        auto load = AssetBundleManifest::LoadAsync(module, force);
+        EXPECT_TRUE(testkit::PumpUntilCompleted(load));
+        return load.GetResult();
+    }
+    testkit::TempDir data_;
+};
+
+TEST_F(AssetBundleManifestTest, LoadsOnceAndAnswersLookups) {
+    Manifest("lobby", R"([
+        {"name": "lobby/ui.bundle", "size": 10, "md5": "ab", "assets": ["Lobby/UI/Main.prefab"],
+         "dependencies": ["lobby/shared.bundle"], "extra": 1},
+        {"md5": "cd", "name": "lobby/shared.bundle", "assets": ["Lobby/Shared/Font.ttf"], "dependencies": []},
+        {"name": "lobby/scripts.bytes", "size": 3, "md5": "ef"}])");
+    EXPECT_TRUE(Load("Lobby", false));
+    EXPECT_EQ(AssetBundleManifest::GetAssetBundleName("Lobby/UI/Main.prefab"), "lobby/ui.bundle");
+    EXPECT_EQ(AssetBundleManifest::GetDependencies("lobby/ui.bundle"), Strings{"lobby/shared.bundle"});
+    EXPECT_EQ(AssetBundleManifest::GetDependencies("lobby/shared.bundle"), Strings{});
+    EXPECT_EQ(AssetBundleManifest::GetDependencies("lobby/scripts.bytes"), Strings{});
+    EXPECT_EQ(AssetBundleManifest::GetDependencies("lobby/none.bundle"), std::nullopt);
+    EXPECT_EQ(AssetBundleManifest::GetAssetBundleName("Lobby/none"), std::nullopt);
+
+    // Loaded once: the second call answers at once without the disk.
+    std::filesystem::remove(data_.path() / "lobby" / "version.json");
+    auto again = AssetBundleManifest::LoadAsync("Lobby", false);
+    ASSERT_TRUE(again.IsCompleted());
+    EXPECT_TRUE(again.GetResult());
+    // Recorded as "Lobby": the lower-case name is another module and reads again.
+    EXPECT_FALSE(Load("lobby", false));
+    // Loading never removes entries.
+    EXPECT_EQ(AssetBundleManifest::GetAssetBundleName("Lobby/UI/Main.prefab"), "lobby/ui.bundle");
+}
+
+TEST_F(AssetBundleManifestTest, MissingOrEmptyManifestIsNotMarkedLoaded) {
+    EXPECT_FALSE(Load("Lobby", false));
+    Manifest("lobby", "[]");
+    EXPECT_FALSE(Load("Lobby", false));
+    Manifest("lobby", R"([{"name": "lobby/a.bundle", "assets": ["Lobby/A"]}])");
+    EXPECT_TRUE(Load("Lobby", false));
+}
+
+TEST_F(AssetBundleManifestTest, LaterModulesWinAndEmptyNameReadsEveryFolder) {
+    Manifest("lobby", R"([{"name": "lobby/a.bundle", "assets": ["Shared/Icon"]}])");
+    Manifest("fish", R"([{"name": "fish/b.bundle", "assets": ["Shared/Icon"], "dependencies": ["fish/c"]}])");
+    EXPECT_TRUE(Load("Lobby", false));
+    EXPECT_TRUE(Load("Fish", false));
+    EXPECT_EQ(AssetBundleManifest::GetAssetBundleName("Shared/Icon"), "fish/b.bundle");
+    EXPECT_TRUE(Load("Lobby", true));
+    EXPECT_EQ(AssetBundleManifest::GetAssetBundleName("Shared/Icon"), "lobby/a.bundle");
+
+    AssetBundleManifest::UnloadAll();
+    EXPECT_EQ(AssetBundleManifest::GetAssetBundleName("Shared/Icon"), std::nullopt);
+    EXPECT_TRUE(Load("", false));
+    EXPECT_EQ(AssetBundleManifest::GetDependencies("fish/b.bundle"), Strings{"fish/c"});
+    EXPECT_TRUE(AssetBundleManifest::GetDependencies("lobby/a.bundle").has_value());
+}
+
+TEST_F(AssetBundleManifestTest, DamagedManifestFailsTheLoadAndKeepsTheTables) {
+    Manifest("lobby", R"([{"name": "lobby/a.bundle", "assets": ["Lobby/A"]}])");
+    EXPECT_TRUE(Load("Lobby", false));
+    Manifest("lobby", R"([{"name": "lobby/a.bundle", "assets": ["Lobby/A"]}, {"name": 5}])");
+    auto load = AssetBundleManifest::LoadAsync("Lobby", true);
+    ASSERT_TRUE(testkit::PumpUntilCompleted(load));
+    EXPECT_THROW(load.GetResult(), std::runtime_error);
+    EXPECT_EQ(AssetBundleManifest::GetAssetBundleName("Lobby/A"), "lobby/a.bundle");
+}
+
+TEST(VersionManifest, RejectsMalformedItemsAndUnsafeNames) {
+    const char* bad[] = {
+        "", "{}", "[1]", R"([{"size": 1}])", R"([{"name": "a", "size": "1"}])", R"([{"name": "a", "size": -1}])",
+        R"([{"name": "a", "size": 4294967296}])", R"([{"name": "a", "md5": 5}])", R"([{"name": "a", "assets": "x"}])",
+        R"([{"name": "a", "dependencies": [1]}])", R"([{"name": "../etc/passwd"}])", R"([{"name": "/abs"}])",
+        R"([{"name": "lobby/../../x"}])", R"([{"name": "lobby\\x"}])", R"([{"name": "lobby//x"}])",
+        R"([{"name": ""}])", "[{\"name\": \"a\\u0000b\"}]",
+    };
+    for (const char* text : bad) EXPECT_THROW(ParseVersionManifest(text), std::runtime_error) << text;
+
+    const std::vector<VersionManifestItem> items{{"lobby/a.bundle", 12, "AB", {"Lobby/A"}, {"lobby/b.bundle"}},
+                                                 {"lobby/scripts.bytes", 3, "cd", {}, {}}};
+    const auto parsed = ParseVersionManifest(WriteVersionManifest(items));
+    ASSERT_EQ(parsed.size(), 2u);
+    EXPECT_EQ(parsed[0].name, "lobby/a.bundle");
+    EXPECT_EQ(parsed[0].size, 12);
+    EXPECT_EQ(parsed[0].dependencies, Strings{"lobby/b.bundle"});
+    EXPECT_EQ(parsed[1].md5, "cd");
+}
+
+}  // namespace
+}  // namespace tideshell

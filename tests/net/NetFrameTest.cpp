@@ -1,0 +1,220 @@
+// Frame cutting and dispatch of NetData, and the frame builders and readers,
+// without sockets.
+#include <asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/NetData.h"
+#include "net/NetFrame.h"
+
+namespace tideshell {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Frame(std::string_view name, std::string_view payload) {
+    Bytes frame;
+    const Bytes body(payload.begin(), payload.end());
+    NetFrame::BuildProtocolFrame(frame, name, body, nullptr);
+    return frame;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes LengthOnly(std::int32_t length, Bytes rest = {}) {
+    Bytes bytes(4);
+    NetFrame::WriteInt32(bytes.data(), length);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+class NetDataCutting : public ::testing::Test {
+protected:
+    // Feeds stream in chunks of chunkSize, cutting and dispatching after each;
+    // records every dispatched frame (control byte first) and the chunk after
+    // which it came out.
+    void Feed(const Bytes& stream, std::size_t chunkSize) {
+        for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
+            const std::size_t count = std::min(chunkSize, stream.size() - at);
+            data.acceptNetData(stream.data() + at, static_cast<int>(count));
+            data.splitNetDataToProtocols();
+            data.dispatchProtocols([&](std::span<std::uint8_t> buffer, int index, int length) {
+                frames.emplace_back(buffer.begin() + index, buffer.begin() + index + length);
+                dispatchedAt.push_back(at + count);
+            });
+        }
+    }
+
+    asio::io_context context;
+    NetData data{context};
+    std::vector<Bytes> frames;
+    std::vector<std::size_t> dispatchedAt;
+};
+
+TEST_F(NetDataCutting, TwoFramesInOneReadComeOutTogetherInOrder) {
+    const Bytes first = Frame("AAck", "1"), second = Frame("BAck", "22");
+    Feed(Concat({first, second}), 4096);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Bytes(first.begin() + 4, first.end()));
+    EXPECT_EQ(frames[1], Bytes(second.begin() + 4, second.end()));
+    EXPECT_EQ(dispatchedAt[0], dispatchedAt[1]);
+}
+
+TEST_F(NetDataCutting, FrameSplitOverManyReadsComesOutWithItsLastByte) {
+    const std::string payload(9000, 'p');  // beyond the initial 4096-byte buffer
+    const Bytes frame = Frame("BigAck", payload);
+    Feed(frame, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(dispatchedAt[0], frame.size());
+    EXPECT_EQ(frames[0], Bytes(frame.begin() + 4, frame.end()));
+    EXPECT_EQ(data.BufferedByteCount(), 0);
+}
+
+TEST_F(NetDataCutting, LengthFieldOnlyIsHandedOnWithEmptyBody) {
+    Feed(Concat({LengthOnly(4), Frame("AAck", "")}), 3);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].empty());
+}
+
+TEST_F(NetDataCutting, BuffersAreRecycledAcrossDispatches) {
+    const Bytes frame = Frame("AAck", "x");
+    for (int round = 0; round < 50; ++round) Feed(Concat({frame, frame, frame}), 4096);
+    EXPECT_EQ(frames.size(), 150u);
+    EXPECT_EQ(data.cacheProtocolDataList.size(), 3u);
+    EXPECT_EQ(data.WaitingFrameCount(), 0);
+}
+
+TEST_F(NetDataCutting, ZeroLengthFailsWithHexDumpOfTheBufferedBytes) {
+    const Bytes good = Frame("AAck", "1");
+    data.acceptNetData(good.data(), static_cast<int>(good.size()));
+    const Bytes bad = LengthOnly(0, {'T', 'I', 'D', 'E'});
+    data.acceptNetData(bad.data(), static_cast<int>(bad.size()));
+    try {
+        data.splitNetDataToProtocols();
+        FAIL() << "no failure";
+    } catch (const NetProtocolError& e) {
+        EXPECT_STREQ(e.what(), "len==0 ms.Length=8 content=00 00 00 00 54 49 44 45 ");
+    }
+    // The frame before the bad length field is still delivered.
+    EXPECT_EQ(data.WaitingFrameCount(), 1);
+}
+
+TEST_F(NetDataCutting, ZeroLengthDumpStopsAtOneHundredBytes) {
+    const Bytes bad = LengthOnly(0, Bytes(300, 0xAB));
+    data.acceptNetData(bad.data(), static_cast<int>(bad.size()));
+    try {
+        data.splitNetDataToProtocols();
+        FAIL() << "no failure";
+    } catch (const NetProtocolError& e) {
+        const std::string text = e.what();
+        const std::string prefix = "len==0 ms.Length=304 content=00 00 00 00 ";
+        ASSERT_EQ(text.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(text.size(), prefix.size() + 96 * 3);
+        EXPECT_EQ(text.substr(text.size() - 3), "AB ");
+    }
+}
+
+TEST_F(NetDataCutting, ImpossibleLengthsFailWithoutWaitingOrReading) {
+    for (const std::int32_t length : {-1, -100000, 1, 2, 3, NetFrame::kMaxFrameLength + 1}) {
+        NetData fresh(context);
+        const Bytes bad = LengthOnly(length, {0});
+        fresh.acceptNetData(bad.data(), static_cast<int>(bad.size()));
+        EXPECT_THROW(fresh.splitNetDataToProtocols(), NetProtocolError) << length;
+        EXPECT_EQ(fresh.WaitingFrameCount(), 0) << length;
+    }
+}
+
+TEST(NetFrame, ProtocolFrameBytesPlainAndCiphered) {
+    const Bytes payload = {1, 2, 3};
+    Bytes plain;
+    NetFrame::BuildProtocolFrame(plain, "LoginReq", payload, nullptr);
+    const Bytes expected = {17, 0, 0, 0, 0x00, 'L', 'o', 'g', 'i', 'n', 'R', 'e', 'q', 0, 1, 2, 3};
+    EXPECT_EQ(plain, expected);
+
+    const Bytes key = {'k', 'e', 'y'};
+    Bytes ciphered;
+    NetFrame::BuildProtocolFrame(ciphered, "LoginReq", payload, &key);
+    ASSERT_EQ(ciphered.size(), plain.size());
+    EXPECT_EQ(ciphered[4], 0x01);
+    EXPECT_NE(Bytes(ciphered.begin() + 5, ciphered.end()), Bytes(plain.begin() + 5, plain.end()));
+    const auto message =
+        NetFrame::ReadProtocolMessage(std::span<std::uint8_t>(ciphered).subspan(5), 1, &key);
+    EXPECT_EQ(message.name, "LoginReq");
+    EXPECT_EQ(Bytes(message.payload.begin(), message.payload.end()), payload);
+}
+
+TEST(NetFrame, UnreadableProtocolMessages) {
+    const Bytes key = {'k'};
+    struct Case {
+        Bytes body;
+        int flag;
+        const Bytes* key;
+        std::string textStart;
+    };
+    const std::vector<Case> cases = {
+        {{'A', 0}, 2, nullptr, "不支持的协议加密方式：2"},
+        {{'A', 0}, 63, &key, "不支持的协议加密方式：63"},
+        {{'A', 0}, 1, nullptr, "ciphered protocol message received while no session key is set"},
+        {{'A', 'B'}, 0, nullptr, "解析协议名称出错：\n"},
+        {{}, 0, nullptr, "解析协议名称出错：\n"},
+    };
+    for (const auto& c : cases) {
+        Bytes body = c.body;
+        try {
+            NetFrame::ReadProtocolMessage(body, c.flag, c.key);
+            ADD_FAILURE() << c.textStart;
+        } catch (const NetProtocolError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.textStart.size()), c.textStart);
+        }
+    }
+    Bytes nameOnly = {'N', 't', 'f', 0};
+    const auto message = NetFrame::ReadProtocolMessage(nameOnly, 0, nullptr);
+    EXPECT_EQ(message.name, "Ntf");
+    EXPECT_TRUE(message.payload.empty());
+}
+
+TEST(NetFrame, ReconnectRequestAndAnswers) {
+    Bytes request;
+    NetFrame::BuildReconnectRequest(request, "ab-c", 7, -2);
+    const Bytes expected = {17, 0, 0, 0, 0x80, 'a', 'b', '-', 'c', 7, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(request, expected);
+    const auto parsed = NetFrame::ReadReconnectRequest(std::span<const std::uint8_t>(request).subspan(4));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->sessionId, "ab-c");
+    EXPECT_EQ(parsed->receiveId, 7);
+    EXPECT_EQ(parsed->reconnectId, -2);
+
+    struct Case {
+        Bytes frame;  // without the length field
+        int errcode;
+        int remoteRecvId;
+        bool lengthValid;
+    };
+    const std::vector<Case> cases = {
+        {{0x80, 0}, 0, 0, true},
+        {{0x80, 0xFF}, -1, 0, true},
+        {{0x80, 0, 0x2A, 0, 0, 0}, 0, 42, true},
+        {{0x80, 3, 1, 0, 0}, 3, 0, false},
+        {{0x80}, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const auto answer = NetFrame::ReadReconnectAnswer(c.frame);
+        EXPECT_EQ(answer.errcode, c.errcode);
+        EXPECT_EQ(answer.remoteRecvId, c.remoteRecvId);
+        EXPECT_EQ(answer.lengthValid, c.lengthValid);
+    }
+    Bytes answer;
+    NetFrame::BuildReconnectAnswer(answer, 0, 42);
+    EXPECT_EQ(answer, (Bytes{10, 0, 0, 0, 0x80, 0, 42, 0, 0, 0}));
+    NetFrame::BuildReconnectAnswer(answer, 5, std::nullopt);
+    EXPECT_EQ(answer, (Bytes{6, 0, 0, 0, 0x80, 5}));
+}
+
+}  // namespace
+}  // namespace tideshell

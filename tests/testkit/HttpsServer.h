@@ -1,0 +1,64 @@
+#pragma once
+// The HTTPS resource server of tests: real nginx on an ephemeral loopback
+// port serving a folder over TLS (HTTP/2 on), with a certificate for
+// 127.0.0.1 and localhost from a test CA generated once per build tree
+// (tools/serve-https.sh does the work; the demo uses the same script).
+// Besides the folder's files it answers /status/204, /status/304 and
+// /status/500 with those statuses.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tideshell::testkit {
+
+// The CA that signed the rig's server certificate.
+std::filesystem::path TrustedCaFile();
+// A second CA that signed nothing the rig serves: a client trusting only
+// this one must refuse the rig's servers.
+std::filesystem::path UntrustedCaFile();
+
+class HttpsServer {
+public:
+    // Starts nginx serving root (which must exist) and waits until it accepts
+    // connections; throws std::runtime_error with nginx's log when it cannot.
+    explicit HttpsServer(std::filesystem::path root);
+    // Stops nginx (SIGTERM, then SIGKILL after a bounded wait).
+    ~HttpsServer();
+    HttpsServer(const HttpsServer&) = delete;
+    HttpsServer& operator=(const HttpsServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    const std::filesystem::path& root() const { return root_; }
+    // "https://127.0.0.1:PORT"
+    std::string BaseUrl() const;
+    // BaseUrl + path (path starts with "/").
+    std::string Url(std::string_view path) const;
+
+private:
+    bool TryStart();
+
+    std::filesystem::path root_;
+    std::filesystem::path runDir_;
+    std::uint16_t port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// Points the shell's downloads at a server (base URL and CA file) for the
+// scope and puts the previous settings back afterwards.
+class ScopedResourceServer {
+public:
+    explicit ScopedResourceServer(const HttpsServer& server);
+    ScopedResourceServer(std::string baseUrl, std::filesystem::path caFile);
+    ~ScopedResourceServer();
+    ScopedResourceServer(const ScopedResourceServer&) = delete;
+    ScopedResourceServer& operator=(const ScopedResourceServer&) = delete;
+
+private:
+    std::string previousUrl_;
+    std::string previousCaFile_;
+};
+
+}  // namespace tideshell::testkit
