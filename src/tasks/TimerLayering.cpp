@@ -18,6 +18,10 @@ constexpr std::size_t kInitialNodes = 1024;
 // compacted; compaction costs the entries it walks, paid for by the removals
 // that made them stale.
 constexpr std::size_t kStaleSlack = 4096;
+// Node reads are the cache misses of a walk: the nodes of slots about to be
+// walked are fetched ahead.
+constexpr std::uint32_t kPrefetchTicks = 16;
+constexpr std::size_t kPrefetchEntries = 16;
 
 void SetBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] |= std::uint64_t{1} << (index & 63); }
 void ClearBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] &= ~(std::uint64_t{1} << (index & 63)); }
@@ -56,7 +60,8 @@ TimerLayering::TimerLayering(TickSource tickSource)
       tv1_(TVR_SIZE),
       tvn_{std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE),
            std::vector<Slot>(TVN_SIZE)},
-      nodes_(kInitialNodes) {
+      meta_(kInitialNodes),
+      callbacks_(kInitialNodes) {
     lastTick_ = tickSource_();
 }
 
@@ -64,58 +69,74 @@ TimerLayering::~TimerLayering() {
     // Callbacks go first, while the wheel is whole: a captured object may
     // remove its timer from its destructor.
     std::vector<Callback> dying;
-    for (Node& node : nodes_)
-        if (node.id != 0) dying.push_back(std::move(node.callback));
+    for (std::size_t i = 0; i < meta_.size(); ++i)
+        if (meta_[i].id != 0) dying.push_back(std::move(callbacks_[i]));
     for (auto& [id, node] : overflow_) dying.push_back(std::move(node.callback));
     dying.clear();
 }
 
-TimerLayering::Node* TimerLayering::Lookup(std::int32_t id) {
-    return const_cast<Node*>(std::as_const(*this).Lookup(id));
-}
-
-const TimerLayering::Node* TimerLayering::Lookup(std::int32_t id) const {
+const TimerLayering::Meta* TimerLayering::FindMeta(std::int32_t id) const {
     if (id <= 0) return nullptr;
-    const Node& node = nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)];
-    if (node.id == id) return &node;
+    const Meta& meta = meta_[static_cast<std::uint32_t>(id) & (meta_.size() - 1)];
+    if (meta.id == id) return &meta;
     if (overflow_.empty()) return nullptr;
     auto found = overflow_.find(id);
-    return found == overflow_.end() ? nullptr : &found->second;
+    return found == overflow_.end() ? nullptr : &found->second.meta;
 }
 
-TimerLayering::Node& TimerLayering::Allocate(std::int32_t id) {
-    if ((nodesUsed_ + 1) * 2 > nodes_.size()) GrowNodes();
+TimerLayering::Node TimerLayering::Lookup(std::int32_t id) {
+    if (id <= 0) return {nullptr, nullptr};
+    std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
+    if (meta_[place].id == id) return {&meta_[place], &callbacks_[place]};
+    if (overflow_.empty()) return {nullptr, nullptr};
+    auto found = overflow_.find(id);
+    if (found == overflow_.end()) return {nullptr, nullptr};
+    return {&found->second.meta, &found->second.callback};
+}
+
+TimerLayering::Node TimerLayering::Allocate(std::int32_t id) {
+    if ((nodesUsed_ + 1) * 4 > meta_.size() * 3) GrowNodes();
     ++nodesUsed_;
-    Node& place = nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)];
-    Node& node = place.id == 0 ? place : overflow_[id];
-    node.id = id;
-    return node;
+    std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
+    if (meta_[place].id == 0) {
+        meta_[place].id = id;
+        return {&meta_[place], &callbacks_[place]};
+    }
+    OverflowNode& node = overflow_[id];
+    node.meta.id = id;
+    return {&node.meta, &node.callback};
 }
 
 void TimerLayering::GrowNodes() {
-    std::vector<Node> old(nodes_.size() * 2);
-    old.swap(nodes_);
-    std::unordered_map<std::int32_t, Node> overflow;
+    std::vector<Meta> oldMeta(meta_.size() * 2);
+    std::vector<Callback> oldCallbacks(oldMeta.size());
+    oldMeta.swap(meta_);
+    oldCallbacks.swap(callbacks_);
+    std::unordered_map<std::int32_t, OverflowNode> overflow;
     overflow.swap(overflow_);
-    auto place = [this](Node&& node) {
-        Node& target = nodes_[static_cast<std::uint32_t>(node.id) & (nodes_.size() - 1)];
-        if (target.id == 0) target = std::move(node);
-        else overflow_.emplace(node.id, std::move(node));
+    auto place = [this](Meta& meta, Callback& callback) {
+        std::size_t at = static_cast<std::uint32_t>(meta.id) & (meta_.size() - 1);
+        if (meta_[at].id == 0) {
+            meta_[at] = meta;
+            callbacks_[at] = std::move(callback);
+        } else {
+            overflow_.emplace(meta.id, OverflowNode{meta, std::move(callback)});
+        }
     };
-    for (Node& node : old)
-        if (node.id != 0) place(std::move(node));
-    for (auto& [id, node] : overflow) place(std::move(node));
+    for (std::size_t i = 0; i < oldMeta.size(); ++i)
+        if (oldMeta[i].id != 0) place(oldMeta[i], oldCallbacks[i]);
+    for (auto& [id, node] : overflow) place(node.meta, node.callback);
 }
 
 void TimerLayering::ReleaseNode(std::int32_t id) {
-    Node* node = Lookup(id);
+    Node node = Lookup(id);
     if (!node) return;
     // The callback dies after the node is gone: its captures' destructors
     // may add or remove timers.
-    Callback dying = std::move(node->callback);
-    if (&nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)] == node) {
-        node->id = 0;
-        node->callback = nullptr;
+    Callback dying = std::move(*node.callback);
+    if (node.meta == &meta_[static_cast<std::uint32_t>(id) & (meta_.size() - 1)]) {
+        node.meta->id = 0;
+        *node.callback = nullptr;
     } else {
         overflow_.erase(id);
     }
@@ -125,21 +146,21 @@ void TimerLayering::ReleaseNode(std::int32_t id) {
 std::int32_t TimerLayering::AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, Callback callback) {
     std::uint32_t now = tickSource_();
     std::int32_t id = ++currentTimerId_;
-    Node& node = Allocate(id);
-    node.start = now;
-    node.interval = intervalInMillionSeconds;
-    node.loop = isLoop;
-    node.removed = false;
-    node.callback = std::move(callback);
+    Node node = Allocate(id);
+    node.meta->start = now;
+    node.meta->interval = intervalInMillionSeconds;
+    node.meta->loop = isLoop;
+    node.meta->removed = false;
+    *node.callback = std::move(callback);
     ++liveCount_;
     File(Entry{now + intervalInMillionSeconds, id});
     return id;
 }
 
 void TimerLayering::RemoveTimer(std::int32_t timerId) {
-    Node* node = Lookup(timerId);
-    if (!node || node->removed) return;
-    node->removed = true;
+    Meta* meta = const_cast<Meta*>(FindMeta(timerId));
+    if (!meta || meta->removed) return;
+    meta->removed = true;
     --liveCount_;
     ++staleEntries_;
     rmvQueue_.push_back(timerId);
@@ -148,8 +169,8 @@ void TimerLayering::RemoveTimer(std::int32_t timerId) {
 std::size_t TimerLayering::LiveCount() const { return liveCount_; }
 
 bool TimerLayering::IsLive(std::int32_t timerId) const {
-    const Node* node = Lookup(timerId);
-    return node && !node->removed;
+    const Meta* meta = FindMeta(timerId);
+    return meta && !meta->removed;
 }
 
 std::optional<TimerLayering::SlotPosition> TimerLayering::Locate(std::int32_t timerId) const {
@@ -236,10 +257,32 @@ void TimerLayering::Run() {
             continue;
         }
         lastTick_ += static_cast<std::uint32_t>(offset);
-        ProcessSlot(lastTick_ & TVR_MASK, now);
+        std::uint32_t slot = lastTick_ & TVR_MASK;
+        if (slot + 1 < TVR_SIZE) {
+            int ahead = NextOccupied(tv1Bits_, slot + 1, TVR_SIZE - slot - 1);
+            if (ahead >= 0) PrefetchSlot(slot + 1 + static_cast<std::uint32_t>(ahead));
+        }
+        ProcessSlot(slot, now);
         lastTick_ += 1;
     }
+    // The nodes due in the next few ticks are most likely the next run's.
+    for (std::uint32_t ahead = 0; ahead < kPrefetchTicks; ++ahead) {
+        std::uint32_t slot = (now + ahead) & TVR_MASK;
+        if (TestBit(tv1Bits_, slot)) PrefetchSlot(slot);
+    }
     running_ = false;
+}
+
+void TimerLayering::PrefetchSlot(std::uint32_t index) const {
+    const Slot& slot = tv1_[index];
+    std::size_t count = std::min<std::size_t>(slot.size(), kPrefetchEntries);
+    for (std::size_t k = slot.size(); k-- > slot.size() - count;) PrefetchNode(slot[k].id);
+}
+
+void TimerLayering::PrefetchNode(std::int32_t id) const {
+    std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
+    __builtin_prefetch(&meta_[place]);
+    __builtin_prefetch(&callbacks_[place]);
 }
 
 void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
@@ -247,26 +290,26 @@ void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
     Slot walk;
     walk.swap(tv1_[index]);
     for (std::size_t k = walk.size(); k-- > 0;) {
-        if (k >= 4) __builtin_prefetch(&nodes_[static_cast<std::uint32_t>(walk[k - 4].id) & (nodes_.size() - 1)]);
+        if (k >= 4) PrefetchNode(walk[k - 4].id);
         const std::int32_t id = walk[k].id;
-        Node* node = Lookup(id);
-        if (!node || node->removed) {
+        Node node = Lookup(id);
+        if (!node || node.meta->removed) {
             if (staleEntries_ > 0) --staleEntries_;
             if (node) ReleaseNode(id);
             continue;
         }
         // Called from a local: the callback may add timers, and growing the
         // node table moves nodes.
-        Callback callback = std::move(node->callback);
-        node->callback = nullptr;
-        InvokeCallback(callback, static_cast<float>(now - node->start) / 1000.0f);
+        Callback callback = std::move(*node.callback);
+        *node.callback = nullptr;
+        InvokeCallback(callback, static_cast<float>(now - node.meta->start) / 1000.0f);
         node = Lookup(id);
-        if (node->loop) {
-            node->start = now;
-            if (!node->removed) node->callback = std::move(callback);
-            File(Entry{now + node->interval, id});
+        if (node.meta->loop) {
+            node.meta->start = now;
+            if (!node.meta->removed) *node.callback = std::move(callback);
+            File(Entry{now + node.meta->interval, id});
         } else {
-            if (!node->removed) --liveCount_;
+            if (!node.meta->removed) --liveCount_;
             ReleaseNode(id);
         }
     }
@@ -281,8 +324,8 @@ void TimerLayering::DrainRemoved() {
     std::vector<std::int32_t> draining;
     draining.swap(rmvQueue_);
     for (std::int32_t id : draining) {
-        const Node* node = Lookup(id);
-        if (node && node->removed) ReleaseNode(id);
+        const Meta* meta = FindMeta(id);
+        if (meta && meta->removed) ReleaseNode(id);
     }
     if (rmvQueue_.empty()) {
         draining.clear();
@@ -293,8 +336,8 @@ void TimerLayering::DrainRemoved() {
 void TimerLayering::CompactSlots() {
     auto compact = [this](Slot& slot) {
         std::erase_if(slot, [this](const Entry& entry) {
-            const Node* node = Lookup(entry.id);
-            return !node || node->removed;
+            const Meta* meta = FindMeta(entry.id);
+            return !meta || meta->removed;
         });
         return !slot.empty();
     };

@@ -83,24 +83,36 @@ private:
         std::int32_t id;
     };
     using Slot = std::vector<Entry>;
-    struct Node {
+    // A node is split: the small part walks and removals read, and the
+    // callback, read only when the timer fires.
+    struct Meta {
         std::int32_t id = 0;  // 0: free
         std::uint32_t start = 0;
         std::uint32_t interval = 0;
         bool loop = false;
         bool removed = false;
+    };
+    struct Node {
+        Meta* meta;
+        Callback* callback;
+        explicit operator bool() const { return meta != nullptr; }
+    };
+    struct OverflowNode {
+        Meta meta;
         Callback callback;
     };
 
-    Node* Lookup(std::int32_t id);
-    const Node* Lookup(std::int32_t id) const;
-    Node& Allocate(std::int32_t id);
+    Node Lookup(std::int32_t id);
+    const Meta* FindMeta(std::int32_t id) const;
+    Node Allocate(std::int32_t id);
     void GrowNodes();
     void ReleaseNode(std::int32_t id);
     void File(Entry entry);
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
+    void PrefetchSlot(std::uint32_t index) const;
+    void PrefetchNode(std::int32_t id) const;
     void DrainRemoved();
     void CompactSlots();
 
@@ -117,8 +129,9 @@ private:
     // place; an id whose place is held by an older live timer lives in
     // overflow_. Nodes move when the table grows: never hold one across a
     // callback.
-    std::vector<Node> nodes_;
-    std::unordered_map<std::int32_t, Node> overflow_;
+    std::vector<Meta> meta_;
+    std::vector<Callback> callbacks_;
+    std::unordered_map<std::int32_t, OverflowNode> overflow_;
     std::size_t nodesUsed_ = 0;
     std::size_t liveCount_ = 0;
     // Removals whose entries may still sit in slots; bounds the slot memory.
