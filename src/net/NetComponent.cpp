@@ -1,0 +1,284 @@
+#include "net/NetComponent.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "basic/Rc4.h"
+#include "engine/Log.h"
+#include "net/NetFrame.h"
+#include "net/NetSessionImpl.h"
+#include "tasks/TimerCore.h"
+
+namespace tideshell {
+
+namespace {
+
+constexpr std::uint8_t kAckFrame[NetFrame::kHeaderSize] = {NetFrame::kHeaderSize, 0, 0, 0, NetFrame::kAckControl};
+
+}  // namespace
+
+void NetComponent::Init() {
+    session_ = std::make_unique<NetSessionImpl>();
+    // The session raises only from its Run, which runs inside ours, so the
+    // raw this of these two handlers never outlives the instance.
+    session_->SubscribeNetRecvDataEvent(
+        [this](std::span<std::uint8_t> buffer, int index, int length) { onReceiveData(buffer, index, length); });
+    session_->SubscribeNetErrorEvent([this](const std::string& message) { onSessionError(message); });
+    sessionGuid_.clear();
+    encryptKey_.reset();
+    responseList_.clear();
+}
+
+void NetComponent::UnInit() {
+    ClearEvents();
+    cleanup();
+    session_.reset();
+}
+
+void NetComponent::cleanup() {
+    if (session_) session_->Disconnect();
+    isConnected_ = false;
+    isReconnecting_ = false;
+    reconnectRetryCount_ = 0;
+    sessionGuid_.clear();
+    encryptKey_.reset();
+    cacheData_.Clear();
+    responseList_.clear();
+}
+
+void NetComponent::Connect(const std::string& ip, int port, int timeoutInMillionSeconds, ConnectCallback callback) {
+    if (isReconnecting_) NetReconnectEvent.Raise(2);
+    cleanup();
+    cacheIp_ = ip;
+    cachePort_ = port;
+    ++reconnectId_;
+    std::weak_ptr<int> alive = lifeToken_;
+    session_->Connect(ip, port, timeoutInMillionSeconds,
+                      [this, alive, callback = std::move(callback)](bool connected) {
+                          if (alive.expired()) return;
+                          isConnected_ = connected;
+                          if (callback) callback(connected);
+                      });
+}
+
+void NetComponent::Disconnect() {
+    if (isReconnecting_) NetReconnectEvent.Raise(2);
+    cleanup();
+}
+
+void NetComponent::SetEncryptProtocolKey(const std::string& sessionGuid, std::vector<std::uint8_t> encryptKey) {
+    sessionGuid_ = sessionGuid;
+    encryptKey_ = std::move(encryptKey);
+}
+
+void NetComponent::Send(std::string_view protocolName, Payload pbContent) {
+    NetFrame::BuildProtocolFrame(sharedMemoryStream_, protocolName, pbContent, encryptKey_ ? &*encryptKey_ : nullptr);
+    cacheData_.AddMessageToQueue(sharedMemoryStream_);
+    // During a reconnect the frame waits in the cache and leaves with the
+    // resend once the server has answered. Outside one, a refusal (no
+    // connection) is fine too: the frame stays cached.
+    if (!isReconnecting_) sendFrame(sharedMemoryStream_);
+}
+
+void NetComponent::SendRequest(std::string_view protocolName, Payload pbContent, ResponseHandler handler) {
+    if (protocolName.size() < 4 || !protocolName.ends_with("Req")) {
+        throw std::invalid_argument("SendRequest协议名称错误：" + std::string(protocolName));
+    }
+    if (!isConnected_) {
+        if (handler) handler(std::nullopt);
+        return;
+    }
+    Send(protocolName, pbContent);
+    std::string answerName(protocolName.substr(0, protocolName.size() - 3));
+    answerName += "Ack";
+    responseList_.emplace_back(std::move(answerName), std::move(handler));
+}
+
+void NetComponent::ClearResponseByGroup(std::string_view groupName) {
+    std::erase_if(responseList_, [groupName](const auto& entry) { return entry.first.starts_with(groupName); });
+}
+
+void NetComponent::ClearEvents() {
+    RecvNtfEvent.Clear();
+    NetErrorEvent.Clear();
+    NetReconnectEvent.Clear();
+}
+
+void NetComponent::Run() {
+    if (session_) session_->Run();
+}
+
+void NetComponent::Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index,
+                                int length) {
+    if (index < 0 || length < 0) throw std::out_of_range("RC4 range lies outside the buffer");
+    Rc4::Apply(key, buffer, static_cast<std::size_t>(index), static_cast<std::size_t>(length));
+}
+
+void NetComponent::sendFrame(std::span<const std::uint8_t> frame) {
+    session_->Send(frame, 0, static_cast<int>(frame.size()));
+}
+
+void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int length) {
+    if (length == 0 || !isConnected_) return;
+    const std::uint8_t control = buffer[static_cast<std::size_t>(index)];
+    switch (NetFrame::MarkOf(control)) {
+    case NetFrameMark::Reconnect: {
+        const auto answer = NetFrame::ReadReconnectAnswer(buffer.subspan(static_cast<std::size_t>(index),
+                                                                         static_cast<std::size_t>(length)));
+        if (!answer.lengthValid) {
+            engine::Log::Error("接收重连应答消息的包体长度错误:" + std::to_string(length - 1));
+        }
+        onReceiveReconnectAck(answer.errcode, answer.remoteRecvId);
+        break;
+    }
+    case NetFrameMark::Ack:
+        cacheData_.PopMessageQueue();
+        break;
+    case NetFrameMark::Protocol:
+        onReceiveNormalPBMessage(
+            buffer.subspan(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(length) - 1),
+            NetFrame::CipherFlagOf(control));
+        break;
+    case NetFrameMark::Unused:
+        engine::Log::Error("不支持的控制标记：" + std::to_string(static_cast<int>(NetFrameMark::Unused)));
+        break;
+    }
+}
+
+void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int cipherFlag) {
+    NetFrame::ProtocolMessage message;
+    try {
+        message = NetFrame::ReadProtocolMessage(body, cipherFlag, encryptKey_ ? &*encryptKey_ : nullptr);
+    } catch (const NetProtocolError& e) {
+        // Not acknowledged and not counted; the session ends the connection
+        // with this text, so the counts stay those the server can resume.
+        engine::Log::Error(e.what());
+        throw;
+    }
+    sendFrame(kAckFrame);
+    cacheData_.AddReceiveCount();
+    const std::string name(message.name);
+    try {
+        const auto pending = std::find_if(responseList_.begin(), responseList_.end(),
+                                          [&name](const auto& entry) { return entry.first == name; });
+        if (pending != responseList_.end()) {
+            ResponseHandler handler = std::move(pending->second);
+            responseList_.erase(pending);
+            if (handler) handler(message.payload);
+        } else {
+            RecvNtfEvent.Raise(name, message.payload);
+        }
+    } catch (const std::exception& e) {
+        engine::Log::Error("接收协议[" + name + "]时遇到异常：\n" + e.what());
+    }
+}
+
+void NetComponent::onSessionError(const std::string& message) {
+    if (isReconnecting_) {
+        engine::Log::Info("重连过程中发生网络错误，尝试重试...");
+        _performReconnectImpl();
+    } else {
+        engine::Log::Info("网络错误：" + message + " 尝试重连...");
+        _performReconnect();
+    }
+}
+
+void NetComponent::TryReconnect() {
+    if (isReconnecting_) return;
+    engine::Log::Info("心跳超时，尝试重连...");
+    _performReconnect();
+}
+
+void NetComponent::NotifyUserLogout() {
+    if (!isReconnecting_) return;
+    NetReconnectEvent.Raise(2);
+    cleanup();
+    NetErrorEvent.Raise("");
+}
+
+void NetComponent::_performReconnect() {
+    if (isReconnecting_) return;
+    if (sessionGuid_.empty()) {
+        engine::Log::Error("会话Guid为空，当前阶段不支持重连，尝试断开...");
+        cleanup();
+        NetErrorEvent.Raise("与服务器断开连接");
+        return;
+    }
+    NetReconnectEvent.Raise(1);
+    isReconnecting_ = true;
+    reconnectRetryCount_ = 0;
+    _performReconnectImpl();
+}
+
+void NetComponent::_performReconnectImpl() {
+    if (reconnectRetryCount_ >= kMaxReconnectAttempts) {
+        engine::Log::Error("建立连接失败，重连次数已达上限，尝试断开...");
+        NetReconnectEvent.Raise(2);
+        cleanup();
+        NetErrorEvent.Raise("与服务器多次重连失败，请检查本地网络设置。");
+        return;
+    }
+    ++reconnectRetryCount_;
+    engine::Log::Info("正在尝试第" + std::to_string(reconnectRetryCount_) + "次重连... " + cacheIp_ + ":" +
+                      std::to_string(cachePort_));
+    ++reconnectId_;
+    const std::int32_t attemptId = reconnectId_;
+    std::weak_ptr<int> alive = lifeToken_;
+    session_->Connect(cacheIp_, cachePort_, kReconnectTimeoutMilliseconds, [this, alive, attemptId](bool connected) {
+        if (!alive.expired()) onReconnectConnected(attemptId, connected);
+    });
+}
+
+void NetComponent::onReconnectConnected(std::int32_t attemptId, bool connected) {
+    if (!connected) {
+        engine::Log::Info("建立连接失败");
+        scheduleRetry(attemptId, [this] { _performReconnectImpl(); });
+        return;
+    }
+    engine::Log::Info("连接建立成功，发送重连请求...");
+    NetFrame::BuildReconnectRequest(sharedMemoryStream_, sessionGuid_, cacheData_.GetReceiveId(), reconnectId_);
+    sendFrame(sharedMemoryStream_);
+    scheduleRetry(attemptId, [this] {
+        engine::Log::Info("检测到未收到重连回应，这里进行重试...");
+        _performReconnectImpl();
+    });
+}
+
+void NetComponent::scheduleRetry(std::int32_t attemptId, std::function<void()> step) {
+    std::weak_ptr<int> alive = lifeToken_;
+    TimerCore::ScheduleOnce(kReconnectWaitSeconds, [this, alive, attemptId, step = std::move(step)] {
+        if (alive.expired() || !isReconnecting_ || reconnectId_ != attemptId) return;
+        step();
+    });
+}
+
+void NetComponent::onReceiveReconnectAck(int errcode, std::int32_t remoteRecvId) {
+    if (!isReconnecting_) {
+        engine::Log::Error("非重连状态下收到重连回应包！");
+        return;
+    }
+    if (errcode != 0 || remoteRecvId == 0) {
+        engine::Log::Error("重连被拒绝 errcode:" + std::to_string(errcode) +
+                           " remoteRecvId:" + std::to_string(remoteRecvId));
+        NetReconnectEvent.Raise(2);
+        cleanup();
+        NetErrorEvent.Raise("网络恢复失败，错误码：" + std::to_string(errcode));
+        return;
+    }
+    std::vector<std::vector<std::uint8_t>> missing;
+    if (!cacheData_.AdaptRemote(remoteRecvId, missing)) {
+        engine::Log::Error("重连失败，由于本地消息缓存队列无法匹配服务端 remoteRecvId:" + std::to_string(remoteRecvId) +
+                           " sendId:" + std::to_string(cacheData_.SendId()) +
+                           " queue:" + std::to_string(cacheData_.MessageQueueCount()));
+        NetReconnectEvent.Raise(2);
+        cleanup();
+        NetErrorEvent.Raise("网络恢复失败");
+        return;
+    }
+    engine::Log::Info("重连成功");
+    isReconnecting_ = false;
+    NetReconnectEvent.Raise(2);
+    for (const auto& frame : missing) sendFrame(frame);
+}
+
+}  // namespace tideshell

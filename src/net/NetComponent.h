@@ -1,0 +1,112 @@
+#pragma once
+// The scripts' single door to the game server: connects, builds and
+// enciphers protocol frames, pairs requests with answers by protocol name,
+// acknowledges every received message, raises notifications, errors and
+// reconnect progress, and resumes a broken session by reconnecting and
+// resending what the server did not get.
+//
+// Threads: main thread only, including every event and handler, which run
+// from Run (the frame driver calls it once per frame) or from the timer run
+// (TimerCore) that ends a reconnect wait. Handlers and subscribers may call
+// any member, Run excepted.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "net/INetSession.h"
+#include "net/NetEvent.h"
+#include "net/NetMessageCache.h"
+#include "shell/Singleton.h"
+
+namespace tideshell {
+
+class NetComponent : public Singleton<NetComponent> {
+public:
+    using Payload = std::span<const std::uint8_t>;
+    using ConnectCallback = std::function<void(bool connected)>;
+    // The answer's payload, or nothing when no request could be sent.
+    using ResponseHandler = std::function<void(std::optional<Payload> answer)>;
+
+    static constexpr int kReconnectTimeoutMilliseconds = 3000;
+    static constexpr float kReconnectWaitSeconds = 3.0f;
+    static constexpr int kMaxReconnectAttempts = 10;
+
+    NetComponent() = default;
+
+    void Init() override;
+    void UnInit() override;
+
+    // Ends any session (a running reconnect reports 2 first) and connects;
+    // callback receives the result during a later Run. Raises for an ip text
+    // that is not an IPv4 address.
+    void Connect(const std::string& ip, int port, int timeoutInMillionSeconds, ConnectCallback callback = {});
+    void Disconnect();
+    // The session granted by the server: frames go out enciphered with
+    // encryptKey from now on, and a broken connection can be resumed.
+    void SetEncryptProtocolKey(const std::string& sessionGuid, std::vector<std::uint8_t> encryptKey);
+    // One protocol message; cached for resending until acknowledged.
+    void Send(std::string_view protocolName, Payload pbContent);
+    // A request ("...Req") whose handler receives the oldest unclaimed
+    // "...Ack" message. Raises std::invalid_argument for another name. Not
+    // connected: handler(nothing) at once and nothing is sent.
+    void SendRequest(std::string_view protocolName, Payload pbContent, ResponseHandler handler = {});
+    bool IsAllReqResponsed() const { return responseList_.empty(); }
+    // Forgets the pending requests whose answer name begins with groupName.
+    void ClearResponseByGroup(std::string_view groupName);
+    // The scripts' heartbeat timed out: reconnect unless one is running.
+    void TryReconnect();
+    // During a reconnect: ends the session with NetErrorEvent("").
+    void NotifyUserLogout();
+    void ClearEvents();
+    void Run();
+
+    static void Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index, int length);
+
+    bool IsConnected() const { return isConnected_; }
+    bool IsReconnecting() const { return isReconnecting_; }
+    const NetMessageCache& MessageCache() const { return cacheData_; }
+
+    // A protocol message that answers no pending request.
+    NetEvent<const std::string&, Payload> RecvNtfEvent;
+    // The session is lost; the text says why.
+    NetEvent<const std::string&> NetErrorEvent;
+    // 1: reconnect started; 2: reconnect finished, successful or not.
+    NetEvent<int> NetReconnectEvent;
+
+private:
+    void cleanup();
+    void onReceiveData(std::span<std::uint8_t> buffer, int index, int length);
+    void onReceiveNormalPBMessage(std::span<std::uint8_t> body, int cipherFlag);
+    void onReceiveReconnectAck(int errcode, std::int32_t remoteRecvId);
+    void onSessionError(const std::string& message);
+    void _performReconnect();
+    void _performReconnectImpl();
+    void onReconnectConnected(std::int32_t attemptId, bool connected);
+    // Runs step after the reconnect wait, unless the attempt was superseded.
+    void scheduleRetry(std::int32_t attemptId, std::function<void()> step);
+    void sendFrame(std::span<const std::uint8_t> frame);
+
+    std::unique_ptr<INetSession> session_;
+    std::string sessionGuid_;
+    std::optional<std::vector<std::uint8_t>> encryptKey_;
+    bool isConnected_ = false;
+    std::int32_t reconnectId_ = 0;
+    std::string cacheIp_;
+    std::int32_t cachePort_ = 0;
+    bool isReconnecting_ = false;
+    std::int32_t reconnectRetryCount_ = 0;
+    NetMessageCache cacheData_;
+    std::deque<std::pair<std::string, ResponseHandler>> responseList_;
+    std::vector<std::uint8_t> sharedMemoryStream_;
+    // Timers and session callbacks hold it weakly, so they outlive no instance.
+    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+};
+
+}  // namespace tideshell

@@ -1,0 +1,211 @@
+#include "net/NetSessionImpl.h"
+
+#include <asio/connect.hpp>
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+#include <cstdio>
+#include <stdexcept>
+
+#include "engine/Log.h"
+#include "net/NetFrame.h"
+#include "net/NetIoService.h"
+#include "tasks/TimerCore.h"
+
+namespace tideshell {
+
+namespace {
+
+// Standard output, as the socket's own diagnostics; one write per line so
+// lines of the I/O thread do not interleave with others.
+void PrintLine(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+NetSessionImpl::~NetSessionImpl() { _disconnect(); }
+
+void NetSessionImpl::Connect(const std::string& ip, int port, int timeoutInMillionSeconds,
+                             ConnectCallback notifyCallback) {
+    _connectWithTimeout(ip, port, timeoutInMillionSeconds, std::move(notifyCallback));
+}
+
+void NetSessionImpl::_connectWithTimeout(const std::string& ip, int port, int timeoutInMillionSeconds,
+                                         ConnectCallback notifyCallback) {
+    _disconnect();
+    // Both checks raise before anything is stored: a bad address never
+    // reaches the callback.
+    const asio::ip::address_v4 address = asio::ip::make_address_v4(ip);
+    if (port < 0 || port > 65535) throw std::out_of_range("port " + std::to_string(port) + " is out of range");
+    connectNotifyCallback_ = std::move(notifyCallback);
+    const asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+
+    auto data = std::make_shared<NetData>(NetIoService::Context());
+    data->socket.open(asio::ip::tcp::v4());
+    data->socket.set_option(asio::ip::tcp::no_delay(true));
+    data->state = NetConnectState::Connecting;
+    netData_ = data;
+    data->socket.async_connect(endpoint, [data](const std::error_code& error) { _beginConnectCallback(data, error); });
+    if (timeoutInMillionSeconds > 0 && !data->isEstablished) _checkConnectWithTimeout(data, timeoutInMillionSeconds);
+}
+
+void NetSessionImpl::_checkConnectWithTimeout(const std::weak_ptr<NetData>& data, int timeoutInMillionSeconds) {
+    // The timer resumes on the main thread, the only writer of `state`.
+    TimerCore::ScheduleOnce(static_cast<float>(timeoutInMillionSeconds) / 1000.0f, [data] {
+        const auto attempt = data.lock();
+        if (attempt && attempt->state == NetConnectState::Connecting) attempt->isConnectError = true;
+    });
+}
+
+void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data, const std::error_code& error) {
+    if (!data->isCurrent || data->isConnectError || data->isEstablished) return;
+    if (error) {
+        PrintLine("net connect error: " + error.message());
+        data->isConnectError = true;
+        return;
+    }
+    data->isEstablished = true;
+    _beginReceive(data);
+}
+
+void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
+    if (!data->isCurrent) return;
+    try {
+        data->socket.async_read_some(asio::buffer(data->recvBuffer),
+                                     [data](const std::error_code& error, std::size_t received) {
+                                         _beginReceiveCallback(data, error, received);
+                                     });
+    } catch (const std::exception& e) {
+        PrintLine(std::string("net receive error2: ") + e.what());
+        data->MarkDisconnected(std::string("Socket接收数据异常2：") + e.what());
+    }
+}
+
+void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
+                                           std::size_t received) {
+    if (!data->isCurrent || data->isDisconnected) return;
+    if (!error && received > 0) {
+        data->acceptNetData(data->recvBuffer.data(), static_cast<int>(received));
+        _beginReceive(data);
+        return;
+    }
+    // A failed read, or the peer closing the stream (end of file, zero
+    // bytes): the connection cannot be read any more, so the loop ends.
+    const std::string text = error ? error.message() : std::string("the server closed the connection");
+    PrintLine("net receive error1: " + text);
+    data->MarkDisconnected("Socket接收数据异常1：" + text);
+}
+
+bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int length) {
+    const std::shared_ptr<NetData> data = netData_;
+    if (!data || data->state != NetConnectState::Established) return false;
+    if (index < 0 || length < 0 || static_cast<std::size_t>(index) + static_cast<std::size_t>(length) > buffer.size()) {
+        throw std::out_of_range("Send range lies outside the buffer");
+    }
+    try {
+        std::lock_guard lock(data->sendLock_);
+        data->sendQueue.insert(data->sendQueue.end(), buffer.begin() + index, buffer.begin() + index + length);
+        if (!data->isSending) {
+            data->isSending = true;
+            _startSend(data);
+        }
+    } catch (const std::exception& e) {
+        data->MarkDisconnected(std::string("SOCKET发送数据异常：") + e.what());
+        engine::Log::Error(std::string("异步发送数据失败：网络可能已断开，套接字无效了。\n") + e.what());
+        return false;
+    }
+    return true;
+}
+
+// Called with sendLock_ held and isSending just set. The send may start on
+// the main thread while the I/O thread re-arms the receive on the same
+// socket: Asio's reactor keeps each operation kind of a descriptor in its own
+// queue under a per-descriptor lock, and the socket's state flags are only
+// read once the connect has finished, so the two never race. Starting here
+// lets the write leave at once instead of waiting for a hop to the I/O thread.
+void NetSessionImpl::_startSend(const std::shared_ptr<NetData>& data) {
+    data->sendingCopy = data->sendQueue;
+    asio::async_write(data->socket, asio::buffer(data->sendingCopy),
+                      [data](const std::error_code& error, std::size_t sent) { _onBeginSendCallback(data, error, sent); });
+}
+
+void NetSessionImpl::_onBeginSendCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
+                                          std::size_t sent) {
+    if (error) {
+        data->MarkDisconnected("SOCKET[异步]发送数据异常：" + error.message());
+        return;
+    }
+    std::lock_guard lock(data->sendLock_);
+    data->isSending = false;
+    data->sendQueue.erase(data->sendQueue.begin(),
+                          data->sendQueue.begin() + static_cast<std::ptrdiff_t>(std::min(sent, data->sendQueue.size())));
+    if (data->isCurrent && !data->sendQueue.empty()) {
+        data->isSending = true;
+        _startSend(data);
+    }
+}
+
+void NetSessionImpl::Run() {
+    if (!netData_) return;
+    // Held for the whole run: the handlers below may replace or drop netData_.
+    const std::shared_ptr<NetData> data = netData_;
+    if (data->isConnectError) {
+        _drop(data, false);
+        netData_.reset();
+        auto callback = std::move(connectNotifyCallback_);
+        connectNotifyCallback_ = nullptr;
+        if (callback) callback(false);
+        return;
+    }
+    if (data->state == NetConnectState::Established) {
+        try {
+            data->splitNetDataToProtocols();
+        } catch (const NetProtocolError& e) {
+            engine::Log::Error(e.what());
+            data->MarkDisconnected(e.what());
+        }
+    } else if (data->state == NetConnectState::Connecting && data->isEstablished) {
+        data->isEstablished = false;
+        data->state = NetConnectState::Established;
+        auto callback = std::move(connectNotifyCallback_);
+        connectNotifyCallback_ = nullptr;
+        if (callback) callback(true);
+    }
+    try {
+        data->dispatchProtocols([this](std::span<std::uint8_t> buffer, int index, int length) {
+            NetRecvDataEvent.Raise(buffer, index, length);
+        });
+    } catch (const NetProtocolError& e) {
+        // The frames behind an unreadable one are dropped with the connection.
+        data->MarkDisconnected(e.what());
+    }
+    if (data->isDisconnected.load(std::memory_order_acquire) && netData_ == data) {
+        _drop(data, true);
+        netData_.reset();
+        NetErrorEvent.Raise(data->disconnectMessage);
+    }
+}
+
+void NetSessionImpl::Disconnect() { _disconnect(); }
+
+void NetSessionImpl::_disconnect() {
+    connectNotifyCallback_ = nullptr;
+    if (!netData_) return;
+    const auto data = std::move(netData_);
+    netData_.reset();
+    _drop(data, data->state == NetConnectState::Established);
+}
+
+void NetSessionImpl::_drop(const std::shared_ptr<NetData>& data, bool graceful) {
+    data->isCurrent = false;
+    // The socket is closed on the I/O thread, where its completions run. A
+    // plain close lets the kernel go on sending what it already holds.
+    asio::post(data->socket.get_executor(), [data, graceful] {
+        std::error_code error;
+        data->socket.close(error);
+        if (error && graceful) engine::Log::Warning("socket close error: " + error.message());
+    });
+}
+
+}  // namespace tideshell

@@ -1,0 +1,61 @@
+#pragma once
+// The TCP session to the game server on the shared I/O thread (NetIoService).
+//
+// Threads: every public member runs on the main thread. Socket completions
+// run on the I/O thread and only touch their own NetData (flags, the locked
+// buffers); Run turns what they left into the connect callback, the received
+// frames and the error event. One receive and at most one send are in flight.
+#include <memory>
+#include <string>
+
+#include "net/INetSession.h"
+#include "net/NetData.h"
+#include "net/NetEvent.h"
+
+namespace tideshell {
+
+class NetSessionImpl final : public INetSession {
+public:
+    NetSessionImpl() = default;
+    ~NetSessionImpl() override;
+    NetSessionImpl(const NetSessionImpl&) = delete;
+    NetSessionImpl& operator=(const NetSessionImpl&) = delete;
+
+    void Disconnect() override;
+    void Run() override;
+    void Connect(const std::string& ip, int port, int timeoutInMillionSeconds,
+                 ConnectCallback notifyCallback) override;
+    int SubscribeNetErrorEvent(ErrorHandler handler) override { return NetErrorEvent.Subscribe(std::move(handler)); }
+    void UnsubscribeNetErrorEvent(int id) override { NetErrorEvent.Unsubscribe(id); }
+    bool Send(std::span<const std::uint8_t> buffer, int index, int length) override;
+    int SubscribeNetRecvDataEvent(RecvDataHandler handler) override {
+        return NetRecvDataEvent.Subscribe(std::move(handler));
+    }
+    void UnsubscribeNetRecvDataEvent(int id) override { NetRecvDataEvent.Unsubscribe(id); }
+
+    // The current attempt or connection (tests and diagnostics); may be null.
+    const std::shared_ptr<NetData>& CurrentNetData() const { return netData_; }
+
+    NetEvent<const std::string&> NetErrorEvent;
+    NetEvent<std::span<std::uint8_t>, int, int> NetRecvDataEvent;
+
+private:
+    void _connectWithTimeout(const std::string& ip, int port, int timeoutInMillionSeconds,
+                             ConnectCallback notifyCallback);
+    static void _checkConnectWithTimeout(const std::weak_ptr<NetData>& data, int timeoutInMillionSeconds);
+    static void _beginConnectCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
+    static void _beginReceive(const std::shared_ptr<NetData>& data);
+    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
+                                      std::size_t received);
+    static void _startSend(const std::shared_ptr<NetData>& data);
+    static void _onBeginSendCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
+                                     std::size_t sent);
+    void _disconnect();
+    // Makes data no longer current and releases its socket on the I/O thread.
+    static void _drop(const std::shared_ptr<NetData>& data, bool graceful);
+
+    std::shared_ptr<NetData> netData_;
+    ConnectCallback connectNotifyCallback_;
+};
+
+}  // namespace tideshell

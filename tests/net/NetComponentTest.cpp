@@ -1,0 +1,360 @@
+// The connection manager against the reference server over loopback TCP.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "NetTestRig.h"
+
+namespace tideshell {
+namespace {
+
+using NetComponentTest = NetTestRig;
+
+TEST_F(NetComponentTest, SameNamedRequestsAreAnsweredInTheOrderSent) {
+    ASSERT_TRUE(ConnectNow());
+    for (const char* payload : {"1", "2", "3", "4"}) Echo(payload);
+    EXPECT_FALSE(net_->IsAllReqResponsed());
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 4; }));
+    EXPECT_EQ(answers, (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_TRUE(net_->IsAllReqResponsed());
+    EXPECT_TRUE(notifications.empty());
+}
+
+TEST_F(NetComponentTest, AMessageNamedLikeAnAnswerGoesToTheOldestPendingRequest) {
+    ASSERT_TRUE(ConnectNow());
+    // Nothing pending: a notification.
+    server->Notify("EchoAck", "unasked");
+    ASSERT_TRUE(RunUntil([&] { return notifications.size() == 1; }));
+    EXPECT_EQ(notifications[0], (std::pair<std::string, std::string>{"EchoAck", "unasked"}));
+
+    // Pending: the server's own message with the answer's name is taken as
+    // the answer, and the real answer that follows becomes a notification.
+    server->SetAnswerDelay(150);
+    Echo("asked");
+    server->Notify("EchoAck", "first");
+    ASSERT_TRUE(RunUntil([&] { return notifications.size() == 2; }));
+    EXPECT_EQ(answers, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(notifications[1], (std::pair<std::string, std::string>{"EchoAck", "asked"}));
+}
+
+TEST_F(NetComponentTest, AcknowledgementsTrimTheResendCacheBothWays) {
+    ASSERT_TRUE(ConnectNow());
+    for (int n = 0; n < 20; ++n) Echo(std::to_string(n));
+    EXPECT_EQ(net_->MessageCache().MessageQueueCount(), 20);
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 20 && net_->MessageCache().MessageQueueCount() == 0; }));
+    EXPECT_EQ(net_->MessageCache().SendId(), 20);
+    EXPECT_EQ(net_->MessageCache().GetReceiveId(), 20);
+    // The client acknowledged every answer it received.
+    ASSERT_TRUE(RunUntil([&] { return server->Stats().acksReceived == 20; }));
+}
+
+TEST_F(NetComponentTest, EncipheredExchange) {
+    Login();
+    const std::string payload(5000, 'q');
+    Echo(payload);
+    Echo("");
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers[0], payload);
+    EXPECT_EQ(answers[1], "");
+    const auto stats = server->Stats();
+    EXPECT_EQ(stats.cipheredMessagesReceived, 2);
+    EXPECT_EQ(stats.cipheredMessagesSent, 2);
+}
+
+TEST_F(NetComponentTest, RequestsWhileNotConnectedAnswerNothingAtOnce) {
+    Echo("lost");
+    EXPECT_EQ(answers, (std::vector<std::string>{"<none>"}));
+    EXPECT_TRUE(net_->IsAllReqResponsed());
+    EXPECT_EQ(net_->MessageCache().SendId(), 0);
+    try {
+        Request("EchoRsp", "x");
+        FAIL() << "no failure";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "SendRequest协议名称错误：EchoRsp");
+    }
+    EXPECT_THROW(Request("Req", "x"), std::invalid_argument);
+}
+
+TEST_F(NetComponentTest, ClearResponseByGroupForgetsThoseRequests) {
+    ASSERT_TRUE(ConnectNow());
+    server->SetAnswerDelay(50);
+    Echo("e");
+    bool shopAnswered = false;
+    Request("ShopBuyReq", "s", [&](auto) { shopAnswered = true; });
+    net_->ClearResponseByGroup("Shop");
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 1 && notifications.size() == 1; }));
+    EXPECT_FALSE(shopAnswered);
+    EXPECT_EQ(notifications[0].first, "ShopBuyAck");
+}
+
+TEST_F(NetComponentTest, FailingHandlerIsLoggedAndTheNextFrameStillRuns) {
+    ASSERT_TRUE(ConnectNow());
+    Request("BoomReq", "", [](auto) { throw std::runtime_error("handler broke"); });
+    Echo("after");
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(CountLogs("接收协议[BoomAck]时遇到异常：\nhandler broke"), 1);
+}
+
+TEST_F(NetComponentTest, ReconnectAfterServerDropResendsBothWays) {
+    Login();
+    // Ten notifications, 20 ms apart; drop the connection after the second.
+    Request("NtfReq", "10 20");
+    ASSERT_TRUE(RunUntil([&] { return notifications.size() >= 2; }));
+    server->DropConnections();
+    // Requests sent into the broken connection before the client notices,
+    // and notifications the server makes while nobody is connected.
+    for (int n = 0; n < 5; ++n) Echo("r" + std::to_string(n));
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 5 && notifications.size() == 10; }))
+        << answers.size() << " answers, " << notifications.size() << " notifications";
+    std::vector<std::string> ticks;
+    for (const auto& [name, payload] : notifications) {
+        EXPECT_EQ(name, "TickNtf");
+        ticks.push_back(payload);
+    }
+    EXPECT_EQ(ticks, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"r0", "r1", "r2", "r3", "r4"}));
+    EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(CountLogs("重连成功"), 1);
+    EXPECT_EQ(CountLogs("连接建立成功，发送重连请求..."), 1);
+    const auto stats = server->Stats();
+    EXPECT_EQ(stats.reconnectsAccepted, 1);
+    EXPECT_GT(stats.framesResent, 0);
+    EXPECT_TRUE(HasLogStartingWith("网络错误："));
+    EXPECT_FALSE(net_->IsReconnecting());
+}
+
+TEST_F(NetComponentTest, RequestDuringReconnectGoesOutAfterIt) {
+    Login();
+    server->DropConnections();
+    ASSERT_TRUE(RunUntil([&] { return net_->IsReconnecting(); }));
+    const int receivedBefore = server->Stats().protocolMessagesReceived;
+    Echo("during");
+    EXPECT_EQ(net_->MessageCache().MessageQueueCount(), 1);
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0], "during");
+    EXPECT_EQ(server->Stats().protocolMessagesReceived, receivedBefore + 1);
+    EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+}
+
+TEST_F(NetComponentTest, ReconnectAnswersThatEndTheSession) {
+    struct Case {
+        ReconnectAnswerMode mode;
+        int value;
+        std::string logStart;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {ReconnectAnswerMode::Refuse, 5, "重连被拒绝 errcode:5 remoteRecvId:1", "网络恢复失败，错误码：5"},
+        {ReconnectAnswerMode::ZeroRecvId, 0, "重连被拒绝 errcode:0 remoteRecvId:0", "网络恢复失败，错误码：0"},
+        {ReconnectAnswerMode::RecvIdOffset, 1,
+         "重连失败，由于本地消息缓存队列无法匹配服务端 remoteRecvId:2 sendId:1 queue:0", "网络恢复失败"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        errors.clear();
+        reconnectEvents.clear();
+        server->SetReconnectAnswer(ReconnectAnswerMode::Normal);
+        Login();
+        server->SetReconnectAnswer(c.mode, c.value);
+        server->DropConnections();
+        ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
+        EXPECT_EQ(errors, (std::vector<std::string>{c.error}));
+        EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+        EXPECT_TRUE(HasLogStartingWith(c.logStart));
+        EXPECT_FALSE(net_->IsConnected());
+        EXPECT_FALSE(net_->IsReconnecting());
+        EXPECT_EQ(net_->MessageCache().SendId(), 0);
+    }
+}
+
+TEST_F(NetComponentTest, BreakWithoutSessionEndsTheConnection) {
+    ASSERT_TRUE(ConnectNow());
+    server->DropConnections();
+    ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors, (std::vector<std::string>{"与服务器断开连接"}));
+    EXPECT_EQ(CountLogs("会话Guid为空，当前阶段不支持重连，尝试断开..."), 1);
+    EXPECT_TRUE(reconnectEvents.empty());
+}
+
+TEST_F(NetComponentTest, TenFailedAttemptsAndNoEleventh) {
+    Login();
+    const int port = server->Port();
+    server->Stop();  // nothing listens any more: every attempt is refused
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        ASSERT_TRUE(RunUntil([&] { return CountLogs("建立连接失败") == attempt; })) << attempt;
+        EXPECT_EQ(CountLogs("正在尝试第" + std::to_string(attempt) + "次重连... 127.0.0.1:" + std::to_string(port)), 1);
+        // The next attempt waits for the 3000 ms pause.
+        Advance(2.9);
+        EXPECT_EQ(CountLogs("建立连接失败"), attempt);
+        Advance(0.2);
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"与服务器多次重连失败，请检查本地网络设置。"}));
+    EXPECT_EQ(CountLogs("建立连接失败，重连次数已达上限，尝试断开..."), 1);
+    Advance(10);
+    RunFor(0.05);
+    EXPECT_TRUE(HasLogStartingWith("正在尝试第10次重连"));
+    EXPECT_FALSE(HasLogStartingWith("正在尝试第11次重连"));
+    EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+}
+
+TEST_F(NetComponentTest, UnansweredReconnectRequestIsRetriedAfterThePause) {
+    Login();
+    server->SetReconnectAnswer(ReconnectAnswerMode::Silent);
+    server->DropConnections();
+    ASSERT_TRUE(RunUntil([&] { return CountLogs("连接建立成功，发送重连请求...") == 1; }));
+    RunFor(0.05);
+    Advance(2.9);
+    EXPECT_EQ(CountLogs("检测到未收到重连回应，这里进行重试..."), 0);
+    server->SetReconnectAnswer(ReconnectAnswerMode::Normal);
+    Advance(0.2);
+    EXPECT_EQ(CountLogs("检测到未收到重连回应，这里进行重试..."), 1);
+    EXPECT_TRUE(HasLogStartingWith("正在尝试第2次重连... "));
+    ASSERT_TRUE(RunUntil([&] { return CountLogs("重连成功") == 1; }));
+    EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+    // The pending pause of the first attempt was superseded: it retries nothing.
+    Advance(3.1);
+    EXPECT_EQ(CountLogs("检测到未收到重连回应，这里进行重试..."), 1);
+}
+
+TEST_F(NetComponentTest, ConnectDuringReconnectStartsAFreshSession) {
+    Login();
+    Echo("cached");
+    server->SetAnswerDelay(10000);
+    server->SetReconnectAnswer(ReconnectAnswerMode::Silent);
+    server->DropConnections();
+    ASSERT_TRUE(RunUntil([&] { return CountLogs("连接建立成功，发送重连请求...") == 1; }));
+    EXPECT_EQ(reconnectEvents, (std::vector<int>{1}));
+    server->SetAnswerDelay(0);
+    std::optional<bool> result;
+    net_->Connect("127.0.0.1", server->Port(), 3000, [&result](bool ok) { result = ok; });
+    EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(net_->IsReconnecting());
+    EXPECT_TRUE(net_->IsAllReqResponsed());
+    EXPECT_EQ(net_->MessageCache().SendId(), 0);
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    Echo("fresh");
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0], "fresh");
+    Advance(3.1);
+    EXPECT_EQ(CountLogs("检测到未收到重连回应，这里进行重试..."), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NetComponentTest, LogoutOrDisconnectDuringReconnectEndIt) {
+    for (const bool logout : {true, false}) {
+        SCOPED_TRACE(logout ? "logout" : "disconnect");
+        errors.clear();
+        reconnectEvents.clear();
+        server->SetReconnectAnswer(ReconnectAnswerMode::Normal);
+        Login();
+        // Outside a reconnect a logout changes nothing.
+        net_->NotifyUserLogout();
+        EXPECT_TRUE(net_->IsConnected());
+        server->SetReconnectAnswer(ReconnectAnswerMode::Silent);
+        server->DropConnections();
+        ASSERT_TRUE(RunUntil([&] { return net_->IsReconnecting(); }));
+        if (logout) {
+            net_->NotifyUserLogout();
+            EXPECT_EQ(errors, (std::vector<std::string>{""}));
+        } else {
+            net_->Disconnect();
+            EXPECT_TRUE(errors.empty());
+        }
+        EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+        EXPECT_FALSE(net_->IsReconnecting());
+        EXPECT_FALSE(net_->IsConnected());
+    }
+}
+
+TEST_F(NetComponentTest, ConnectTimeOut) {
+    // The time-out runs out in the same frame in which the socket reports
+    // the connection: it counts as failed.
+    std::optional<bool> result;
+    net_->Connect("127.0.0.1", server->Port(), 3000, [&result](bool ok) { result = ok; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock_.Advance(3.001);
+    TimerCore::Run();
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    EXPECT_FALSE(net_->IsConnected());
+
+    // A time-out of 0 waits without limit.
+    result.reset();
+    net_->Connect("127.0.0.1", server->Port(), 0, [&result](bool ok) { result = ok; });
+    clock_.Advance(1000.0);
+    TimerCore::Run();
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+}
+
+TEST_F(NetComponentTest, ConnectRefusedAndBadAddress) {
+    const int port = server->Port();
+    server->Stop();
+    std::optional<bool> result;
+    net_->Connect("127.0.0.1", port, 3000, [&result](bool ok) { result = ok; });
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    bool called = false;
+    EXPECT_THROW(net_->Connect("not-an-ip", port, 3000, [&called](bool) { called = true; }), std::exception);
+    RunFor(0.02);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(NetComponentTest, LargeFramesAndBurstsOverTheSocket) {
+    Login();
+    const std::string big(200000, 'B');  // many socket reads
+    Echo(big);
+    Request("NtfReq", "300 0");  // many frames per read
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 1 && notifications.size() == 300; }));
+    EXPECT_EQ(answers[0], big);
+    for (int n = 0; n < 300; ++n) EXPECT_EQ(notifications[static_cast<std::size_t>(n)].second, std::to_string(n + 1));
+}
+
+TEST_F(NetComponentTest, MalformedStreamsFromTheServer) {
+    struct Case {
+        MalformedFrame kind;
+        std::string log;      // error logged first (prefix)
+        bool endsConnection;  // through the error path: a reconnect that resumes
+    };
+    const std::vector<Case> cases = {
+        {MalformedFrame::ZeroLength, "len==0 ms.Length=8 content=00 00 00 00 54 49 44 45 ", true},
+        {MalformedFrame::NegativeLength, "invalid frame length -1", true},
+        {MalformedFrame::ShortLength, "invalid frame length 2", true},
+        {MalformedFrame::HugeLength, "invalid frame length 2147483632", true},
+        {MalformedFrame::CipherFlag2, "不支持的协议加密方式：2", true},
+        {MalformedFrame::NoNameTerminator, "解析协议名称出错：\n", true},
+        {MalformedFrame::Mark3, "不支持的控制标记：3", false},
+        {MalformedFrame::BadReconnectLength, "接收重连应答消息的包体长度错误:3", false},
+    };
+    Login();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        const int resumedBefore = CountLogs("重连成功");
+        server->SendMalformed(c.kind);
+        ASSERT_TRUE(RunUntil([&] { return HasLogStartingWith(c.log); }));
+        if (c.endsConnection) {
+            EXPECT_TRUE(HasLogStartingWith("网络错误：" + c.log));
+            ASSERT_TRUE(RunUntil([&] { return CountLogs("重连成功") == resumedBefore + 1; }));
+        }
+        // Either way the session goes on.
+        answers.clear();
+        Echo("still");
+        ASSERT_TRUE(RunUntil([&] { return answers.size() == 1; }));
+        EXPECT_EQ(CountLogs("重连成功"), resumedBefore + (c.endsConnection ? 1 : 0));
+    }
+    EXPECT_EQ(CountLogs("非重连状态下收到重连回应包！"), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NetComponentTest, MalformedStreamWithoutSessionEndsItAsNetworkError) {
+    ASSERT_TRUE(ConnectNow());
+    server->SendMalformed(MalformedFrame::ZeroLength);
+    ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors, (std::vector<std::string>{"与服务器断开连接"}));
+}
+
+}  // namespace
+}  // namespace tideshell
