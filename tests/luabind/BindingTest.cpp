@@ -207,12 +207,21 @@ TEST_F(BindingTest, LuaErrorsBecomeExceptionsWithMessageAndTraceback) {
     bridge.Push(state.L());
     table = luabind::Table(state.L(), -1);
     lua_pop(state.L(), 1);
+    // Plain tables are read directly, tables with a metatable (class instances) through their __index.
+    auto instance = state.DoString("local class = { Twice = function(self, x) return x * self.factor end }\n"
+                                   "return setmetatable({ factor = 3 }, { __index = class })").at(0);
+    instance.Push(state.L());
+    luabind::Table classInstance(state.L(), -1);
+    lua_pop(state.L(), 1);
     EXPECT_EQ(table.CallMethod<int>("Twice", 21), 42);
-    try {
-        table.CallMethod("OnNetError", std::string("x"));
-        FAIL();
-    } catch (const LuaError& e) {
-        EXPECT_STREQ(e.what(), "no such function OnNetError");
+    EXPECT_EQ(classInstance.CallMethod<int>("Twice", 21), 63);
+    for (const auto& target : {table, classInstance}) {
+        try {
+            target.CallMethod("OnNetError", std::string("x"));
+            FAIL();
+        } catch (const LuaError& e) {
+            EXPECT_STREQ(e.what(), "no such function OnNetError");
+        }
     }
     EXPECT_EQ(lua_gettop(state.L()), 0);
 }
