@@ -1,0 +1,207 @@
+#include "luabind/Object.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "luabind/Error.h"
+
+namespace luabind::detail {
+namespace {
+
+constexpr const char* kCacheKey = "luabind.objects";
+constexpr const char* kMethodsKey = "luabind.methods";
+constexpr const char* kGettersKey = "luabind.getters";
+constexpr const char* kSettersKey = "luabind.setters";
+
+std::unordered_map<std::type_index, ClassInfo*>& DynamicTypes() {
+    static std::unordered_map<std::type_index, ClassInfo*> types;
+    return types;
+}
+
+// Instance lookup: methods first (the hot path of obj:Method()), then
+// property getters. Unknown names read as nil, as for tables.
+int IndexDispatch(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TNIL) return 1;
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+int NewIndexDispatch(lua_State* L) {
+    lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) {
+        Box* box = ToBox(L, 1);
+        const char* key = lua_tostring(L, 2);
+        return luaL_error(L, "cannot set '%s' on %s: no writable member of that name", key ? key : "?",
+                          box ? box->cls->name.c_str() : "a host object");
+    }
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 3);
+    lua_call(L, 2, 0);
+    return 0;
+}
+
+int BoxGc(lua_State* L) {
+    if (Box* box = ToBox(L, 1)) {
+        box->~Box();
+        // Finalizers may run again on a resurrected value; never twice.
+        std::memset(static_cast<void*>(box), 0, sizeof(Box));
+    }
+    return 0;
+}
+
+int BoxToString(lua_State* L) {
+    Box* box = ToBox(L, 1);
+    if (!box) return luaL_tolstring(L, 1, nullptr), 1;
+    if (box->Get()) lua_pushfstring(L, "%s: %p", box->cls->name.c_str(), box->Get());
+    else lua_pushfstring(L, "%s (destroyed)", box->cls->name.c_str());
+    return 1;
+}
+
+void PushCacheTable(lua_State* L) {
+    if (lua_getfield(L, LUA_REGISTRYINDEX, kCacheKey) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kCacheKey);
+}
+
+const char* MemberKey(int kind) {
+    switch (kind) {
+        case 0: return kMethodsKey;
+        case 1: return kGettersKey;
+        default: return kSettersKey;
+    }
+}
+
+}  // namespace
+
+void RegisterDynamicType(const std::type_info& type, ClassInfo* info) { DynamicTypes()[std::type_index(type)] = info; }
+
+ClassInfo* FindDynamicType(const std::type_info& type) {
+    auto& types = DynamicTypes();
+    auto found = types.find(std::type_index(type));
+    return found == types.end() ? nullptr : found->second;
+}
+
+void* CastTo(const ClassInfo* from, const ClassInfo* to, void* ptr) {
+    if (from == to) return ptr;
+    for (const auto& base : from->bases) {
+        if (void* cast = CastTo(base.info, to, base.upcast(ptr))) return cast;
+    }
+    return nullptr;
+}
+
+bool Derives(const ClassInfo* from, const ClassInfo* to) {
+    if (from == to) return true;
+    for (const auto& base : from->bases) {
+        if (Derives(base.info, to)) return true;
+    }
+    return false;
+}
+
+Box* ToBox(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) < sizeof(Box)) return nullptr;
+    auto* box = static_cast<Box*>(lua_touserdata(L, index));
+    return box->magic == kBoxMagic ? box : nullptr;
+}
+
+void PushMetatable(lua_State* L, const ClassInfo* cls) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 8);
+    int metatable = lua_gettop(L);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushvalue(L, metatable + 1);
+    lua_setfield(L, metatable, kMethodsKey);
+    lua_pushvalue(L, metatable + 2);
+    lua_setfield(L, metatable, kGettersKey);
+    lua_pushvalue(L, metatable + 3);
+    lua_setfield(L, metatable, kSettersKey);
+    lua_pushcclosure(L, NewIndexDispatch, 1);
+    lua_setfield(L, metatable, "__newindex");
+    lua_pushcclosure(L, IndexDispatch, 2);
+    lua_setfield(L, metatable, "__index");
+    lua_pushcfunction(L, BoxGc);
+    lua_setfield(L, metatable, "__gc");
+    lua_pushcfunction(L, BoxToString);
+    lua_setfield(L, metatable, "__tostring");
+    lua_pushstring(L, cls->name.c_str());
+    lua_setfield(L, metatable, "__name");
+    lua_pushvalue(L, metatable);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, cls);
+}
+
+void PushMemberTable(lua_State* L, const ClassInfo* cls, int kind) {
+    PushMetatable(L, cls);
+    lua_getfield(L, -1, MemberKey(kind));
+    lua_remove(L, -2);
+}
+
+bool PushCached(lua_State* L, const void* identity, const ClassInfo* cls) {
+    PushCacheTable(L);
+    if (lua_rawgetp(L, -1, identity) == LUA_TUSERDATA) {
+        Box* box = ToBox(L, -1);
+        if (box && box->cls == cls && box->Get() == identity) {
+            lua_remove(L, -2);
+            return true;
+        }
+    }
+    lua_pop(L, 2);
+    return false;
+}
+
+void StoreCached(lua_State* L, const void* identity, int index) {
+    index = lua_absindex(L, index);
+    PushCacheTable(L);
+    lua_pushvalue(L, index);
+    lua_rawsetp(L, -2, identity);
+    lua_pop(L, 1);
+}
+
+std::size_t PurgeCache(lua_State* L) {
+    std::size_t purged = 0;
+    PushCacheTable(L);
+    int cache = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, cache) != 0) {
+        Box* box = ToBox(L, -1);
+        lua_pop(L, 1);
+        if (!box || !box->Get()) {
+            // Assigning nil to an existing field is allowed during traversal.
+            lua_pushvalue(L, -1);
+            lua_pushnil(L);
+            lua_rawset(L, cache);
+            ++purged;
+        }
+    }
+    lua_pop(L, 1);
+    return purged;
+}
+
+void ThrowBadObject(lua_State* L, int index, const ClassInfo* wanted) {
+    std::string got;
+    if (Box* box = ToBox(L, index)) got = box->cls->name;
+    else got = luaL_typename(L, index);
+    throw ArgumentError("bad argument #" + std::to_string(index) + " (expected " + wanted->name + ", got " + got + ")");
+}
+
+void ThrowDestroyed(const ClassInfo* cls) {
+    throw DestroyedObjectError("attempt to use a destroyed " + cls->name +
+                               ": the host object behind this handle no longer exists");
+}
+
+}  // namespace luabind::detail

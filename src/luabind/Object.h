@@ -1,0 +1,245 @@
+#pragma once
+// How host objects live inside Lua: every object is a full userdata holding
+// a Box, and the Box knows whether its object still exists.
+//
+// Ownership kinds:
+//  - value: Lua owns a copy (ValueBox), destroyed by the collector;
+//  - shared: Lua co-owns a std::shared_ptr (SharedBox);
+//  - handle: a weak handle of an object owned elsewhere (HandleBox), for
+//    every type with a WeakReference specialisation (engine objects); a
+//    destroyed object is detected and using it raises a Lua error;
+//  - static: objects that outlive every runtime (StaticLifetime), held bare.
+// Handles, shared and static objects are cached by address so the same host
+// object always reaches Lua as the same userdata (equality, table keys); the
+// cache is weak and State::Tick drops entries whose object is gone.
+//
+// Thread: main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "engine/TypeName.h"
+
+namespace luabind {
+
+// Customisation point: how to hold an object of T that others own.
+// Specialise (a constrained partial specialisation covers a whole hierarchy):
+//   using Handle = ...;                       copyable weak handle
+//   static Handle Make(T* object);
+//   static T* Resolve(const Handle& handle);  null once the object is gone
+template <class T>
+struct WeakReference;
+
+template <class T>
+concept HasWeakReference = requires(T* object, const typename WeakReference<T>::Handle& handle) {
+    { WeakReference<T>::Make(object) };
+    { WeakReference<T>::Resolve(handle) } -> std::convertible_to<T*>;
+};
+
+// Customisation point: objects of T outlive every runtime (process-wide
+// services), so bare pointers to them are safe to hand to scripts.
+template <class T>
+struct StaticLifetime : std::false_type {};
+
+namespace detail {
+
+struct ClassInfo {
+    struct Base {
+        ClassInfo* info;
+        void* (*upcast)(void*);
+    };
+    std::string name;  // full script name once registered, C++ name before
+    std::vector<Base> bases;
+};
+
+// The one ClassInfo of T (process-wide; runtimes keep their own metatables).
+template <class T>
+ClassInfo& InfoOf() {
+    static ClassInfo info{engine::TypeName<T>(), {}};
+    return info;
+}
+
+// Registry from dynamic type to class, so a Base* of a registered Derived
+// reaches Lua with Derived's members.
+void RegisterDynamicType(const std::type_info& type, ClassInfo* info);
+ClassInfo* FindDynamicType(const std::type_info& type);
+
+// ptr typed as from, converted to to (from itself or one of its bases);
+// null when to is neither.
+void* CastTo(const ClassInfo* from, const ClassInfo* to, void* ptr);
+// True when to is from or one of its bases.
+bool Derives(const ClassInfo* from, const ClassInfo* to);
+
+inline constexpr std::uint32_t kBoxMagic = 0x6C62786Fu;
+
+struct Box {
+    explicit Box(const ClassInfo* c) : cls(c) {}
+    virtual ~Box() = default;
+    // The object typed as cls, or null once it is gone.
+    virtual void* Get() = 0;
+    const ClassInfo* cls;
+    std::uint32_t magic = kBoxMagic;
+};
+
+template <class T>
+struct ValueBox final : Box {
+    template <class... A>
+    explicit ValueBox(const ClassInfo* c, A&&... args) : Box(c), value(std::forward<A>(args)...) {}
+    void* Get() override { return &value; }
+    T value;
+};
+
+struct SharedBox final : Box {
+    SharedBox(const ClassInfo* c, std::shared_ptr<void> p, void* typed) : Box(c), owner(std::move(p)), pointer(typed) {}
+    void* Get() override { return pointer; }
+    std::shared_ptr<void> owner;
+    void* pointer;
+};
+
+template <class T>
+struct HandleBox final : Box {
+    using Handle = typename WeakReference<T>::Handle;
+    HandleBox(const ClassInfo* c, Handle h, bool dynamic) : Box(c), handle(std::move(h)), mostDerived(dynamic) {}
+    void* Get() override {
+        T* object = WeakReference<T>::Resolve(handle);
+        if (!object) return nullptr;
+        if constexpr (std::is_polymorphic_v<T>) {
+            if (mostDerived) return dynamic_cast<void*>(object);
+        }
+        return static_cast<void*>(object);
+    }
+    Handle handle;
+    bool mostDerived;
+};
+
+struct StaticBox final : Box {
+    StaticBox(const ClassInfo* c, void* p) : Box(c), pointer(p) {}
+    void* Get() override { return pointer; }
+    void* pointer;
+};
+
+// The Box at index, or null when the value is no host object.
+Box* ToBox(lua_State* L, int index);
+
+// Pushes the metatable of cls in this runtime, creating an empty one when
+// the class was never registered here.
+void PushMetatable(lua_State* L, const ClassInfo* cls);
+
+// Pushes the member table (0 methods, 1 getters, 2 setters) of cls.
+void PushMemberTable(lua_State* L, const ClassInfo* cls, int kind);
+
+// Pushes the cached userdata of this object and answers true, or answers
+// false and pushes nothing.
+bool PushCached(lua_State* L, const void* identity, const ClassInfo* cls);
+void StoreCached(lua_State* L, const void* identity, int index);
+// Forgets cached userdata whose object is gone; answers how many.
+std::size_t PurgeCache(lua_State* L);
+
+// Allocates the userdata, constructs B in it and sets the metatable.
+template <class B, class... A>
+B* PushNewBox(lua_State* L, const ClassInfo* cls, A&&... args) {
+    void* memory = lua_newuserdatauv(L, sizeof(B), 0);
+    B* box = new (memory) B(cls, std::forward<A>(args)...);
+    PushMetatable(L, cls);
+    lua_setmetatable(L, -2);
+    return box;
+}
+
+// Class and typed address of object as Lua should see it: its most derived
+// registered class when T is polymorphic.
+template <class T>
+std::pair<const ClassInfo*, void*> DynamicClassOf(T* object, bool& mostDerived) {
+    mostDerived = false;
+    if constexpr (std::is_polymorphic_v<T>) {
+        ClassInfo* info = FindDynamicType(typeid(*object));
+        if (info && info != &InfoOf<T>()) {
+            mostDerived = true;
+            return {info, dynamic_cast<void*>(object)};
+        }
+    }
+    return {&InfoOf<T>(), static_cast<void*>(const_cast<std::remove_const_t<T>*>(object))};
+}
+
+}  // namespace detail
+
+// Pushes a host object held elsewhere (nil for null): as a handle when T has
+// a WeakReference, bare when it has StaticLifetime.
+template <class T>
+void PushObjectPointer(lua_State* L, T* object) {
+    using U = std::remove_const_t<T>;
+    static_assert(HasWeakReference<U> || StaticLifetime<U>::value,
+                  "host objects owned elsewhere reach Lua only through a WeakReference or with StaticLifetime");
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    U* mutableObject = const_cast<U*>(object);
+    bool mostDerived = false;
+    auto [cls, typed] = detail::DynamicClassOf<U>(mutableObject, mostDerived);
+    if (detail::PushCached(L, typed, cls)) return;
+    if constexpr (HasWeakReference<U>) {
+        detail::PushNewBox<detail::HandleBox<U>>(L, cls, WeakReference<U>::Make(mutableObject), mostDerived);
+    } else {
+        detail::PushNewBox<detail::StaticBox>(L, cls, typed);
+    }
+    detail::StoreCached(L, typed, lua_gettop(L));
+}
+
+template <class T>
+void PushShared(lua_State* L, std::shared_ptr<T> object) {
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    bool mostDerived = false;
+    auto [cls, typed] = detail::DynamicClassOf<T>(object.get(), mostDerived);
+    if (detail::PushCached(L, typed, cls)) return;
+    detail::PushNewBox<detail::SharedBox>(L, cls, std::shared_ptr<void>(std::move(object)), typed);
+    detail::StoreCached(L, typed, lua_gettop(L));
+}
+
+template <class T>
+void PushValue(lua_State* L, T value) {
+    detail::PushNewBox<detail::ValueBox<T>>(L, &detail::InfoOf<T>(), std::move(value));
+}
+
+// The host object of type T at index: null for nil; throws ArgumentError for
+// another kind of value and DestroyedObjectError for a destroyed object.
+template <class T>
+T* ToObject(lua_State* L, int index);
+
+// True when the value at index is nil or an object usable as T.
+template <class T>
+bool IsObject(lua_State* L, int index) {
+    if (lua_isnil(L, index)) return true;
+    detail::Box* box = detail::ToBox(L, index);
+    return box && detail::Derives(box->cls, &detail::InfoOf<std::remove_const_t<T>>());
+}
+
+namespace detail {
+[[noreturn]] void ThrowBadObject(lua_State* L, int index, const ClassInfo* wanted);
+[[noreturn]] void ThrowDestroyed(const ClassInfo* cls);
+}  // namespace detail
+
+template <class T>
+T* ToObject(lua_State* L, int index) {
+    if (lua_isnil(L, index)) return nullptr;
+    const detail::ClassInfo* wanted = &detail::InfoOf<std::remove_const_t<T>>();
+    detail::Box* box = detail::ToBox(L, index);
+    if (!box) detail::ThrowBadObject(L, index, wanted);
+    void* object = box->Get();
+    if (!object) detail::ThrowDestroyed(box->cls);
+    if (box->cls == wanted) return static_cast<T*>(object);
+    void* cast = detail::CastTo(box->cls, wanted, object);
+    if (!cast) detail::ThrowBadObject(L, index, wanted);
+    return static_cast<T*>(cast);
+}
+
+}  // namespace luabind

@@ -1,0 +1,151 @@
+#include "luabind/State.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/Log.h"
+#include "luabind/Class.h"
+#include "luabind/Error.h"
+
+namespace luabind {
+namespace {
+
+// Exhausted memory is fatal: a Lua memory error could unwind through host
+// frames holding C++ objects.
+void* Allocate(void*, void* block, size_t, size_t size) {
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    void* grown = std::realloc(block, size);
+    if (!grown) std::abort();
+    return grown;
+}
+
+int Panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    engine::Log::Error(std::string("unprotected Lua error: ") + (message ? message : "?"));
+    std::abort();
+}
+
+// Lua warnings (errors in finalizers among them) go to the engine log; a
+// warning may come in pieces.
+// Control messages ("@on", "@off") are not logged.
+void Warn(void* data, const char* message, int toContinue) {
+    auto& text = *static_cast<std::string*>(data);
+    text += message;
+    if (toContinue) return;
+    if (text.rfind('@', 0) != 0) engine::Log::Warning("[Lua] " + text);
+    text.clear();
+}
+
+int IsAlive(lua_State* L) {
+    detail::Box* box = detail::ToBox(L, 1);
+    lua_pushboolean(L, box && box->Get() != nullptr);
+    return 1;
+}
+
+// Suspends the running coroutine until the awaiter completes; a failure of
+// the resumed coroutine is raised to whoever completed the awaiter.
+constexpr const char* kAwaitHelper = R"lua(
+local host = ...
+function host.Await(awaiter)
+    if not awaiter.IsCompleted then
+        local co, main = coroutine.running()
+        if main then error("Host.Await must run inside a coroutine", 2) end
+        awaiter:OnCompleted(function()
+            local ok, err = coroutine.resume(co)
+            if not ok then error(err, 0) end
+        end)
+        coroutine.yield()
+    end
+    return awaiter:GetResult()
+end
+)lua";
+
+}  // namespace
+
+State::State() {
+    L_ = lua_newstate(Allocate, nullptr);
+    if (!L_) std::abort();
+    lua_atpanic(L_, Panic);
+    lua_setwarnf(L_, Warn, &warning_);
+    core_ = std::make_shared<detail::Core>();
+    core_->L = L_;
+    *static_cast<State**>(lua_getextraspace(L_)) = this;
+    luaL_openlibs(L_);
+
+    lua_newtable(L_);
+    lua_pushcfunction(L_, IsAlive);
+    lua_setfield(L_, -2, "IsAlive");
+    lua_setglobal(L_, kHostTableName);
+
+    if (luaL_loadbufferx(L_, kAwaitHelper, std::char_traits<char>::length(kAwaitHelper), "=luabind", "t") != LUA_OK ||
+        (lua_getglobal(L_, kHostTableName), lua_pcall(L_, 1, 0, 0)) != LUA_OK) {
+        std::string message = lua_tostring(L_, -1);
+        lua_close(L_);
+        throw LuaError(message, {});
+    }
+}
+
+State::~State() {
+    lua_close(L_);
+    std::lock_guard lock(core_->mutex);
+    core_->L = nullptr;
+    core_->released.clear();
+}
+
+State& State::From(lua_State* L) { return **static_cast<State**>(lua_getextraspace(L)); }
+
+std::shared_ptr<detail::Core> detail::CoreOf(lua_State* L) { return State::From(L).core_; }
+
+std::vector<Ref> State::DoString(std::string_view code, const std::string& chunkName) {
+    detail::StackRestore restore{L_, lua_gettop(L_)};
+    int handler = detail::PushHandler(L_);
+    int status = luaL_loadbufferx(L_, code.data(), code.size(), chunkName.c_str(), "t");
+    if (status == LUA_OK) status = lua_pcall(L_, 0, LUA_MULTRET, handler);
+    if (status != LUA_OK) detail::ThrowLuaError(L_, status, restore.top);
+    std::vector<Ref> results;
+    for (int i = handler + 1; i <= lua_gettop(L_); ++i) results.emplace_back(L_, i);
+    return results;
+}
+
+Table State::Globals() const {
+    lua_pushglobaltable(L_);
+    Table table(L_, -1);
+    lua_pop(L_, 1);
+    return table;
+}
+
+Table State::HostTable() const {
+    lua_getglobal(L_, kHostTableName);
+    Table table(L_, -1);
+    lua_pop(L_, 1);
+    return table;
+}
+
+Table State::NewTable() const {
+    lua_newtable(L_);
+    Table table(L_, -1);
+    lua_pop(L_, 1);
+    return table;
+}
+
+State::TickResult State::Tick() {
+    TickResult result;
+    for (int anchor : core_->TakeReleased()) {
+        luaL_unref(L_, LUA_REGISTRYINDEX, anchor);
+        ++result.references;
+    }
+    result.handles = detail::PurgeCache(L_);
+    return result;
+}
+
+void State::FullGC() { lua_gc(L_, LUA_GCCOLLECT); }
+
+std::size_t State::PendingReleases() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->released.size();
+}
+
+}  // namespace luabind

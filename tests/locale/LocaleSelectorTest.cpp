@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "content/Common.h"
+#include "content/PackageFileParser.h"
+#include "locale/I18n.h"
+#include "locale/LanguageHelper.h"
+#include "locale/LocaleSelector.h"
+#include "testkit/LogCapture.h"
+#include "testkit/MainThreadPump.h"
+#include "testkit/TempDir.h"
+
+namespace tideshell {
+namespace {
+
+using engine::LogType;
+
+constexpr const char* kEnglish = R"({"Retry": "Retry", "Hello": "Hello"})";
+constexpr const char* kChinese = R"({"Retry": "重试", "Hello": "你好"})";
+constexpr const char* kErrcodes = R"({"1001": "Account frozen", "1002": "Room is full"})";
+
+class LocaleSelectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        I18n::Reset();
+        LocaleSelector::Reset();
+        Common::SetPersistentDataPathSource([this] { return data_.path().string(); });
+        LocalePlatform platform;
+        platform.getPreference = [this](const std::string& key) {
+            auto it = preferences_.find(key);
+            return it == preferences_.end() ? std::string() : it->second;
+        };
+        platform.setPreference = [this](const std::string& key, const std::string& value) {
+            preferences_[key] = value;
+            ++preferenceWrites_;
+        };
+        platform.deviceLanguage = [this] { return deviceLanguage_; };
+        platform.loadBuiltinText = [this](const std::string& path) -> std::optional<std::string> {
+            auto it = builtin_.find(path);
+            if (it == builtin_.end()) return std::nullopt;
+            return it->second;
+        };
+        platform.refreshDisplay = [this] { ++refreshes_; };
+        LocaleSelector::SetPlatform(std::move(platform));
+        builtin_ = {{"Locales/English", kEnglish}, {"Locales/ChineseSimplified", kChinese}};
+    }
+    void TearDown() override {
+        LocaleSelector::Reset();
+        LocaleSelector::SetPlatform({});
+        I18n::Reset();
+    }
+
+    void WritePackage(const PackageEntries& entries) {
+        Bytes bytes = PackageFileParser::Write(entries);
+        testkit::WriteFile(data_.path() / "languages.pkg",
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+
+    static bool Await(GameAwaiter<bool> awaiter) {
+        EXPECT_TRUE(testkit::PumpUntilCompleted(awaiter));
+        return awaiter.GetResult();
+    }
+
+    bool Logged(LogType type, const std::string& message) const {
+        for (const auto& m : log_.Messages(type)) {
+            if (m == message) return true;
+        }
+        return false;
+    }
+
+    testkit::TempDir data_;
+    testkit::LogCapture log_;
+    std::map<std::string, std::string> preferences_;
+    std::map<std::string, std::string> builtin_;
+    SystemLanguage deviceLanguage_ = SystemLanguage::Unknown;
+    int preferenceWrites_ = 0;
+    int refreshes_ = 0;
+};
+
+TEST_F(LocaleSelectorTest, SavedChoiceInAnyCaseUsesItsBuiltinTextOrEnglish) {
+    builtin_["Locales/French"] = R"({"Retry": "Réessayer"})";
+    preferences_["system_language"] = "french";
+    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    ASSERT_TRUE(LocaleSelector::Reload());
+    EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::French);
+    EXPECT_EQ(I18n::Translate("Retry"), "Réessayer");
+    EXPECT_TRUE(Logged(LogType::Info, "[Language Reload] 重载语言成功 _language=French"));
+
+    // Without a built-in French text the load falls back to English.
+    builtin_.erase("Locales/French");
+    LocaleSelector::Reset();
+    ASSERT_TRUE(LocaleSelector::Reload());
+    EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
+    EXPECT_TRUE(Logged(LogType::Warning, "[Language Reload] 未找到配置：French 正在尝试切换到英文"));
+    EXPECT_EQ(I18n::Language(), SystemLanguage::English);
+}
+
+TEST_F(LocaleSelectorTest, ChoosingTheLanguage) {
+    const struct {
+        const char* saved;
+        SystemLanguage device;
+        SystemLanguage expected;
+    } cases[] = {
+        {"", SystemLanguage::German, SystemLanguage::German},
+        {"CHINESESIMPLIFIED", SystemLanguage::German, SystemLanguage::ChineseSimplified},
+        {"40", SystemLanguage::German, SystemLanguage::ChineseSimplified},
+        {"Klingon", SystemLanguage::Japanese, SystemLanguage::Japanese},
+        {"", SystemLanguage::Unknown, SystemLanguage::Unknown},
+    };
+    for (const auto& c : cases) {
+        preferences_["system_language"] = c.saved;
+        deviceLanguage_ = c.device;
+        EXPECT_EQ(LocaleSelector::_currentSystemLanguage(), c.expected) << c.saved;
+    }
+}
+
+TEST_F(LocaleSelectorTest, UnknownDeviceLanguageFallsBackToEnglish) {
+    ASSERT_TRUE(LocaleSelector::Reload());
+    EXPECT_TRUE(Logged(LogType::Warning, "[Language Reload] 未找到配置：Unknown 正在尝试切换到英文"));
+    EXPECT_TRUE(Logged(LogType::Info, "[Language Reload] 重载语言成功 _language=English"));
+    EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
+    EXPECT_EQ(I18n::Translate("Hello"), "Hello");
+}
+
+TEST_F(LocaleSelectorTest, NoEnglishEitherFails) {
+    builtin_.clear();
+    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    EXPECT_FALSE(LocaleSelector::Reload());
+    EXPECT_TRUE(Logged(LogType::Error, "[Language Reload] 无法加载：English"));
+    EXPECT_FALSE(Await(LocaleSelector::ReloadAsync(false)));
+    EXPECT_TRUE(Logged(LogType::Error, "[Language ReloadAsync] 无法加载：English"));
+    EXPECT_EQ(I18n::Language(), SystemLanguage::Unknown);
+}
+
+TEST_F(LocaleSelectorTest, PackageReplacesBuiltinTextsAndCarriesTheErrorCodes) {
+    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    ASSERT_TRUE(LocaleSelector::Reload());
+    EXPECT_EQ(I18n::Translate("Retry"), "重试");
+    EXPECT_EQ(LocaleSelector::GetLanguageKeyByProtocolErrcode("1001"), std::nullopt);
+    EXPECT_TRUE(LocaleSelector::SupportedLanguages().empty());
+
+    WritePackage({{"LanguageErrcode", kErrcodes},
+                  {"English", kEnglish},
+                  {"ChineseSimplified", R"({"Retry": "再试一次"})"}});
+    ASSERT_TRUE(Await(LocaleSelector::ReloadAsync(false)));
+    EXPECT_TRUE(Logged(LogType::Info, "[Language ReloadAsync] 重载语言成功 language=ChineseSimplified"));
+    EXPECT_EQ(I18n::Translate("Retry"), "再试一次");
+    EXPECT_EQ(LanguageHelper::GetLanguageKeyByProtocolErrcode("1002"), "Room is full");
+    EXPECT_EQ(LanguageHelper::GetLanguageKeyByProtocolErrcode("9999"), std::nullopt);
+    std::vector<SystemLanguage> both = {SystemLanguage::ChineseSimplified, SystemLanguage::English};
+    EXPECT_EQ(LanguageHelper::SupportedLanguages(), both);
+    EXPECT_EQ(refreshes_, 0);
+
+    // Once a package is loaded the built-in texts are not read again, even
+    // for a language the package lacks: it falls back to the package's English.
+    builtin_["Locales/French"] = R"({"Retry": "Réessayer"})";
+    bool done = false, result = false;
+    LanguageHelper::SetLanguageAsync(SystemLanguage::French, [&](bool ok) {
+        done = true;
+        result = ok;
+    });
+    ASSERT_TRUE(testkit::PumpUntil([&] { return done; }));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
+    EXPECT_EQ(preferences_["system_language"], "French");  // the choice stays
+    EXPECT_EQ(I18n::Translate("Retry"), "Retry");
+}
+
+TEST_F(LocaleSelectorTest, ReloadAsyncTwiceChangesNothing) {
+    WritePackage({{"LanguageErrcode", kErrcodes}, {"English", kEnglish}});
+    ASSERT_TRUE(Await(LocaleSelector::ReloadAsync(false)));
+    // Mark the lookup: an unchanged package and language must not configure it again.
+    ASSERT_TRUE(I18n::Configure(R"({"Hello": "marked"})", SystemLanguage::English));
+    ASSERT_TRUE(Await(LocaleSelector::ReloadAsync(false)));
+    EXPECT_EQ(I18n::Translate("Hello"), "marked");
+    EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
+
+    // A new package (new digest) is loaded again.
+    WritePackage({{"LanguageErrcode", "{}"}, {"English", R"({"Hello": "Hi"})"}});
+    ASSERT_TRUE(Await(LocaleSelector::ReloadAsync(false)));
+    EXPECT_EQ(I18n::Translate("Hello"), "Hi");
+    EXPECT_EQ(LocaleSelector::GetLanguageKeyByProtocolErrcode("1001"), std::nullopt);
+}
+
+TEST_F(LocaleSelectorTest, SyncAndAsyncLoadsAgree) {
+    WritePackage({{"LanguageErrcode", kErrcodes}, {"English", kEnglish}, {"ChineseSimplified", kChinese}});
+    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    ASSERT_TRUE(LocaleSelector::Reload());
+    EXPECT_EQ(I18n::Translate("Hello"), "你好");
+    EXPECT_EQ(LocaleSelector::GetLanguageKeyByProtocolErrcode("1001"), "Account frozen");
+    EXPECT_EQ(LocaleSelector::SupportedLanguages().size(), 2u);
+}
+
+TEST_F(LocaleSelectorTest, SetLanguageAsyncWithTheActiveLanguageTouchesNothing) {
+    ASSERT_TRUE(LocaleSelector::Reload());
+    ASSERT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
+    EXPECT_TRUE(Await(LocaleSelector::SetLanguageAsync(SystemLanguage::English)));
+    EXPECT_EQ(preferenceWrites_, 0);
+    EXPECT_EQ(refreshes_, 0);
+
+    EXPECT_TRUE(Await(LocaleSelector::SetLanguageAsync(SystemLanguage::ChineseSimplified)));
+    EXPECT_EQ(preferences_["system_language"], "ChineseSimplified");
+    EXPECT_EQ(refreshes_, 1);
+    EXPECT_EQ(I18n::Translate("Hello"), "你好");
+}
+
+TEST_F(LocaleSelectorTest, MalformedTranslationFallsBackToEnglish) {
+    WritePackage({{"LanguageErrcode", kErrcodes}, {"English", kEnglish}, {"ChineseSimplified", "{broken"}});
+    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    ASSERT_TRUE(Await(LocaleSelector::ReloadAsync(false)));
+    EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
+    EXPECT_EQ(log_.Messages(LogType::Error).size(), 1u);  // the lookup's parse error
+}
+
+// The shipped texts: both languages translate every key the shell itself shows.
+TEST(BuiltinLocales, CoverTheShellsKeys) {
+    const char* keys[] = {
+        "Loading configuration", "Network connection failed", "The current game version is too low",
+        "Go to update", "Exit game", "Loading: {0}", "Download data package failed: {0}", "Entering game",
+        "Retry", "Exit", "Downloading: {0}", "Comparing differences", "Resource hot update failed: {0}",
+        "Confirm", "Cancel", "Yes", "No", "Got it", "Automatic close for {0} seconds remaining",
+    };
+    for (const char* language : {"English", "ChineseSimplified"}) {
+        std::string text =
+            testkit::ReadFile(std::filesystem::path(TIDESHELL_SOURCE_ROOT) / "resources/Locales" / (std::string(language) + ".json"));
+        ASSERT_TRUE(I18n::Configure(text, *LanguageFromName(language))) << language;
+        testkit::LogCapture log;
+        for (const char* key : keys) {
+            for (int count : {0, 1, 5}) {
+                std::string shown = I18n::Translate(key, FormatArgs{count});
+                EXPECT_EQ(shown.find('{'), std::string::npos) << language << ": " << key;
+            }
+        }
+        EXPECT_TRUE(log.Lines().empty()) << language << ": " << log.Lines().front().message;
+    }
+    EXPECT_EQ(I18n::Translate("Automatic close for {0} seconds remaining", FormatArgs{3}), "3秒后自动关闭");
+    I18n::Reset();
+}
+
+}  // namespace
+}  // namespace tideshell
