@@ -50,7 +50,10 @@ void NetSessionImpl::_connectWithTimeout(const std::string& ip, int port, int ti
     data->state = NetConnectState::Connecting;
     netData_ = data;
     data->socket.async_connect(endpoint, [data](const std::error_code& error) { _beginConnectCallback(data, error); });
-    if (timeoutInMillionSeconds > 0 && !data->isEstablished) _checkConnectWithTimeout(data, timeoutInMillionSeconds);
+    // Not yet established as far as the main thread knows, even when the I/O
+    // thread has already seen the connect finish: the time-out is judged by
+    // what Run has seen.
+    if (timeoutInMillionSeconds > 0) _checkConnectWithTimeout(data, timeoutInMillionSeconds);
 }
 
 void NetSessionImpl::_checkConnectWithTimeout(const std::weak_ptr<NetData>& data, int timeoutInMillionSeconds) {

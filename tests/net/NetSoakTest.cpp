@@ -41,7 +41,10 @@ TEST_F(NetSoakTest, EveryRequestAndNotificationExactlyOnceThroughHundredDrops) {
             });
         }
         Frame();
-        if (drops < kDrops && answered >= dropAt[static_cast<std::size_t>(drops)] && !net_->IsReconnecting()) {
+        // Only a resumed connection is dropped: answers still buffered from a
+        // dropped one can pass the next point before the client notices.
+        if (drops < kDrops && answered >= dropAt[static_cast<std::size_t>(drops)] && !net_->IsReconnecting() &&
+            server->ConnectedSessionCount() == 1) {
             server->DropConnections();
             ++drops;
         }
