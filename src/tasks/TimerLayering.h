@@ -105,8 +105,10 @@ private:
     Node Lookup(std::int32_t id);
     const Meta* FindMeta(std::int32_t id) const;
     Node Allocate(std::int32_t id);
+    bool NodesCrowded(std::size_t adding) const;
     void GrowNodes();
     void ReleaseNode(std::int32_t id);
+    void ReleaseNode(std::int32_t id, Node node);
     void File(Entry entry);
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
@@ -126,9 +128,9 @@ private:
     std::vector<std::int32_t> rmvQueue_;
     std::int32_t currentTimerId_ = 0;
     // Nodes by id: ids come in sequence, so the id's low bits pick the node's
-    // place; an id whose place is held by an older live timer lives in
-    // overflow_. Nodes move when the table grows: never hold one across a
-    // callback.
+    // place; an id whose place is held by an older live timer, or that comes
+    // while a run has the table full, lives in overflow_. The table grows
+    // only outside callbacks, so a node stays put while its callback runs.
     std::vector<Meta> meta_;
     std::vector<Callback> callbacks_;
     std::unordered_map<std::int32_t, OverflowNode> overflow_;
