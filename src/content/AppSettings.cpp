@@ -110,27 +110,7 @@ GameAwaiter<bool> AppSettings::loadAppsettingOnceWithDelayOneSecondIfFailed() {
     const std::uint32_t start = engine::Clock::TickMilliseconds();
     auto download = Downloader::DownloadToMemoryAsync(SysDefines::AppSettingsUrl());
     const DownloadedBytes result = co_await download;
-    if (result.error.empty()) {
-        std::string text = DecodeUtf8(*result.content);
-        std::string_view body = text;
-        if (body.rfind("\xEF\xBB\xBF", 0) == 0) body.remove_prefix(3);  // a byte-order mark is no JSON
-        json parsed;
-        std::string failure;
-        try {
-            parsed = json::parse(body.begin(), body.end());
-            if (!parsed.is_object()) failure = "the settings document is not a JSON object";
-        } catch (const json::exception& e) {
-            failure = e.what();
-        }
-        if (!failure.empty()) {
-            engine::Log::Error("[AppSetting]解析失败 " + failure);
-            co_return false;
-        }
-        JsonObject = std::move(parsed);
-        RawStringContent = std::move(text);
-        engine::Log::Info("[AppSetting]加载成功");
-        co_return true;
-    }
+    if (result.error.empty()) co_return AcceptDocument(*result.content);
     engine::Log::Error(result.error);
     const std::uint32_t elapsed = engine::Clock::TickMilliseconds() - start;
     if (elapsed < kFailedAttemptFloorMs) {
@@ -138,6 +118,28 @@ GameAwaiter<bool> AppSettings::loadAppsettingOnceWithDelayOneSecondIfFailed() {
         co_await rest;
     }
     co_return false;
+}
+
+bool AppSettings::AcceptDocument(std::span<const std::uint8_t> bytes) {
+    std::string text = DecodeUtf8(bytes);
+    std::string_view body = text;
+    if (body.rfind("\xEF\xBB\xBF", 0) == 0) body.remove_prefix(3);  // a byte-order mark is no JSON
+    json parsed;
+    std::string failure;
+    try {
+        parsed = json::parse(body.begin(), body.end());
+        if (!parsed.is_object()) failure = "the settings document is not a JSON object";
+    } catch (const json::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
+        engine::Log::Error("[AppSetting]解析失败 " + failure);
+        return false;
+    }
+    JsonObject = std::move(parsed);
+    RawStringContent = std::move(text);
+    engine::Log::Info("[AppSetting]加载成功");
+    return true;
 }
 
 void AppSettings::Unload() {

@@ -7,6 +7,7 @@
 // segments are exact member names. Main thread only.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ public:
     // One attempt. A failed download takes at least one second (timer-based
     // wait); a body that is not a JSON object fails at once.
     static GameAwaiter<bool> loadAppsettingOnceWithDelayOneSecondIfFailed();
+    // Takes downloaded bytes as the document when they decode to a JSON
+    // object (logging "[AppSetting]加载成功"); otherwise logs
+    // "[AppSetting]解析失败 " with the reason, keeps the previous document and
+    // answers false.
+    static bool AcceptDocument(std::span<const std::uint8_t> bytes);
     // Forgets the document (game restart).
     static void Unload();
 

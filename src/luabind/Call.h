@@ -17,6 +17,11 @@ namespace detail {
 int MessageHandler(lua_State* L);
 // t:name(...) with the "no such function " error; runs inside lua_pcall.
 int MethodTrampoline(lua_State* L);
+// Replaces the table on top by what a protected call of t:name(...) needs
+// before the arguments, and answers how many values that is. A table without
+// metatable is read directly (no metamethod can run); otherwise the read goes
+// through MethodTrampoline inside the call.
+int PushMethod(lua_State* L, const char* name);
 // t[key] with metamethods; runs inside lua_pcall.
 int GetTrampoline(lua_State* L);
 // Pops the error left by a failed protected call at status and throws.
@@ -71,11 +76,10 @@ R Table::CallMethod(const char* name, const A&... args) const {
     lua_State* L = detail::CheckedState(*this);
     detail::StackRestore restore{L, lua_gettop(L)};
     int handler = detail::PushHandler(L);
-    lua_pushcfunction(L, detail::MethodTrampoline);
     Push(L);
-    lua_pushstring(L, name);
+    int pushed = detail::PushMethod(L, name);
     (Convert<Plain<A>>::Push(L, args), ...);
-    int status = lua_pcall(L, 2 + static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, handler);
+    int status = lua_pcall(L, pushed + static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, handler);
     if (status != LUA_OK) detail::ThrowLuaError(L, status, restore.top);
     return detail::TakeResult<R>(L, handler + 1);
 }

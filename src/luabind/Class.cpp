@@ -208,6 +208,26 @@ int MethodTrampoline(lua_State* L) {
     return lua_gettop(L);
 }
 
+int PushMethod(lua_State* L, const char* name) {
+    bool plainTable = false;
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        if (lua_getmetatable(L, -1)) lua_pop(L, 1);
+        else plainTable = true;
+    }
+    if (plainTable) {
+        lua_getfield(L, -1, name);
+        if (!lua_isfunction(L, -1)) {
+            throw LuaError(std::string("no such function ") + name, {});
+        }
+        lua_insert(L, -2);
+        return 1;
+    }
+    lua_pushcfunction(L, MethodTrampoline);
+    lua_insert(L, -2);
+    lua_pushstring(L, name);
+    return 2;
+}
+
 int GetTrampoline(lua_State* L) {
     lua_gettable(L, 1);
     return 1;

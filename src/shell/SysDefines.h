@@ -25,6 +25,9 @@ public:
 
     static constexpr PlatformType Platform = PlatformType::Android;
     static inline ChannelType Channel = ChannelType::Android;
+    // The game package the scripts are entering or in; empty in the lobby.
+    // Set by the scripts, read by LuaManager::Entry.
+    static inline std::string GamePackage;
 
     // The resource server's base URL (scheme, host and port, no trailing "/").
     static const std::string& ResourceBaseUrl();

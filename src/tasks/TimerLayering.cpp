@@ -4,146 +4,24 @@
 #include <bit>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
 
 namespace tideshell {
-
-// One timer, or (without payload) the fixed head of a slot list.
-struct TimerLayering::TimerNode {
-    TimerNode* Prev = nullptr;
-    TimerNode* Next = nullptr;
-    Callback callback;
-    std::int32_t Id = 0;
-    std::uint32_t StartTime = 0;
-    std::uint32_t ExpireTime = 0;
-    std::uint32_t Interval = 0;
-    bool IsLoop = false;
-    bool IsRemoved = false;
-    // Owned by the removal queue: only the drain gives the node back to the
-    // pool, so a node released by a walk stays valid until then.
-    bool queued = false;
-
-    void AddAfter(TimerNode* other) {
-        other->Prev = this;
-        other->Next = Next;
-        if (Next) Next->Prev = other;
-        Next = other;
-    }
-    void Unlink() {
-        if (Prev) Prev->Next = Next;
-        if (Next) Next->Prev = Prev;
-        Prev = nullptr;
-        Next = nullptr;
-    }
-    void Release() {
-        callback = nullptr;
-        Prev = nullptr;
-        Next = nullptr;
-        IsRemoved = true;
-    }
-};
-
-// Nodes live in fixed chunks, so a node never moves while callbacks run.
-struct TimerLayering::NodePool {
-    static constexpr std::size_t kChunkNodes = 1024;
-    std::vector<std::unique_ptr<TimerNode[]>> chunks;
-    TimerNode* free = nullptr;
-
-    TimerNode* Acquire() {
-        if (!free) Grow();
-        TimerNode* node = free;
-        free = node->Next;
-        node->Next = nullptr;
-        return node;
-    }
-    void Give(TimerNode* node) {
-        node->Prev = nullptr;
-        node->Next = free;
-        free = node;
-    }
-    void Grow() {
-        chunks.push_back(std::make_unique<TimerNode[]>(kChunkNodes));
-        TimerNode* chunk = chunks.back().get();
-        for (std::size_t i = kChunkNodes; i-- > 0;) Give(&chunk[i]);
-    }
-};
-
-// id -> live node. Ids are handed out in sequence, so the id itself is the
-// hash: neighbours land in neighbouring slots and probes stay short. Linear
-// probing with backward-shift deletion keeps lookups free of tombstones.
-class TimerLayering::IdTable {
-public:
-    IdTable() { entries_.resize(kInitialCapacity); }
-
-    std::size_t Size() const { return size_; }
-
-    void Insert(std::int32_t id, TimerNode* node) {
-        if ((size_ + 1) * 2 > entries_.size()) Grow();
-        Place(id, node);
-        ++size_;
-    }
-    TimerNode* Find(std::int32_t id) const {
-        if (id <= 0) return nullptr;
-        std::size_t mask = entries_.size() - 1;
-        for (std::size_t i = Home(id, mask);; i = (i + 1) & mask) {
-            const Entry& entry = entries_[i];
-            if (entry.id == id) return entry.node;
-            if (entry.id == 0) return nullptr;
-        }
-    }
-    TimerNode* Erase(std::int32_t id) {
-        if (id <= 0) return nullptr;
-        std::size_t mask = entries_.size() - 1;
-        std::size_t hole = Home(id, mask);
-        while (entries_[hole].id != id) {
-            if (entries_[hole].id == 0) return nullptr;
-            hole = (hole + 1) & mask;
-        }
-        TimerNode* node = entries_[hole].node;
-        for (std::size_t j = (hole + 1) & mask; entries_[j].id != 0; j = (j + 1) & mask) {
-            std::size_t home = Home(entries_[j].id, mask);
-            // entries_[j] may fill the hole unless its home lies after the hole.
-            if (((j - home) & mask) >= ((j - hole) & mask)) {
-                entries_[hole] = entries_[j];
-                hole = j;
-            }
-        }
-        entries_[hole] = Entry{};
-        --size_;
-        return node;
-    }
-
-private:
-    struct Entry {
-        std::int32_t id = 0;
-        TimerNode* node = nullptr;
-    };
-    static constexpr std::size_t kInitialCapacity = 1024;
-
-    static std::size_t Home(std::int32_t id, std::size_t mask) { return static_cast<std::uint32_t>(id) & mask; }
-
-    void Place(std::int32_t id, TimerNode* node) {
-        std::size_t mask = entries_.size() - 1;
-        std::size_t i = Home(id, mask);
-        while (entries_[i].id != 0) i = (i + 1) & mask;
-        entries_[i] = Entry{id, node};
-    }
-    void Grow() {
-        std::vector<Entry> old(entries_.size() * 2);
-        old.swap(entries_);
-        for (const Entry& entry : old)
-            if (entry.id != 0) Place(entry.id, entry.node);
-    }
-
-    std::vector<Entry> entries_;
-    std::size_t size_ = 0;
-};
-
 namespace {
 
 constexpr std::uint32_t kLevelShift[4] = {8, 14, 20, 26};
+constexpr std::size_t kInitialNodes = 1024;
+// Stale entries tolerated beyond twice the live timers before the slots are
+// compacted; compaction costs the entries it walks, paid for by the removals
+// that made them stale.
+constexpr std::size_t kStaleSlack = 4096;
+// Node reads are the cache misses of a walk: the nodes of slots about to be
+// walked are fetched ahead.
+constexpr std::uint32_t kPrefetchTicks = 8;
+constexpr std::size_t kPrefetchEntries = 16;
 
 void SetBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] |= std::uint64_t{1} << (index & 63); }
 void ClearBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] &= ~(std::uint64_t{1} << (index & 63)); }
@@ -165,115 +43,202 @@ int NextOccupied(const std::uint64_t* bits, std::uint32_t index, std::uint32_t s
     }
 }
 
+void InvokeCallback(const TimerLayering::Callback& callback, float elapsed) {
+    try {
+        callback(elapsed);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("执行定时器逻辑遇到错误：") + e.what());
+    } catch (...) {
+        engine::Log::Error("执行定时器逻辑遇到错误：unknown failure");
+    }
+}
+
 }  // namespace
 
 TimerLayering::TimerLayering(TickSource tickSource)
     : tickSource_(tickSource ? std::move(tickSource) : TickSource(&engine::Clock::TickMilliseconds)),
-      heads_(std::make_unique<TimerNode[]>(TVR_SIZE + 4 * TVN_SIZE)),
-      tv1_(heads_.get()),
-      tvn_{heads_.get() + TVR_SIZE, heads_.get() + TVR_SIZE + TVN_SIZE, heads_.get() + TVR_SIZE + 2 * TVN_SIZE,
-           heads_.get() + TVR_SIZE + 3 * TVN_SIZE},
-      timerNodes_(std::make_unique<IdTable>()),
-      pool_(std::make_unique<NodePool>()) {
+      tv1_(TVR_SIZE),
+      tvn_{std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE),
+           std::vector<Slot>(TVN_SIZE)},
+      meta_(kInitialNodes),
+      callbacks_(kInitialNodes) {
     lastTick_ = tickSource_();
 }
 
 TimerLayering::~TimerLayering() {
     // Callbacks go first, while the wheel is whole: a captured object may
     // remove its timer from its destructor.
-    for (auto& chunk : pool_->chunks)
-        for (std::size_t i = 0; i < NodePool::kChunkNodes; ++i) chunk[i].callback = nullptr;
+    std::vector<Callback> dying;
+    for (std::size_t i = 0; i < meta_.size(); ++i)
+        if (meta_[i].id != 0) dying.push_back(std::move(callbacks_[i]));
+    for (auto& [id, node] : overflow_) dying.push_back(std::move(node.callback));
+    dying.clear();
+}
+
+const TimerLayering::Meta* TimerLayering::FindMeta(std::int32_t id) const {
+    if (id <= 0) return nullptr;
+    const Meta& meta = meta_[static_cast<std::uint32_t>(id) & (meta_.size() - 1)];
+    if (meta.id == id) return &meta;
+    if (overflow_.empty()) return nullptr;
+    auto found = overflow_.find(id);
+    return found == overflow_.end() ? nullptr : &found->second.meta;
+}
+
+TimerLayering::Node TimerLayering::Lookup(std::int32_t id) {
+    if (id <= 0) return {nullptr, nullptr};
+    std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
+    if (meta_[place].id == id) return {&meta_[place], &callbacks_[place]};
+    if (overflow_.empty()) return {nullptr, nullptr};
+    auto found = overflow_.find(id);
+    if (found == overflow_.end()) return {nullptr, nullptr};
+    return {&found->second.meta, &found->second.callback};
+}
+
+TimerLayering::Node TimerLayering::Allocate(std::int32_t id) {
+    // Never grown inside a run: callbacks run in place in the table, so
+    // while one runs, a full table sends new nodes to the overflow map.
+    if (!running_ && NodesCrowded(1)) GrowNodes();
+    ++nodesUsed_;
+    std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
+    if (meta_[place].id == 0) {
+        meta_[place].id = id;
+        return {&meta_[place], &callbacks_[place]};
+    }
+    OverflowNode& node = overflow_[id];
+    node.meta.id = id;
+    return {&node.meta, &node.callback};
+}
+
+bool TimerLayering::NodesCrowded(std::size_t adding) const {
+    return (nodesUsed_ + adding) * 8 > meta_.size() * 7;
+}
+
+void TimerLayering::GrowNodes() {
+    std::vector<Meta> oldMeta(meta_.size() * 2);
+    std::vector<Callback> oldCallbacks(oldMeta.size());
+    oldMeta.swap(meta_);
+    oldCallbacks.swap(callbacks_);
+    std::unordered_map<std::int32_t, OverflowNode> overflow;
+    overflow.swap(overflow_);
+    auto place = [this](Meta& meta, Callback& callback) {
+        std::size_t at = static_cast<std::uint32_t>(meta.id) & (meta_.size() - 1);
+        if (meta_[at].id == 0) {
+            meta_[at] = meta;
+            callbacks_[at] = std::move(callback);
+        } else {
+            overflow_.emplace(meta.id, OverflowNode{meta, std::move(callback)});
+        }
+    };
+    for (std::size_t i = 0; i < oldMeta.size(); ++i)
+        if (oldMeta[i].id != 0) place(oldMeta[i], oldCallbacks[i]);
+    for (auto& [id, node] : overflow) place(node.meta, node.callback);
+}
+
+void TimerLayering::ReleaseNode(std::int32_t id) {
+    if (Node node = Lookup(id)) ReleaseNode(id, node);
+}
+
+void TimerLayering::ReleaseNode(std::int32_t id, Node node) {
+    // The callback dies after the node is gone: its captures' destructors
+    // may add or remove timers.
+    Callback dying = std::move(*node.callback);
+    if (node.meta == &meta_[static_cast<std::uint32_t>(id) & (meta_.size() - 1)]) {
+        node.meta->id = 0;
+        *node.callback = nullptr;
+    } else {
+        overflow_.erase(id);
+    }
+    --nodesUsed_;
 }
 
 std::int32_t TimerLayering::AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, Callback callback) {
     std::uint32_t now = tickSource_();
-    TimerNode* node = pool_->Acquire();
-    node->Id = ++currentTimerId_;
-    node->StartTime = now;
-    node->ExpireTime = now + intervalInMillionSeconds;
-    node->Interval = intervalInMillionSeconds;
-    node->IsLoop = isLoop;
-    node->IsRemoved = false;
-    node->queued = false;
-    node->callback = std::move(callback);
-    FileNode(node);
-    timerNodes_->Insert(node->Id, node);
-    return node->Id;
+    std::int32_t id = ++currentTimerId_;
+    Node node = Allocate(id);
+    node.meta->start = now;
+    node.meta->interval = intervalInMillionSeconds;
+    node.meta->loop = isLoop;
+    node.meta->removed = false;
+    *node.callback = std::move(callback);
+    ++liveCount_;
+    File(Entry{now + intervalInMillionSeconds, id});
+    return id;
 }
 
 void TimerLayering::RemoveTimer(std::int32_t timerId) {
-    TimerNode* node = timerNodes_->Erase(timerId);
-    if (!node) return;
-    node->IsRemoved = true;
-    node->queued = true;
-    rmvQueue_.push_back(node);
+    Meta* meta = const_cast<Meta*>(FindMeta(timerId));
+    if (!meta || meta->removed) return;
+    meta->removed = true;
+    --liveCount_;
+    ++staleEntries_;
+    rmvQueue_.push_back(timerId);
 }
 
-std::size_t TimerLayering::LiveCount() const { return timerNodes_->Size(); }
+std::size_t TimerLayering::LiveCount() const { return liveCount_; }
 
-bool TimerLayering::IsLive(std::int32_t timerId) const { return timerNodes_->Find(timerId) != nullptr; }
+bool TimerLayering::IsLive(std::int32_t timerId) const {
+    const Meta* meta = FindMeta(timerId);
+    return meta && !meta->removed;
+}
 
 std::optional<TimerLayering::SlotPosition> TimerLayering::Locate(std::int32_t timerId) const {
-    const TimerNode* node = timerNodes_->Find(timerId);
-    if (!node) return std::nullopt;
-    const TimerNode* first = heads_.get();
-    auto isHead = [first](const TimerNode* candidate) {
-        auto at = reinterpret_cast<std::uintptr_t>(candidate);
-        auto begin = reinterpret_cast<std::uintptr_t>(first);
-        return at >= begin && at < begin + (TVR_SIZE + 4 * TVN_SIZE) * sizeof(TimerNode);
+    if (!IsLive(timerId)) return std::nullopt;
+    auto holds = [timerId](const Slot& slot) {
+        return std::any_of(slot.begin(), slot.end(), [timerId](const Entry& entry) { return entry.id == timerId; });
     };
-    const TimerNode* head = node->Prev;
-    while (head && !isHead(head)) head = head->Prev;
-    if (!head) return std::nullopt;
-    auto offset = static_cast<std::uint32_t>(head - first);
-    if (offset < TVR_SIZE) return SlotPosition{1, offset};
-    offset -= TVR_SIZE;
-    return SlotPosition{2 + static_cast<int>(offset / TVN_SIZE), offset % TVN_SIZE};
+    for (std::uint32_t index = 0; index < TVR_SIZE; ++index)
+        if (holds(tv1_[index])) return SlotPosition{1, index};
+    for (int level = 0; level < 4; ++level)
+        for (std::uint32_t index = 0; index < TVN_SIZE; ++index)
+            if (holds(tvn_[level][index])) return SlotPosition{2 + level, index};
+    return std::nullopt;
 }
 
-void TimerLayering::FileNode(TimerNode* node) {
-    std::uint32_t expire = node->ExpireTime;
-    std::uint32_t distance = expire - lastTick_;
+void TimerLayering::File(Entry entry) {
+    std::uint32_t distance = entry.expire - lastTick_;
     if (distance < TVR_SIZE) {
-        std::uint32_t index = expire & TVR_MASK;
+        std::uint32_t index = entry.expire & TVR_MASK;
         SetBit(tv1Bits_, index);
-        tv1_[index].AddAfter(node);
+        tv1_[index].push_back(entry);
         return;
     }
     int level = distance < (1u << 14) ? 0 : distance < (1u << 20) ? 1 : distance < (1u << 26) ? 2 : 3;
-    std::uint32_t index = (expire >> kLevelShift[level]) & TVN_MASK;
+    std::uint32_t index = (entry.expire >> kLevelShift[level]) & TVN_MASK;
     tvnBits_[level] |= std::uint64_t{1} << index;
-    tvn_[level][index].AddAfter(node);
+    tvn_[level][index].push_back(entry);
 }
 
-std::uint32_t TimerLayering::Cascade(TimerNode* level, std::uint64_t* bits, std::uint32_t index) {
-    if (!TestBit(bits, index)) return index;
-    ClearBit(bits, index);
-    TimerNode* node = level[index].Next;
-    level[index].Next = nullptr;
-    while (node) {
-        TimerNode* next = node->Next;
-        node->Prev = nullptr;
-        node->Next = nullptr;
-        FileNode(node);
-        node = next;
+std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
+    if (!TestBit(&tvnBits_[level], index)) return index;
+    tvnBits_[level] &= ~(std::uint64_t{1} << index);
+    Slot moving;
+    moving.swap(tvn_[level][index]);
+    // Most recently filed first, each to the head of its new slot. What comes
+    // down from level 2 is due within 256 ticks: its nodes are fetched now,
+    // a few hundred cache lines, so the walks of the coming ticks find them.
+    for (std::size_t k = moving.size(); k-- > 0;) {
+        if (level == 0) PrefetchNode(moving[k].id);
+        File(moving[k]);
     }
+    moving.clear();
+    if (tvn_[level][index].empty()) moving.swap(tvn_[level][index]);  // keep the capacity
     return index;
 }
 
 void TimerLayering::CascadeAtBoundary() {
     std::uint32_t tick = lastTick_;
-    if (Cascade(tvn_[0], &tvnBits_[0], (tick >> 8) & TVN_MASK) == 0 &&
-        Cascade(tvn_[1], &tvnBits_[1], (tick >> 14) & TVN_MASK) == 0 &&
-        Cascade(tvn_[2], &tvnBits_[2], (tick >> 20) & TVN_MASK) == 0) {
-        Cascade(tvn_[3], &tvnBits_[3], tick >> 26);
+    if (Cascade(0, (tick >> 8) & TVN_MASK) == 0 && Cascade(1, (tick >> 14) & TVN_MASK) == 0 &&
+        Cascade(2, (tick >> 20) & TVN_MASK) == 0) {
+        Cascade(3, tick >> 26);
     }
 }
 
 void TimerLayering::Run() {
     if (running_) return;
     running_ = true;
-    DrainRemoved();
+    if (!rmvQueue_.empty()) DrainRemoved();
+    if (staleEntries_ > 2 * liveCount_ + kStaleSlack) CompactSlots();
+    if (NodesCrowded(0)) GrowNodes();
     std::uint32_t now = tickSource_();
     while (lastTick_ != now) {
         std::uint32_t index = lastTick_ & TVR_MASK;
@@ -306,70 +271,93 @@ void TimerLayering::Run() {
             continue;
         }
         lastTick_ += static_cast<std::uint32_t>(offset);
-        ProcessSlot(lastTick_ & TVR_MASK, now);
+        std::uint32_t slot = lastTick_ & TVR_MASK;
+        if (slot + 1 < TVR_SIZE) {
+            int ahead = NextOccupied(tv1Bits_, slot + 1, TVR_SIZE - slot - 1);
+            if (ahead >= 0) PrefetchSlot(slot + 1 + static_cast<std::uint32_t>(ahead));
+        }
+        ProcessSlot(slot, now);
         lastTick_ += 1;
+    }
+    // The nodes due in the next few ticks are most likely the next run's.
+    std::uint32_t next = now & TVR_MASK;
+    std::uint64_t soon = (tv1Bits_[next >> 6] >> (next & 63)) & ((std::uint64_t{1} << kPrefetchTicks) - 1);
+    while (soon != 0) {
+        PrefetchSlot(next + static_cast<std::uint32_t>(std::countr_zero(soon)));
+        soon &= soon - 1;
     }
     running_ = false;
 }
 
+void TimerLayering::PrefetchSlot(std::uint32_t index) const {
+    const Slot& slot = tv1_[index];
+    std::size_t count = std::min<std::size_t>(slot.size(), kPrefetchEntries);
+    for (std::size_t k = slot.size(); k-- > slot.size() - count;) PrefetchNode(slot[k].id);
+}
+
+void TimerLayering::PrefetchNode(std::int32_t id) const {
+    std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
+    __builtin_prefetch(&meta_[place]);
+    __builtin_prefetch(&callbacks_[place]);
+}
+
 void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
     ClearBit(tv1Bits_, index);
-    TimerNode* node = tv1_[index].Next;
-    tv1_[index].Next = nullptr;
-    while (node) {
-        // Read before handling: handling re-links or releases the node.
-        TimerNode* next = node->Next;
-        if (node->IsRemoved) {
-            node->Release();
-        } else {
-            InvokeCallback(node, now);
-            if (node->IsLoop) {
-                node->StartTime = now;
-                node->ExpireTime = now + node->Interval;
-                node->Prev = nullptr;
-                node->Next = nullptr;
-                FileNode(node);
-            } else {
-                timerNodes_->Erase(node->Id);
-                Finish(node);
-            }
+    Slot walk;
+    walk.swap(tv1_[index]);
+    for (std::size_t k = walk.size(); k-- > 0;) {
+        if (k >= 4) PrefetchNode(walk[k - 4].id);
+        const std::int32_t id = walk[k].id;
+        Node node = Lookup(id);
+        if (!node || node.meta->removed) {
+            if (staleEntries_ > 0) --staleEntries_;
+            if (node) ReleaseNode(id, node);
+            continue;
         }
-        node = next;
+        // In place: nodes do not move during a run (see Allocate).
+        InvokeCallback(*node.callback, static_cast<float>(now - node.meta->start) / 1000.0f);
+        if (node.meta->loop) {
+            node.meta->start = now;
+            File(Entry{now + node.meta->interval, id});
+        } else {
+            if (!node.meta->removed) --liveCount_;
+            ReleaseNode(id, node);
+        }
     }
-}
-
-void TimerLayering::InvokeCallback(TimerNode* node, std::uint32_t now) {
-    float elapsed = static_cast<float>(now - node->StartTime) / 1000.0f;
-    try {
-        node->callback(elapsed);
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string("执行定时器逻辑遇到错误：") + e.what());
-    } catch (...) {
-        engine::Log::Error("执行定时器逻辑遇到错误：unknown failure");
-    }
-}
-
-void TimerLayering::Finish(TimerNode* node) {
-    node->Release();
-    if (!node->queued) pool_->Give(node);
+    walk.clear();
+    if (tv1_[index].empty()) walk.swap(tv1_[index]);  // keep the capacity
 }
 
 void TimerLayering::DrainRemoved() {
-    if (rmvQueue_.empty()) return;
     // Releasing a callback may remove further timers: those wait for the
     // next run in a fresh queue.
-    std::vector<TimerNode*> draining;
+    std::vector<std::int32_t> draining;
     draining.swap(rmvQueue_);
-    for (TimerNode* node : draining) {
-        node->Unlink();
-        node->Release();
-        node->queued = false;
-        pool_->Give(node);
+    for (std::int32_t id : draining) {
+        const Meta* meta = FindMeta(id);
+        if (meta && meta->removed) ReleaseNode(id);
     }
     if (rmvQueue_.empty()) {
         draining.clear();
         rmvQueue_.swap(draining);  // keep the capacity
     }
+}
+
+void TimerLayering::CompactSlots() {
+    auto compact = [this](Slot& slot) {
+        std::erase_if(slot, [this](const Entry& entry) {
+            const Meta* meta = FindMeta(entry.id);
+            return !meta || meta->removed;
+        });
+        return !slot.empty();
+    };
+    for (std::uint32_t index = 0; index < TVR_SIZE; ++index)
+        if (TestBit(tv1Bits_, index) && !compact(tv1_[index])) ClearBit(tv1Bits_, index);
+    for (int level = 0; level < 4; ++level)
+        for (std::uint32_t index = 0; index < TVN_SIZE; ++index)
+            if (TestBit(&tvnBits_[level], index) && !compact(tvn_[level][index]))
+                tvnBits_[level] &= ~(std::uint64_t{1} << index);
+    staleEntries_ = 0;
 }
 
 }  // namespace tideshell

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tideshell {
@@ -74,31 +75,69 @@ public:
     std::optional<SlotPosition> Locate(std::int32_t timerId) const;
 
 private:
-    struct TimerNode;
-    struct NodePool;
-    class IdTable;
+    // A slot holds (expiry, id) pairs in filing order; walking it from the
+    // back gives the most recently filed first. A removed timer's pair stays
+    // until its slot is walked (or the slots are compacted) and is skipped.
+    struct Entry {
+        std::uint32_t expire;
+        std::int32_t id;
+    };
+    using Slot = std::vector<Entry>;
+    // A node is split: the small part walks and removals read, and the
+    // callback, read only when the timer fires.
+    struct Meta {
+        std::int32_t id = 0;  // 0: free
+        std::uint32_t start = 0;
+        std::uint32_t interval = 0;
+        bool loop = false;
+        bool removed = false;
+    };
+    struct Node {
+        Meta* meta;
+        Callback* callback;
+        explicit operator bool() const { return meta != nullptr; }
+    };
+    struct OverflowNode {
+        Meta meta;
+        Callback callback;
+    };
 
-    void FileNode(TimerNode* node);
-    std::uint32_t Cascade(TimerNode* level, std::uint64_t* bits, std::uint32_t index);
+    Node Lookup(std::int32_t id);
+    const Meta* FindMeta(std::int32_t id) const;
+    Node Allocate(std::int32_t id);
+    bool NodesCrowded(std::size_t adding) const;
+    void GrowNodes();
+    void ReleaseNode(std::int32_t id);
+    void ReleaseNode(std::int32_t id, Node node);
+    void File(Entry entry);
+    std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
-    void InvokeCallback(TimerNode* node, std::uint32_t now);
+    void PrefetchSlot(std::uint32_t index) const;
+    void PrefetchNode(std::int32_t id) const;
     void DrainRemoved();
-    void Finish(TimerNode* node);
+    void CompactSlots();
 
     TickSource tickSource_;
-    std::unique_ptr<TimerNode[]> heads_;  // tv1_ then tv2_ .. tv5_
-    TimerNode* tv1_;
-    TimerNode* tvn_[4];
-    // One bit per slot; a set bit may be stale (slot emptied by a removal),
-    // a clear bit is always an empty slot.
+    std::vector<Slot> tv1_;
+    std::vector<Slot> tvn_[4];  // tv2_ .. tv5_
+    // One bit per slot, set while the slot holds entries.
     std::uint64_t tv1Bits_[TVR_SIZE / 64] = {};
     std::uint64_t tvnBits_[4] = {};
     std::uint32_t lastTick_ = 0;
-    std::vector<TimerNode*> rmvQueue_;
+    std::vector<std::int32_t> rmvQueue_;
     std::int32_t currentTimerId_ = 0;
-    std::unique_ptr<IdTable> timerNodes_;
-    std::unique_ptr<NodePool> pool_;
+    // Nodes by id: ids come in sequence, so the id's low bits pick the node's
+    // place; an id whose place is held by an older live timer, or that comes
+    // while a run has the table full, lives in overflow_. The table grows
+    // only outside callbacks, so a node stays put while its callback runs.
+    std::vector<Meta> meta_;
+    std::vector<Callback> callbacks_;
+    std::unordered_map<std::int32_t, OverflowNode> overflow_;
+    std::size_t nodesUsed_ = 0;
+    std::size_t liveCount_ = 0;
+    // Removals whose entries may still sit in slots; bounds the slot memory.
+    std::size_t staleEntries_ = 0;
     bool running_ = false;
 };
 

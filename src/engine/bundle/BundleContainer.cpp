@@ -67,8 +67,14 @@ BundleContainer BundleContainer::FromBytes(std::span<const std::uint8_t> bytes) 
                                 std::to_string(reader.Remaining()) + " bytes");
     }
     BundleContainer container;
+    std::string previous;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string path = Text(reader.Take(reader.U32("asset path length"), "asset path"));
+        // Ascending order makes the bytes of a set of assets unique.
+        if (i > 0 && !(previous < path)) {
+            throw BundleFormatError("bundle asset " + std::to_string(i) + " '" + path + "' is out of path order");
+        }
+        previous = path;
         std::string type = Text(reader.Take(reader.U32("asset type length"), "asset type"));
         const auto data = reader.Take(reader.U32("asset data length"), "asset data");
         try {

@@ -1,0 +1,106 @@
+#include "content/DataDirectoryFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "content/VersionManifest.h"
+
+namespace tideshell {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fail(const std::string& what, const fs::path& path, int error) {
+    throw std::runtime_error(what + " '" + path.string() + "': " + std::strerror(error));
+}
+
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+    auto innerPart = inner.begin();
+    for (auto outerPart = outer.begin(); outerPart != outer.end(); ++outerPart, ++innerPart) {
+        // A trailing separator shows up as one empty last element.
+        if (outerPart->empty() && std::next(outerPart) == outer.end()) break;
+        if (innerPart == inner.end() || *innerPart != *outerPart) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+fs::path PathInsideDataDirectory(const fs::path& dataDirectory, std::string_view relativeName) {
+    if (!IsSafeRelativePath(relativeName)) return {};
+    fs::path joined = dataDirectory / fs::path(std::string(relativeName));
+    // The names are plain, but a link already on disk (a module folder that
+    // is a symbolic link, say) could still lead out: compare resolved forms.
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(dataDirectory, error);
+    if (error) return {};
+    const fs::path resolved = fs::weakly_canonical(joined, error);
+    if (error || !IsWithin(resolved, root) || resolved == root) return {};
+    return joined;
+}
+
+void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> content) {
+    std::error_code ignored;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
+    std::string temporary = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) Fail("cannot create a temporary file for", path, errno);
+    bool renamed = false;
+    struct Cleanup {
+        int fd;
+        const std::string& temporary;
+        const bool& renamed;
+        ~Cleanup() {
+            if (fd >= 0) ::close(fd);
+            if (!renamed) ::unlink(temporary.c_str());
+        }
+    } cleanup{fd, temporary, renamed};
+    ::fchmod(fd, 0644);
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            Fail("cannot write", temporary, errno);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    // On the disk before the rename: after a power loss the name then holds
+    // either the old bytes or all of the new ones.
+    if (::fdatasync(fd) != 0) Fail("cannot flush", temporary, errno);
+    const int closed = ::close(cleanup.fd);
+    cleanup.fd = -1;
+    if (closed != 0) Fail("cannot close", temporary, errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("cannot replace", path, errno);
+    renamed = true;
+}
+
+void WriteFileAtomically(const fs::path& path, std::string_view content) {
+    WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+}
+
+void ReplaceFile(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        throw std::runtime_error("cannot move '" + from.string() + "' to '" + to.string() + "': " + std::strerror(error));
+    }
+}
+
+std::uint64_t FreeBytesAt(const fs::path& path) {
+    fs::path probe = path;
+    std::error_code ignored;
+    while (!probe.empty() && !fs::exists(probe, ignored) && probe.has_parent_path() && probe.parent_path() != probe) {
+        probe = probe.parent_path();
+    }
+    struct statvfs info {};
+    if (::statvfs(probe.c_str(), &info) != 0) Fail("cannot read the free space of", probe, errno);
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+}  // namespace tideshell

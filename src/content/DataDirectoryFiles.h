@@ -1,0 +1,37 @@
+#pragma once
+// File steps of the content updates that need more care than Common's:
+// paths from outside names kept inside the data directory, replacements
+// that a crash cannot leave half-written, and the free space of the data
+// directory. Pure file work: any thread.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tideshell {
+
+// dataDirectory joined with relativeName, or empty when the name is not a
+// plain relative path (absolute, a "." or ".." segment, a backslash, an
+// empty segment) or when the joined path resolves, through links already on
+// disk, outside dataDirectory.
+std::filesystem::path PathInsideDataDirectory(const std::filesystem::path& dataDirectory,
+                                              std::string_view relativeName);
+
+// Replaces the file with exactly these bytes: a temporary file beside it is
+// written, flushed to the disk and renamed over it, so readers see the old
+// content or the new one, never a part. Parent folders are created. Throws
+// std::runtime_error naming the path on failure (the old file then stays).
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> content);
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
+
+// Moves a finished file over its target in one rename; throws
+// std::runtime_error naming both paths on failure.
+void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Bytes that an unprivileged writer can still store on the file system of
+// path (the nearest existing folder of it); throws std::runtime_error when
+// the file system cannot be asked.
+std::uint64_t FreeBytesAt(const std::filesystem::path& path);
+
+}  // namespace tideshell

@@ -1,0 +1,195 @@
+#include "content/PackagesManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "content/AppSettings.h"
+#include "content/Common.h"
+#include "content/PackageFileParser.h"
+#include "locale/I18n.h"
+#include "locale/LocaleSelector.h"
+#include "testkit/HttpsServer.h"
+#include "testkit/LogCapture.h"
+#include "testkit/MainThreadPump.h"
+#include "testkit/TempDir.h"
+
+namespace tideshell {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogType;
+using nlohmann::json;
+
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+class PackagesManagerTest : public ::testing::Test {
+protected:
+    PackagesManagerTest() {
+        Common::SetPersistentDataPathSource([this] { return data_.path().string(); });
+        PackagesManager::Unload();
+        AppSettings::JsonObject = json::object();
+    }
+    ~PackagesManagerTest() override {
+        PackagesManager::Unload();
+        AppSettings::Unload();
+        LocaleSelector::Reset();
+        LocaleSelector::SetPlatform({});
+        I18n::Reset();
+    }
+
+    // Puts a package on the server and returns its digest.
+    std::string Serve(const std::string& name, const PackageEntries& entries) {
+        const Bytes bytes = PackageFileParser::Write(entries);
+        testkit::WriteFile(files_.path() / "res" / "packages" / name, AsText(bytes));
+        return Common::CalculateMd5(bytes);
+    }
+    std::string PutLocal(const std::string& name, const PackageEntries& entries) {
+        const Bytes bytes = PackageFileParser::Write(entries);
+        testkit::WriteFile(data_.path() / name, AsText(bytes));
+        return Common::CalculateMd5(bytes);
+    }
+    static void ListInSettings(const std::string& name, const std::string& md5) {
+        (*AppSettings::JsonObject)["Packages"][name] = md5;
+    }
+
+    template <class T>
+    static T Await(GameAwaiter<T> awaiter) {
+        EXPECT_TRUE(testkit::PumpUntilCompleted(awaiter));
+        return awaiter.GetResult();
+    }
+
+    // Runs a refresh to its callback and returns the reported names.
+    static std::vector<std::string> Refresh(std::optional<std::string> md5) {
+        std::optional<std::vector<std::string>> reported;
+        PackagesManager::RefreshTables(std::move(md5), [&](std::vector<std::string> names) { reported = names; });
+        EXPECT_TRUE(testkit::PumpUntil([&] { return reported.has_value(); }));
+        return reported.value_or(std::vector<std::string>{"<no callback>"});
+    }
+
+    testkit::TempDir data_;
+    testkit::TempDir files_;
+    testkit::HttpsServer server_{files_.path()};
+    testkit::ScopedResourceServer scope_{server_};
+};
+
+TEST_F(PackagesManagerTest, LocalCopyWithTheListedDigestInEitherCaseIsUsedWithoutDownloading) {
+    const std::string local = PutLocal("tables.pkg", {{"fish", "local fish"}});
+    Serve("tables.pkg", {{"fish", "server fish"}});  // would win if anything were downloaded
+    for (const std::string& listed : {local, Lower(local)}) {
+        SCOPED_TRACE(listed);
+        PackagesManager::Unload();
+        ListInSettings("tables.pkg", listed);
+        ASSERT_TRUE(Await(PackagesManager::LoadTablesAsync()));
+        EXPECT_EQ(PackagesManager::GetTableContent("fish"), "local fish");
+        // The same through an explicit digest, which wins over the settings.
+        ListInSettings("tables.pkg", "00000000000000000000000000000000");
+        EXPECT_TRUE(Await(PackagesManager::makesure_package_validate(Lower(listed), "tables.pkg")));
+        EXPECT_EQ(PackageFileParser::ParseFile((data_.path() / "tables.pkg").string())->at("fish"), "local fish");
+    }
+    EXPECT_EQ(PackagesManager::GetTableContent("fish"), "local fish");
+    const auto tables = Await(PackagesManager::reload_table_package(local));
+    ASSERT_TRUE(tables.has_value());
+    EXPECT_EQ(tables->at("fish").Md5, Common::CalculateMd5(std::string_view("local fish")));
+}
+
+TEST_F(PackagesManagerTest, MismatchDownloadsAndWithoutAnyDigestEveryCallDownloads) {
+    PutLocal("tables.pkg", {{"fish", "old"}});
+    const std::string md5 = Serve("tables.pkg", {{"fish", "new"}, {"reef", "coral"}});
+    ListInSettings("tables.pkg", md5);
+    ASSERT_TRUE(Await(PackagesManager::LoadTablesAsync()));
+    EXPECT_EQ(PackagesManager::GetTables(), (std::map<std::string, std::string>{{"fish", "new"}, {"reef", "coral"}}));
+    EXPECT_EQ(Common::CalculateFileMd5((data_.path() / "tables.pkg").string()), md5);
+    // Loaded tables answer at once, without the network.
+    fs::remove(files_.path() / "res" / "packages" / "tables.pkg");
+    EXPECT_TRUE(Await(PackagesManager::LoadTablesAsync()));
+
+    // No digest anywhere: even a present file is fetched again.
+    AppSettings::JsonObject = json::object();
+    Serve("tables.pkg", {{"fish", "newest"}});
+    EXPECT_TRUE(fs::exists(data_.path() / "tables.pkg"));
+    EXPECT_TRUE(Await(PackagesManager::makesure_package_validate(std::nullopt, "tables.pkg")));
+    EXPECT_EQ(PackageFileParser::ParseFile((data_.path() / "tables.pkg").string())->at("fish"), "newest");
+}
+
+TEST_F(PackagesManagerTest, RefreshReportsChangedAndAddedTablesInPackageOrder) {
+    ListInSettings("tables.pkg", Serve("tables.pkg", {{"b_fish", "1"}, {"d_gone", "x"}, {"e_same", "s"}}));
+    // With nothing loaded every table is new.
+    EXPECT_EQ(Refresh(std::nullopt), (std::vector<std::string>{"b_fish", "d_gone", "e_same"}));
+
+    const std::string next = Serve("tables.pkg", {{"a_new", "n"}, {"b_fish", "2"}, {"e_same", "s"}, {"f_new", "f"}});
+    EXPECT_EQ(Refresh(next), (std::vector<std::string>{"a_new", "b_fish", "f_new"}));
+    EXPECT_EQ(PackagesManager::GetTableContent("b_fish"), "2");
+    EXPECT_EQ(PackagesManager::GetTableContent("d_gone"), std::nullopt);
+
+    // Current package: nothing to report.
+    EXPECT_EQ(Refresh(next), std::vector<std::string>{});
+}
+
+TEST_F(PackagesManagerTest, FailedDownloadKeepsTheOldTablesAndTheOldFile) {
+    ListInSettings("tables.pkg", Serve("tables.pkg", {{"fish", "kept"}}));
+    ASSERT_TRUE(Await(PackagesManager::LoadTablesAsync()));
+    const std::string onDisk = testkit::ReadFile(data_.path() / "tables.pkg");
+    fs::remove(files_.path() / "res" / "packages" / "tables.pkg");
+
+    testkit::LogCapture log;
+    EXPECT_EQ(Refresh("0123456789ABCDEF0123456789ABCDEF"), std::vector<std::string>{});
+    EXPECT_EQ(PackagesManager::GetTables(), (std::map<std::string, std::string>{{"fish", "kept"}}));
+    EXPECT_EQ(testkit::ReadFile(data_.path() / "tables.pkg"), onDisk);
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_.path()), fs::directory_iterator()), 1);
+    const auto errors = log.Messages(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("下载文件失败 url=" + server_.Url("/res/packages/tables.pkg") + " savePath=", 0), 0u);
+}
+
+TEST_F(PackagesManagerTest, PackageNamesThatLeaveTheDataDirectoryAreRefused) {
+    testkit::WriteFile(files_.path() / "res" / "evil.pkg", "payload");
+    for (const std::string name : {"../evil.pkg", "/tmp/evil.pkg", "sub\\evil.pkg", "a/../../evil.pkg", ""}) {
+        SCOPED_TRACE(name);
+        testkit::LogCapture log;
+        EXPECT_FALSE(Await(PackagesManager::makesure_package_validate("AB", name)));
+        ASSERT_EQ(log.Messages(LogType::Error).size(), 1u);
+        EXPECT_NE(log.Messages(LogType::Error)[0].find(name), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(data_.path().parent_path() / "evil.pkg"));
+    EXPECT_TRUE(fs::is_empty(data_.path()));
+}
+
+TEST_F(PackagesManagerTest, LanguagesLoadOnceAndReloadLogsItsOutcome) {
+    LocalePlatform platform;
+    platform.getPreference = [](const std::string&) { return std::string(); };
+    platform.setPreference = [](const std::string&, const std::string&) {};
+    platform.deviceLanguage = [] { return SystemLanguage::English; };
+    platform.loadBuiltinText = [](const std::string&) { return std::optional<std::string>(); };
+    platform.refreshDisplay = [] {};
+    LocaleSelector::SetPlatform(std::move(platform));
+
+    testkit::LogCapture log;
+    PackagesManager::ReloadLanguageAsync();  // nothing served, no digest: the download fails
+    ASSERT_TRUE(testkit::PumpUntil([&] { return !log.Messages(LogType::Info).empty(); }));
+    EXPECT_EQ(log.Messages(LogType::Info).back(), "重载语言完成 success=False");
+
+    ListInSettings("languages.pkg", Serve("languages.pkg", {{"LanguageErrcode", "{}"}, {"English", R"({"Hello": "Hi"})"}}));
+    ASSERT_TRUE(Await(PackagesManager::LoadLanguagesAsync()));
+    EXPECT_EQ(I18n::Language(), SystemLanguage::English);
+    // Loaded once per process: no disk, no network (the package is gone from both).
+    fs::remove(files_.path() / "res" / "packages" / "languages.pkg");
+    fs::remove(data_.path() / "languages.pkg");
+    EXPECT_TRUE(Await(PackagesManager::LoadLanguagesAsync()));
+    EXPECT_FALSE(fs::exists(data_.path() / "languages.pkg"));
+    // A reload works regardless and reports the failure.
+    log.Clear();
+    PackagesManager::ReloadLanguageAsync();
+    ASSERT_TRUE(testkit::PumpUntil([&] { return !log.Messages(LogType::Info).empty(); }));
+    EXPECT_EQ(log.Messages(LogType::Info).back(), "重载语言完成 success=False");
+}
+
+}  // namespace
+}  // namespace tideshell

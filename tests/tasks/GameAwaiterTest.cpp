@@ -1,0 +1,201 @@
+#include "tasks/GameAwaiter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "tasks/WorkerAwait.h"
+
+namespace tideshell {
+namespace {
+
+TEST(GameAwaiter, ContinuationRunsInsideTheCompletingCall) {
+    GameAwaiter<int> awaiter;
+    std::vector<std::string> steps;
+    awaiter.OnCompleted([&] { steps.push_back("continuation"); });
+    EXPECT_FALSE(awaiter.IsCompleted());
+    awaiter.SetResult(5);
+    steps.push_back("after SetResult");
+    EXPECT_EQ(steps, (std::vector<std::string>{"continuation", "after SetResult"}));
+    EXPECT_EQ(awaiter.GetResult(), 5);
+
+    // Registered after completion: called at once, once.
+    int late = 0;
+    awaiter.OnCompleted([&] { ++late; });
+    EXPECT_EQ(late, 1);
+}
+
+TEST(GameAwaiter, SecondContinuationReplacesTheFirst) {
+    GameAwaiter<> awaiter;
+    int first = 0, second = 0;
+    awaiter.OnCompleted([&] { ++first; });
+    awaiter.UnsafeOnCompleted([&] { ++second; });
+    awaiter.SetResult();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
+TEST(GameAwaiter, SecondCompletionIsRejectedAndTheFirstOutcomeStays) {
+    GameAwaiter<int> awaiter;
+    awaiter.SetResult(1);
+    try {
+        awaiter.SetResult(2);
+        FAIL() << "second SetResult accepted";
+    } catch (const InvalidOperationError& e) {
+        EXPECT_STREQ(e.what(), "GameAwater_TransitionToFinal_AlreadyCompleted");
+    }
+    EXPECT_THROW(awaiter.SetException(std::runtime_error("late")), InvalidOperationError);
+    EXPECT_EQ(awaiter.GetResult(), 1);
+}
+
+TEST(GameAwaiter, GetResultBeforeCompletionIsNotSupported) {
+    GameAwaiter<> awaiter;
+    try {
+        awaiter.GetResult();
+        FAIL() << "GetResult of a pending awaiter returned";
+    } catch (const NotSupportedError& e) {
+        EXPECT_STREQ(e.what(),
+                     "GameAwater does not allow call GetResult directly when task not completed. Please use 'await'.");
+    }
+}
+
+TEST(GameAwaiter, StoredFailureIsRaisedOnEveryRead) {
+    GameAwaiter<int> awaiter;
+    awaiter.SetException(std::runtime_error("disk gone"));
+    for (int read = 0; read < 3; ++read) {
+        try {
+            awaiter.GetResult();
+            FAIL() << "read " << read << " returned";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "disk gone");
+        }
+    }
+}
+
+TEST(GameAwaiter, FailureOfTheContinuationReachesTheCompleter) {
+    GameAwaiter<> awaiter;
+    awaiter.OnCompleted([] { throw std::runtime_error("from continuation"); });
+    EXPECT_THROW(awaiter.SetResult(), std::runtime_error);
+    EXPECT_TRUE(awaiter.IsCompleted());
+}
+
+GameAwaiter<int> Twice(GameAwaiter<int> source, std::vector<std::string>& steps) {
+    steps.push_back("start");
+    int value = co_await source;
+    steps.push_back("resumed");
+    co_return value * 2;
+}
+
+TEST(GameAwaiter, RoutineRunsToItsFirstPendingWaitAndResumesInsideCompletion) {
+    std::vector<std::string> steps;
+    GameAwaiter<int> source;
+    GameAwaiter<int> routine = Twice(source, steps);
+    EXPECT_EQ(steps, std::vector<std::string>{"start"});
+    EXPECT_FALSE(routine.IsCompleted());
+    source.SetResult(21);
+    EXPECT_EQ(steps, (std::vector<std::string>{"start", "resumed"}));
+    ASSERT_TRUE(routine.IsCompleted());
+    EXPECT_EQ(routine.GetResult(), 42);
+}
+
+TEST(GameAwaiter, RoutineOnCompletedAwaitersFinishesInsideStart) {
+    std::vector<std::string> steps;
+    GameAwaiter<int> routine = Twice(GameAwaiter<>::FromResult(4), steps);
+    ASSERT_TRUE(routine.IsCompleted());
+    EXPECT_EQ(routine.GetResult(), 8);
+    EXPECT_TRUE(GameAwaiter<>::CompletedAwaiter().IsCompleted());
+    EXPECT_FALSE(GameAwaiter<>::CompletedAwaiter().SameAs(GameAwaiter<>::CompletedAwaiter()));
+}
+
+GameAwaiter<int> Fails(GameAwaiter<> gate) {
+    co_await gate;
+    throw std::runtime_error("inner");
+}
+
+GameAwaiter<std::string> Outer(GameAwaiter<> gate) {
+    try {
+        co_await Fails(gate);
+    } catch (const std::runtime_error& e) {
+        co_return std::string("caught ") + e.what();
+    }
+    co_return "not raised";
+}
+
+TEST(GameAwaiter, FailureTravelsUpThroughWaitingRoutines) {
+    GameAwaiter<> gate;
+    GameAwaiter<std::string> outer = Outer(gate);
+    EXPECT_FALSE(outer.IsCompleted());
+    gate.SetResult();
+    ASSERT_TRUE(outer.IsCompleted());
+    EXPECT_EQ(outer.GetResult(), "caught inner");
+
+    GameAwaiter<int> failing = Fails(GameAwaiter<>::CompletedAwaiter());
+    ASSERT_TRUE(failing.IsCompleted());
+    EXPECT_THROW(failing.GetResult(), std::runtime_error);
+}
+
+TEST(GameAwaiter, ConversionToPlainCompletesWithTheSourceEvenOnFailure) {
+    GameAwaiter<int> done = GameAwaiter<int>::FromResult(3);
+    EXPECT_TRUE(static_cast<GameAwaiter<>>(done).IsCompleted());
+
+    GameAwaiter<int> source;
+    auto plain = static_cast<GameAwaiter<>>(source);
+    EXPECT_FALSE(plain.IsCompleted());
+    std::vector<std::string> logged;
+    auto subscription = engine::Log::Subscribe(
+        [&](const std::string& message, const std::string&, engine::LogType) { logged.push_back(message); });
+    source.SetException(std::runtime_error("load failed"));
+    ASSERT_TRUE(plain.IsCompleted());
+    EXPECT_NO_THROW(plain.GetResult());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("load failed"), std::string::npos);
+}
+
+// Drains the main-thread queue until the awaiter completes (bounded).
+template <class T>
+void DrainUntil(const GameAwaiter<T>& awaiter) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!awaiter.IsCompleted() && std::chrono::steady_clock::now() < deadline) {
+        engine::MainThreadQueue::Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+GameAwaiter<int> SumOnWorker(std::thread::id& mainThread, std::thread::id& resumedOn) {
+    mainThread = std::this_thread::get_id();
+    int value = co_await RunOnWorker([] { return 20 + 22; });
+    resumedOn = std::this_thread::get_id();
+    co_return value;
+}
+
+TEST(WorkerAwait, WorkerResultResumesOnTheMainThread) {
+    engine::MainThreadQueue::BindToCurrentThread();
+    std::thread::id mainThread, resumedOn;
+    GameAwaiter<int> routine = SumOnWorker(mainThread, resumedOn);
+    DrainUntil(routine);
+    ASSERT_TRUE(routine.IsCompleted());
+    EXPECT_EQ(routine.GetResult(), 42);
+    EXPECT_EQ(resumedOn, mainThread);
+
+    GameAwaiter<> failing = RunOnWorker([] { throw std::runtime_error("worker failed"); });
+    DrainUntil(failing);
+    ASSERT_TRUE(failing.IsCompleted());
+    EXPECT_THROW(failing.GetResult(), std::runtime_error);
+}
+
+TEST(WorkerAwait, CallbackCompletionCompletesTheAwaiter) {
+    std::function<void(std::string)> complete;
+    GameAwaiter<std::string> awaiter = AwaitCallback<std::string>([&](auto done) { complete = done; });
+    EXPECT_FALSE(awaiter.IsCompleted());
+    complete("answer");
+    EXPECT_EQ(awaiter.GetResult(), "answer");
+}
+
+}  // namespace
+}  // namespace tideshell
