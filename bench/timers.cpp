@@ -2,8 +2,9 @@
 // cancellation and against libuv's timers, all on a fake clock, on the same
 // work: add 100 000 timers with random intervals up to 60 s, cancel half,
 // advance 60 s one millisecond at a time and fire the rest. Also: an idle
-// advanced millisecond with 100 000 timers pending beyond the window, and
-// one Run catching up a 60 000 ms pause over those timers.
+// advanced millisecond with 100 000 timers pending beyond the window, one
+// Run catching up a 60 000 ms pause over those timers, and the scenario's
+// timers fired by a single Run.
 #include <benchmark/benchmark.h>
 #include <uv.h>
 
@@ -66,6 +67,7 @@ struct Phases {
 };
 Phases g_wheel, g_heap, g_uv;
 double g_wheelDrop = 1e300;
+double g_wheelBurst = 1e300;
 
 void Report(benchmark::State& state, const Phases& p) {
     state.counters["ns/add"] = p.add / kTimers;
@@ -132,7 +134,18 @@ void BM_Wheel(benchmark::State& state) {
         g_wheel.catchUp = std::min(g_wheel.catchUp, NanosSince(start));
         tick += kWindowMs + 1;
         idleWheel.Run();
+
+        // Burst: the scenario's timers fired by one Run after the window
+        // (the cancelled ones dropped by a Run before).
+        base = tick;
+        for (int i = 0; i < kTimers; ++i) ids[i] = wheel.AddTimer(w.intervals[i], false, [&fired](float) { ++fired; });
+        for (int i : w.cancelled) wheel.RemoveTimer(ids[i]);
         wheel.Run();
+        fired = 0;
+        tick = base + kWindowMs + 1;
+        start = Clock::now();
+        wheel.Run();
+        if (fired > 0) g_wheelBurst = std::min(g_wheelBurst, NanosSince(start) / fired);
     }
     Report(state, g_wheel);
 }
@@ -311,7 +324,8 @@ void PrintSummary() {
     // The advance is fired timers plus stepped milliseconds: the firing cost
     // is what the advance costs beyond stepping the same milliseconds idle.
     double fire = (g_wheel.advance - g_wheel.idle) / g_wheel.fired;
-    std::printf("wheel firing net of idle stepping: %.1f ns per fired timer\n\n", fire);
+    std::printf("wheel firing net of idle stepping: %.1f ns per fired timer\n", fire);
+    std::printf("wheel firing all in one Run after the window: %.1f ns per fired timer\n\n", g_wheelBurst);
     std::printf("goal timer-fire: %.1f ns (target < 20 ns)\n", fire);
     std::printf("goal timer-idle-ms: %.1f ns (target < 20 ns)\n", g_wheel.idle / kWindowMs);
     std::printf("goal timer-catch-up-60s: %.1f us (target < 100 us)\n", g_wheel.catchUp / 1000.0);

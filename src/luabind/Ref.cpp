@@ -53,4 +53,15 @@ bool Ref::SameValue(const Ref& other) const {
     return same;
 }
 
+void Table::SetMetatable(const Table& metatable) const {
+    lua_State* L = MainState();
+    if (!L) return;
+    Push(L);
+    if (lua_istable(L, -1)) {
+        metatable.Push(L);
+        lua_setmetatable(L, -2);
+    }
+    lua_pop(L, 1);
+}
+
 }  // namespace luabind

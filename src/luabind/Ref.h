@@ -61,6 +61,11 @@ class Table : public Ref {
 public:
     Table() = default;
     Table(lua_State* L, int index) : Ref(L, index) {}
+    // The referenced value taken as a table (the caller checked its type).
+    explicit Table(const Ref& value) : Ref(value) {}
+
+    // setmetatable(t, metatable) without metamethods.
+    void SetMetatable(const Table& metatable) const;
 
     // t[key] with metamethods; a Lua error becomes LuaError.
     template <class T = Ref, class K>
@@ -84,6 +89,7 @@ class Function : public Ref {
 public:
     Function() = default;
     Function(lua_State* L, int index) : Ref(L, index) {}
+    explicit Function(const Ref& value) : Ref(value) {}
 
     // Calls protected on the runtime's main thread; LuaError on failure. The
     // result is the first Lua result converted to R.

@@ -18,15 +18,17 @@ constexpr std::uint8_t kAckFrame[NetFrame::kHeaderSize] = {NetFrame::kHeaderSize
 }  // namespace
 
 void NetComponent::Init() {
-    session_ = std::make_unique<NetSessionImpl>();
+    AttachSession(std::make_unique<NetSessionImpl>());
+}
+
+void NetComponent::AttachSession(std::unique_ptr<INetSession> session) {
+    cleanup();
+    session_ = std::move(session);
     // The session raises only from its Run, which runs inside ours, so the
     // raw this of these two handlers never outlives the instance.
     session_->SubscribeNetRecvDataEvent(
         [this](std::span<std::uint8_t> buffer, int index, int length) { onReceiveData(buffer, index, length); });
     session_->SubscribeNetErrorEvent([this](const std::string& message) { onSessionError(message); });
-    sessionGuid_.clear();
-    encryptKey_.reset();
-    responseList_.clear();
 }
 
 void NetComponent::UnInit() {

@@ -42,6 +42,9 @@ public:
 
     void Init() override;
     void UnInit() override;
+    // Ends any session and replaces the socket session (tools and the fuzz
+    // target feed frames through a session of their own). Not from a handler.
+    void AttachSession(std::unique_ptr<INetSession> session);
 
     // Ends any session (a running reconnect reports 2 first) and connects;
     // callback receives the result during a later Run. Raises for an ip text

@@ -5,6 +5,7 @@
 #include <asio/write.hpp>
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 
 #include "engine/Log.h"
 #include "net/NetFrame.h"
@@ -44,10 +45,15 @@ void NetSessionImpl::_connectWithTimeout(const std::string& ip, int port, int ti
     auto data = std::make_shared<NetData>(NetIoService::Context());
     data->socket.open(asio::ip::tcp::v4());
     data->socket.set_option(asio::ip::tcp::no_delay(true));
+    // Direct writes from the main thread must never block it.
+    data->socket.non_blocking(true);
     data->state = NetConnectState::Connecting;
     netData_ = data;
     data->socket.async_connect(endpoint, [data](const std::error_code& error) { _beginConnectCallback(data, error); });
-    if (timeoutInMillionSeconds > 0 && !data->isEstablished) _checkConnectWithTimeout(data, timeoutInMillionSeconds);
+    // Not yet established as far as the main thread knows, even when the I/O
+    // thread has already seen the connect finish: the time-out is judged by
+    // what Run has seen.
+    if (timeoutInMillionSeconds > 0) _checkConnectWithTimeout(data, timeoutInMillionSeconds);
 }
 
 void NetSessionImpl::_checkConnectWithTimeout(const std::weak_ptr<NetData>& data, int timeoutInMillionSeconds) {
@@ -85,14 +91,30 @@ void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
 void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
                                            std::size_t received) {
     if (!data->isCurrent || data->isDisconnected) return;
-    if (!error && received > 0) {
+    std::error_code failure = error;
+    if (!failure && received > 0) {
         data->acceptNetData(data->recvBuffer.data(), static_cast<int>(received));
-        _beginReceive(data);
-        return;
+        // A full buffer means more is probably waiting: take it now with
+        // direct non-blocking reads rather than one completion per 4 KB.
+        bool full = received == data->recvBuffer.size();
+        while (full) {
+            const std::size_t more = data->socket.read_some(asio::buffer(data->recvBuffer), failure);
+            if (failure == asio::error::would_block) {
+                failure.clear();
+                break;
+            }
+            if (failure) break;
+            data->acceptNetData(data->recvBuffer.data(), static_cast<int>(more));
+            full = more == data->recvBuffer.size();
+        }
+        if (!failure) {
+            _beginReceive(data);
+            return;
+        }
     }
     // A failed read, or the peer closing the stream (end of file, zero
     // bytes): the connection cannot be read any more, so the loop ends.
-    const std::string text = error ? error.message() : std::string("the server closed the connection");
+    const std::string text = failure ? failure.message() : std::string("the server closed the connection");
     PrintLine("net receive error1: " + text);
     data->MarkDisconnected("Socket接收数据异常1：" + text);
 }
@@ -103,10 +125,25 @@ bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int l
     if (index < 0 || length < 0 || static_cast<std::size_t>(index) + static_cast<std::size_t>(length) > buffer.size()) {
         throw std::out_of_range("Send range lies outside the buffer");
     }
-    try {
+    {
         std::lock_guard lock(data->sendLock_);
         data->sendQueue.insert(data->sendQueue.end(), buffer.begin() + index, buffer.begin() + index + length);
-        if (!data->isSending) {
+    }
+    return inRun_ || _flush(data);
+}
+
+bool NetSessionImpl::_flush(const std::shared_ptr<NetData>& data) {
+    try {
+        std::lock_guard lock(data->sendLock_);
+        if (data->isSending || data->sendQueue.empty()) return true;
+        // First a direct non-blocking write from this thread: the usual small
+        // frame leaves at once with no hop to the I/O thread. What the kernel
+        // does not take goes out through one asynchronous send.
+        std::error_code error;
+        const std::size_t sent = data->socket.write_some(asio::buffer(data->sendQueue), error);
+        if (error && error != asio::error::would_block) throw std::system_error(error);
+        data->sendQueue.erase(data->sendQueue.begin(), data->sendQueue.begin() + static_cast<std::ptrdiff_t>(error ? 0 : sent));
+        if (!data->sendQueue.empty()) {
             data->isSending = true;
             _startSend(data);
         }
@@ -122,8 +159,7 @@ bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int l
 // the main thread while the I/O thread re-arms the receive on the same
 // socket: Asio's reactor keeps each operation kind of a descriptor in its own
 // queue under a per-descriptor lock, and the socket's state flags are only
-// read once the connect has finished, so the two never race. Starting here
-// lets the write leave at once instead of waiting for a hop to the I/O thread.
+// written before the connect starts, so the two never race.
 void NetSessionImpl::_startSend(const std::shared_ptr<NetData>& data) {
     data->sendingCopy = data->sendQueue;
     asio::async_write(data->socket, asio::buffer(data->sendingCopy),
@@ -147,6 +183,18 @@ void NetSessionImpl::_onBeginSendCallback(const std::shared_ptr<NetData>& data, 
 }
 
 void NetSessionImpl::Run() {
+    inRun_ = true;
+    try {
+        _run();
+    } catch (...) {
+        inRun_ = false;
+        throw;
+    }
+    inRun_ = false;
+    if (netData_ && netData_->state == NetConnectState::Established) _flush(netData_);
+}
+
+void NetSessionImpl::_run() {
     if (!netData_) return;
     // Held for the whole run: the handlers below may replace or drop netData_.
     const std::shared_ptr<NetData> data = netData_;

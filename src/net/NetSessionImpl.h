@@ -47,6 +47,10 @@ private:
     static void _beginReceive(const std::shared_ptr<NetData>& data);
     static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
                                       std::size_t received);
+    void _run();
+    // Hands the queued bytes to the socket when no send is in flight; false
+    // (and the connection marked broken) when the socket refuses them.
+    static bool _flush(const std::shared_ptr<NetData>& data);
     static void _startSend(const std::shared_ptr<NetData>& data);
     static void _onBeginSendCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
                                      std::size_t sent);
@@ -56,6 +60,9 @@ private:
 
     std::shared_ptr<NetData> netData_;
     ConnectCallback connectNotifyCallback_;
+    // Inside Run, sends only queue; Run hands them to the socket together
+    // at its end, so the acknowledgements of one frame leave in one write.
+    bool inRun_ = false;
 };
 
 }  // namespace tideshell

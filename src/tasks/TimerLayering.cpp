@@ -20,7 +20,7 @@ constexpr std::size_t kInitialNodes = 1024;
 constexpr std::size_t kStaleSlack = 4096;
 // Node reads are the cache misses of a walk: the nodes of slots about to be
 // walked are fetched ahead.
-constexpr std::uint32_t kPrefetchTicks = 16;
+constexpr std::uint32_t kPrefetchTicks = 8;
 constexpr std::size_t kPrefetchEntries = 16;
 
 void SetBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] |= std::uint64_t{1} << (index & 63); }
@@ -95,7 +95,9 @@ TimerLayering::Node TimerLayering::Lookup(std::int32_t id) {
 }
 
 TimerLayering::Node TimerLayering::Allocate(std::int32_t id) {
-    if ((nodesUsed_ + 1) * 4 > meta_.size() * 3) GrowNodes();
+    // Never grown inside a run: callbacks run in place in the table, so
+    // while one runs, a full table sends new nodes to the overflow map.
+    if (!running_ && NodesCrowded(1)) GrowNodes();
     ++nodesUsed_;
     std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
     if (meta_[place].id == 0) {
@@ -105,6 +107,10 @@ TimerLayering::Node TimerLayering::Allocate(std::int32_t id) {
     OverflowNode& node = overflow_[id];
     node.meta.id = id;
     return {&node.meta, &node.callback};
+}
+
+bool TimerLayering::NodesCrowded(std::size_t adding) const {
+    return (nodesUsed_ + adding) * 8 > meta_.size() * 7;
 }
 
 void TimerLayering::GrowNodes() {
@@ -129,8 +135,10 @@ void TimerLayering::GrowNodes() {
 }
 
 void TimerLayering::ReleaseNode(std::int32_t id) {
-    Node node = Lookup(id);
-    if (!node) return;
+    if (Node node = Lookup(id)) ReleaseNode(id, node);
+}
+
+void TimerLayering::ReleaseNode(std::int32_t id, Node node) {
     // The callback dies after the node is gone: its captures' destructors
     // may add or remove timers.
     Callback dying = std::move(*node.callback);
@@ -205,8 +213,13 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
     tvnBits_[level] &= ~(std::uint64_t{1} << index);
     Slot moving;
     moving.swap(tvn_[level][index]);
-    // Most recently filed first, each to the head of its new slot.
-    for (std::size_t k = moving.size(); k-- > 0;) File(moving[k]);
+    // Most recently filed first, each to the head of its new slot. What comes
+    // down from level 2 is due within 256 ticks: its nodes are fetched now,
+    // a few hundred cache lines, so the walks of the coming ticks find them.
+    for (std::size_t k = moving.size(); k-- > 0;) {
+        if (level == 0) PrefetchNode(moving[k].id);
+        File(moving[k]);
+    }
     moving.clear();
     if (tvn_[level][index].empty()) moving.swap(tvn_[level][index]);  // keep the capacity
     return index;
@@ -223,8 +236,9 @@ void TimerLayering::CascadeAtBoundary() {
 void TimerLayering::Run() {
     if (running_) return;
     running_ = true;
-    DrainRemoved();
+    if (!rmvQueue_.empty()) DrainRemoved();
     if (staleEntries_ > 2 * liveCount_ + kStaleSlack) CompactSlots();
+    if (NodesCrowded(0)) GrowNodes();
     std::uint32_t now = tickSource_();
     while (lastTick_ != now) {
         std::uint32_t index = lastTick_ & TVR_MASK;
@@ -266,9 +280,11 @@ void TimerLayering::Run() {
         lastTick_ += 1;
     }
     // The nodes due in the next few ticks are most likely the next run's.
-    for (std::uint32_t ahead = 0; ahead < kPrefetchTicks; ++ahead) {
-        std::uint32_t slot = (now + ahead) & TVR_MASK;
-        if (TestBit(tv1Bits_, slot)) PrefetchSlot(slot);
+    std::uint32_t next = now & TVR_MASK;
+    std::uint64_t soon = (tv1Bits_[next >> 6] >> (next & 63)) & ((std::uint64_t{1} << kPrefetchTicks) - 1);
+    while (soon != 0) {
+        PrefetchSlot(next + static_cast<std::uint32_t>(std::countr_zero(soon)));
+        soon &= soon - 1;
     }
     running_ = false;
 }
@@ -295,22 +311,17 @@ void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
         Node node = Lookup(id);
         if (!node || node.meta->removed) {
             if (staleEntries_ > 0) --staleEntries_;
-            if (node) ReleaseNode(id);
+            if (node) ReleaseNode(id, node);
             continue;
         }
-        // Called from a local: the callback may add timers, and growing the
-        // node table moves nodes.
-        Callback callback = std::move(*node.callback);
-        *node.callback = nullptr;
-        InvokeCallback(callback, static_cast<float>(now - node.meta->start) / 1000.0f);
-        node = Lookup(id);
+        // In place: nodes do not move during a run (see Allocate).
+        InvokeCallback(*node.callback, static_cast<float>(now - node.meta->start) / 1000.0f);
         if (node.meta->loop) {
             node.meta->start = now;
-            if (!node.meta->removed) *node.callback = std::move(callback);
             File(Entry{now + node.meta->interval, id});
         } else {
             if (!node.meta->removed) --liveCount_;
-            ReleaseNode(id);
+            ReleaseNode(id, node);
         }
     }
     walk.clear();
@@ -318,7 +329,6 @@ void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
 }
 
 void TimerLayering::DrainRemoved() {
-    if (rmvQueue_.empty()) return;
     // Releasing a callback may remove further timers: those wait for the
     // next run in a fresh queue.
     std::vector<std::int32_t> draining;

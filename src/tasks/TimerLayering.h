@@ -8,7 +8,8 @@
 //
 // Firing rules callers rely on:
 // - a timer due at tick T fires in the first run whose now is later than T;
-// - timers due on one tick fire most recently filed first;
+// - timers due on one tick fire most recently filed first; a cascade
+//   refiles a slot's timers in that order, which reverses it;
 // - a repeating timer is re-armed from the run's now and fires at most once
 //   per run;
 // - all tick arithmetic is modulo 2^32, so the tick source may wrap.
@@ -105,8 +106,10 @@ private:
     Node Lookup(std::int32_t id);
     const Meta* FindMeta(std::int32_t id) const;
     Node Allocate(std::int32_t id);
+    bool NodesCrowded(std::size_t adding) const;
     void GrowNodes();
     void ReleaseNode(std::int32_t id);
+    void ReleaseNode(std::int32_t id, Node node);
     void File(Entry entry);
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
@@ -126,9 +129,9 @@ private:
     std::vector<std::int32_t> rmvQueue_;
     std::int32_t currentTimerId_ = 0;
     // Nodes by id: ids come in sequence, so the id's low bits pick the node's
-    // place; an id whose place is held by an older live timer lives in
-    // overflow_. Nodes move when the table grows: never hold one across a
-    // callback.
+    // place; an id whose place is held by an older live timer, or that comes
+    // while a run has the table full, lives in overflow_. The table grows
+    // only outside callbacks, so a node stays put while its callback runs.
     std::vector<Meta> meta_;
     std::vector<Callback> callbacks_;
     std::unordered_map<std::int32_t, OverflowNode> overflow_;

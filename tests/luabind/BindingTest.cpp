@@ -262,6 +262,37 @@ TEST_F(BindingTest, HostExceptionCrossesIntoLuaAndBackAfterItsObjectsAreGone) {
     EXPECT_EQ(Eval<int>("Host.Counter.Call(function(x) return x + 1 end)"), 102);
 }
 
+TEST_F(BindingTest, LuaFunctionsAsCallbacksOfTheScriptSignatures) {
+    std::function<double(double, double)> combine;
+    std::function<float()> sample;
+    std::function<void(luabind::Table, luabind::Ref, bool, std::int32_t)> item;
+    std::function<void(std::int64_t)> big;
+    std::function<void(std::vector<luabind::Ref>)> objects;
+    luabind::Class<Counter>(state, "Counter").StaticFunction("Take", [&](luabind::Table functions) {
+        combine = functions.RawGet<decltype(combine)>("combine");
+        sample = functions.RawGet<decltype(sample)>("sample");
+        item = functions.RawGet<decltype(item)>("item");
+        big = functions.RawGet<decltype(big)>("big");
+        objects = functions.RawGet<decltype(objects)>("objects");
+    });
+    state.DoString(R"(
+        seen = {}
+        Host.Counter.Take({
+            combine = function(a, b) return a * b end,
+            sample = function() return 0.25 end,
+            item = function(t, o, flag, index) seen[#seen + 1] = t.name .. tostring(o) .. tostring(flag) .. index end,
+            big = function(n) seen[#seen + 1] = n end,
+            objects = function(list) seen[#seen + 1] = #list end,
+        }))");
+    EXPECT_EQ(combine(1.5, 4), 6.0);
+    EXPECT_EQ(sample(), 0.25f);
+    item(luabind::Table(state.DoString("return { name = 'row' }").at(0)), state.DoString("return 'obj'").at(0), true, 3);
+    big(std::int64_t{1} << 40);
+    objects({state.DoString("return 1").at(0), state.DoString("return 2").at(0)});
+    EXPECT_EQ(Eval<std::vector<std::string>>("seen"),
+              (std::vector<std::string>{"rowobjtrue3", "1099511627776", "2"}));
+}
+
 TEST_F(BindingTest, DestroyedObjectHandleRaisesClearError) {
     auto node = std::make_unique<Panel>("fish");
     SetGlobal("node", node.get());

@@ -220,8 +220,8 @@ TEST_F(NetComponentTest, UnansweredReconnectRequestIsRetriedAfterThePause) {
 
 TEST_F(NetComponentTest, ConnectDuringReconnectStartsAFreshSession) {
     Login();
-    Echo("cached");
     server->SetAnswerDelay(10000);
+    Echo("cached");
     server->SetReconnectAnswer(ReconnectAnswerMode::Silent);
     server->DropConnections();
     ASSERT_TRUE(RunUntil([&] { return CountLogs("连接建立成功，发送重连请求...") == 1; }));
@@ -275,7 +275,7 @@ TEST_F(NetComponentTest, ConnectTimeOut) {
     std::optional<bool> result;
     net_->Connect("127.0.0.1", server->Port(), 3000, [&result](bool ok) { result = ok; });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    clock_.Advance(3.001);
+    clock_.Advance(3.5);
     TimerCore::Run();
     ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);

@@ -129,12 +129,15 @@ GameAwaiter<std::string> Outer(GameAwaiter<> gate) {
 
 TEST(GameAwaiter, FailureTravelsUpThroughWaitingRoutines) {
     GameAwaiter<> gate;
-    GameAwaiter<int> failing = Fails(gate);
-    GameAwaiter<std::string> outer = Outer(gate);  // replaces the first routine's continuation
+    GameAwaiter<std::string> outer = Outer(gate);
+    EXPECT_FALSE(outer.IsCompleted());
     gate.SetResult();
-    EXPECT_FALSE(failing.IsCompleted());
     ASSERT_TRUE(outer.IsCompleted());
     EXPECT_EQ(outer.GetResult(), "caught inner");
+
+    GameAwaiter<int> failing = Fails(GameAwaiter<>::CompletedAwaiter());
+    ASSERT_TRUE(failing.IsCompleted());
+    EXPECT_THROW(failing.GetResult(), std::runtime_error);
 }
 
 TEST(GameAwaiter, ConversionToPlainCompletesWithTheSourceEvenOnFailure) {

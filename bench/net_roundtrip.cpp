@@ -1,0 +1,330 @@
+// Round trips and notification throughput through NetComponent against a raw
+// Asio client that does the same framing by hand, both against the same
+// in-process tideserver on loopback.
+#include <asio/connect.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TideServer.h"
+#include "basic/Rc4.h"
+#include "engine/Log.h"
+#include "net/NetComponent.h"
+#include "net/NetFrame.h"
+
+namespace {
+
+using namespace tideshell;
+using Bytes = std::vector<std::uint8_t>;
+
+TideServer* server = nullptr;
+constexpr int kNotificationsPerBatch = 20000;
+
+// Steps the manager until done() holds; yields so the I/O thread keeps its core.
+template <class Done>
+void Pump(Done done) {
+    auto& net = NetComponent::Instance();
+    while (!done()) {
+        net.Run();
+        std::this_thread::yield();
+    }
+}
+
+// Connects the manager; with cipher, logs in and sets the granted key.
+void ConnectManager(bool cipher) {
+    auto& net = NetComponent::Instance();
+    std::optional<bool> connected;
+    net.Connect("127.0.0.1", server->Port(), 3000, [&](bool ok) { connected = ok; });
+    Pump([&] { return connected.has_value(); });
+    if (!*connected) throw std::runtime_error("cannot connect to tideserver");
+    if (!cipher) return;
+    std::string grant;
+    net.SendRequest("LoginReq", {}, [&](std::optional<NetComponent::Payload> answer) {
+        grant.assign(answer->begin(), answer->end());
+    });
+    Pump([&] { return !grant.empty(); });
+    const auto split = grant.find('\n');
+    const std::string key = grant.substr(split + 1);
+    net.SetEncryptProtocolKey(grant.substr(0, split), Bytes(key.begin(), key.end()));
+}
+
+void ManagerRoundTrip(benchmark::State& state, bool cipher, int size) {
+    ConnectManager(cipher);
+    auto& net = NetComponent::Instance();
+    const Bytes payload(static_cast<std::size_t>(size), 'p');
+    for (auto _ : state) {
+        bool answered = false;
+        net.SendRequest("EchoReq", payload, [&](std::optional<NetComponent::Payload>) { answered = true; });
+        Pump([&] { return answered; });
+    }
+    state.SetItemsProcessed(state.iterations());
+    net.Disconnect();
+}
+
+void ManagerNotifications(benchmark::State& state) {
+    ConnectManager(true);
+    auto& net = NetComponent::Instance();
+    int received = 0;
+    const int subscription = net.RecvNtfEvent.Subscribe([&](const std::string&, NetComponent::Payload) { ++received; });
+    const std::string request = std::to_string(kNotificationsPerBatch) + " 0";
+    for (auto _ : state) {
+        received = 0;
+        net.SendRequest("NtfReq", Bytes(request.begin(), request.end()));
+        Pump([&] { return received == kNotificationsPerBatch; });
+    }
+    state.SetItemsProcessed(state.iterations() * kNotificationsPerBatch);
+    net.RecvNtfEvent.Unsubscribe(subscription);
+    net.Disconnect();
+}
+
+// The raw client: blocking Asio socket, frames built and cut by hand.
+class RawClient {
+public:
+    explicit RawClient(bool cipher) : socket_(context_) {
+        socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"),
+                                                static_cast<unsigned short>(server->Port())));
+        socket_.set_option(asio::ip::tcp::no_delay(true));
+        if (!cipher) return;
+        SendMessage("LoginReq", {});
+        const std::string grant = ReadUntilMessage();
+        key_ = Bytes(grant.begin() + static_cast<std::ptrdiff_t>(grant.find('\n')) + 1, grant.end());
+        hasKey_ = true;
+    }
+
+    void SendMessage(std::string_view name, const Bytes& payload) {
+        const std::size_t total = 5 + name.size() + 1 + payload.size();
+        out_.resize(total);
+        NetFrame::WriteInt32(out_.data(), static_cast<std::int32_t>(total));
+        out_[4] = hasKey_ ? 1 : 0;
+        std::memcpy(out_.data() + 5, name.data(), name.size());
+        out_[5 + name.size()] = 0;
+        std::memcpy(out_.data() + 6 + name.size(), payload.data(), payload.size());
+        if (hasKey_) Rc4::Apply(key_, out_, 5, total - 5);
+        asio::write(socket_, asio::buffer(out_));
+    }
+
+    // Reads until one protocol message arrived (acknowledging it); returns its payload.
+    std::string ReadUntilMessage() {
+        std::string payload;
+        int messages = 0;
+        while (messages == 0) messages = ReadSome(&payload);
+        return payload;
+    }
+
+    // Reads until count protocol messages arrived, acknowledging each read's messages in one write.
+    void ReadMessages(int count) {
+        while (count > 0) count -= ReadSome(nullptr);
+    }
+
+private:
+    int ReadSome(std::string* lastPayload) {
+        const std::size_t got = socket_.read_some(asio::buffer(chunk_));
+        buffer_.insert(buffer_.end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(got));
+        std::size_t at = 0;
+        int messages = 0;
+        acks_.clear();
+        while (buffer_.size() - at >= 4) {
+            const auto length = static_cast<std::size_t>(NetFrame::ReadInt32(buffer_.data() + at));
+            if (length > buffer_.size() - at) break;
+            std::uint8_t* frame = buffer_.data() + at;
+            if ((frame[4] >> 6) == 0) {
+                if ((frame[4] & 0x3F) == 1) Rc4::Apply(key_, std::span<std::uint8_t>(frame, length), 5, length - 5);
+                const auto* name = reinterpret_cast<const char*>(frame + 5);
+                const std::size_t nameLength = std::strlen(name);
+                if (lastPayload) lastPayload->assign(name + nameLength + 1, reinterpret_cast<const char*>(frame + length));
+                acks_.insert(acks_.end(), {5, 0, 0, 0, 0x40});
+                ++messages;
+            }
+            at += length;
+        }
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(at));
+        if (!acks_.empty()) asio::write(socket_, asio::buffer(acks_));
+        return messages;
+    }
+
+    asio::io_context context_;
+    asio::ip::tcp::socket socket_;
+    Bytes key_;
+    bool hasKey_ = false;
+    Bytes out_, buffer_, acks_;
+    std::array<std::uint8_t, 65536> chunk_{};
+};
+
+void RawRoundTrip(benchmark::State& state, bool cipher, int size) {
+    RawClient client(cipher);
+    const Bytes payload(static_cast<std::size_t>(size), 'p');
+    for (auto _ : state) {
+        client.SendMessage("EchoReq", payload);
+        client.ReadUntilMessage();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void RawNotifications(benchmark::State& state) {
+    RawClient client(true);
+    const std::string request = std::to_string(kNotificationsPerBatch) + " 0";
+    for (auto _ : state) {
+        client.SendMessage("NtfReq", Bytes(request.begin(), request.end()));
+        client.ReadMessages(kNotificationsPerBatch + 1);  // the answer and the notifications
+    }
+    state.SetItemsProcessed(state.iterations() * kNotificationsPerBatch);
+}
+
+// Each pair runs several times, manager and raw alternating, and the best
+// rate of each counts: the load of the machine changes over a run, and
+// alternating exposes both sides to it alike.
+constexpr int kRounds = 5;
+
+void RegisterPairs() {
+    for (int round = 0; round < kRounds; ++round) {
+        for (const int size : {64, 4096}) {
+            for (const bool cipher : {false, true}) {
+                const std::string suffix = std::string(cipher ? "Rc4/" : "Plain/") + std::to_string(size);
+                benchmark::RegisterBenchmark(("ManagerRoundTrip" + suffix).c_str(),
+                                             [cipher, size](benchmark::State& state) { ManagerRoundTrip(state, cipher, size); })
+                    ->UseRealTime();
+                benchmark::RegisterBenchmark(("RawRoundTrip" + suffix).c_str(),
+                                             [cipher, size](benchmark::State& state) { RawRoundTrip(state, cipher, size); })
+                    ->UseRealTime();
+            }
+        }
+        benchmark::RegisterBenchmark("ManagerNotifications", ManagerNotifications)->UseRealTime();
+        benchmark::RegisterBenchmark("RawNotifications", RawNotifications)->UseRealTime();
+    }
+}
+
+// Keeps the items per second of every run for the goal lines.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            const auto found = run.counters.find("items_per_second");
+            if (found == run.counters.end()) continue;
+            double& best = rates[run.benchmark_name()];
+            best = std::max(best, found->second.value);
+        }
+    }
+    std::map<std::string, double> rates;
+};
+
+// A tideserver process on a free port (so its memory is not ours).
+class ServerProcess {
+public:
+    ServerProcess() {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        const std::string path = std::string(TIDESHELL_BINARY_ROOT) + "/tools/tideserver/tideserver";
+        char* const args[] = {const_cast<char*>(path.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"),
+                              nullptr};
+        const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        if (spawned != 0) {
+            close(pipeFds[0]);
+            throw std::runtime_error("cannot start " + path);
+        }
+        FILE* out = fdopen(pipeFds[0], "r");
+        char line[256] = {};
+        if (!std::fgets(line, sizeof line, out) || std::sscanf(line, "tideserver listening on 127.0.0.1:%d", &port_) != 1) {
+            std::fclose(out);
+            throw std::runtime_error("tideserver did not start");
+        }
+        std::fclose(out);
+    }
+    ~ServerProcess() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    int Port() const { return port_; }
+
+private:
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+// Heap bytes one connected, logged-in manager holds after some traffic; a
+// first connection before it takes the one-time costs (the I/O thread).
+long ConnectionMemory() {
+    ServerProcess process;
+    auto& net = NetComponent::Instance();
+    const auto connectAndTalk = [&] {
+        std::optional<bool> connected;
+        net.Connect("127.0.0.1", process.Port(), 3000, [&](bool ok) { connected = ok; });
+        Pump([&] { return connected.has_value(); });
+        int answered = 0;
+        for (int n = 0; n < 16; ++n) {
+            net.SendRequest("EchoReq", Bytes(64, 'm'), [&](std::optional<NetComponent::Payload>) { ++answered; });
+        }
+        Pump([&] { return answered == 16; });
+    };
+    connectAndTalk();
+    net.Disconnect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the old socket closes on the I/O thread
+    const auto before = mallinfo2().uordblks;
+    connectAndTalk();
+    const auto after = mallinfo2().uordblks;
+    net.Disconnect();
+    return static_cast<long>(after) - static_cast<long>(before);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetConsoleLevel(engine::LogType::Error);
+    TideServer tideServer;
+    tideServer.Start();
+    server = &tideServer;
+    NetComponent::Instance();
+
+    const long memory = ConnectionMemory();
+    benchmark::Initialize(&argc, argv);
+    RegisterPairs();
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto ratio = [&](const std::string& manager, const std::string& raw) {
+        const auto m = reporter.rates.find(manager), r = reporter.rates.find(raw);
+        return m == reporter.rates.end() || r == reporter.rates.end() || r->second <= 0 ? 0.0 : m->second / r->second;
+    };
+    const struct {
+        const char* goal;
+        const char* manager;
+        const char* raw;
+    } goals[] = {
+        {"net-roundtrip-64b-plain-vs-raw-asio", "ManagerRoundTripPlain/64/real_time", "RawRoundTripPlain/64/real_time"},
+        {"net-roundtrip-4k-plain-vs-raw-asio", "ManagerRoundTripPlain/4096/real_time", "RawRoundTripPlain/4096/real_time"},
+        {"net-roundtrip-64b-rc4-vs-raw-asio", "ManagerRoundTripRc4/64/real_time", "RawRoundTripRc4/64/real_time"},
+        {"net-roundtrip-4k-rc4-vs-raw-asio", "ManagerRoundTripRc4/4096/real_time", "RawRoundTripRc4/4096/real_time"},
+        {"net-notifications-vs-raw-asio", "ManagerNotifications/real_time", "RawNotifications/real_time"},
+    };
+    std::fflush(stdout);
+    std::printf("\n");
+    for (const auto& goal : goals) {
+        std::printf("best %s: %.0f/s, raw %.0f/s\n", goal.manager, reporter.rates[goal.manager], reporter.rates[goal.raw]);
+    }
+    for (const auto& goal : goals) {
+        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal, ratio(goal.manager, goal.raw));
+    }
+    std::printf("memory of one connection: %ld bytes of heap (client side, after 16 round trips)\n", memory);
+    NetComponent::DestroyInstance();
+    tideServer.Stop();
+    return 0;
+}

@@ -1,0 +1,607 @@
+#include "content/AssetBundleUpdateActor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "content/AppSettings.h"
+#include "content/AssetBundleManifest.h"
+#include "content/Common.h"
+#include "content/DataDirectoryFiles.h"
+#include "content/Downloader.h"
+#include "content/FileBytes.h"
+#include "content/VersionManifest.h"
+#include "engine/Clock.h"
+#include "lua/LuaScriptManager.h"
+#include "shell/SysDefines.h"
+#include "tasks/TimerCore.h"
+#include "tasks/WorkerAwait.h"
+
+namespace tideshell {
+namespace {
+
+namespace fs = std::filesystem;
+using VersionItem = AssetBundleUpdateActor::VersionItem;
+
+constexpr float kSchedulerPollSeconds = 0.1f;
+// Shortest time between two rewrites of the local record while files are
+// being verified: each rewrite is a flushed file and a rename, too costly to
+// repeat for every small file.
+constexpr double kRecordIntervalSeconds = 0.05;
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Item names are paths, not URL text: a '#', '?', '%' or blank in a name
+// must reach the server as part of the path.
+std::string EscapeUrlPath(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(path.size());
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            escaped.push_back(static_cast<char>(c));
+        } else {
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 0xF];
+        }
+    }
+    return escaped;
+}
+
+std::string UnsafeItemError(const std::string& name) {
+    return "unsafe item name: " + name + " (it must stay inside the data directory)";
+}
+
+// What reading a manifest file found. unsafeName is set when the file held
+// an item whose name would lead outside the data directory.
+struct ManifestRead {
+    std::optional<std::vector<VersionItem>> items;
+    std::string error;
+    std::optional<std::string> unsafeName;
+};
+
+ManifestRead ReadManifest(const std::string& fullPath) {
+    ManifestRead read;
+    std::error_code missing;
+    if (!fs::exists(fullPath, missing)) {
+        read.items.emplace();
+        return read;
+    }
+    std::string text;
+    try {
+        const Bytes bytes = ReadFileBytes(fullPath);
+        text.assign(bytes.begin(), bytes.end());
+        auto parsed = ParseVersionManifest(text);
+        std::vector<VersionItem> items;
+        items.reserve(parsed.size());
+        for (auto& item : parsed) items.push_back({std::move(item.name), item.size, std::move(item.md5)});
+        std::sort(items.begin(), items.end(), [](const VersionItem& a, const VersionItem& b) { return a.name < b.name; });
+        read.items = std::move(items);
+    } catch (const std::exception& e) {
+        read.error = e.what();
+        // Only on failure: find whether the reason is a name that leaves the
+        // folder, so the run can say which item it refuses.
+        try {
+            const auto document = nlohmann::json::parse(text);
+            for (const auto& element : document) {
+                const auto name = element.find("name");
+                if (name != element.end() && name->is_string() && !IsSafeRelativePath(name->get<std::string>())) {
+                    read.unsafeName = name->get<std::string>();
+                    break;
+                }
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return read;
+}
+
+void AppendJsonString(std::string& out, const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    out.append(text, plain, std::string::npos);
+    out += '"';
+}
+
+// The manifest text of the verified items: one object per line with exactly
+// the members name, size and md5. Written by hand: it is made on the main
+// thread after every verified file, and a JSON document model per item
+// would cost more than the download of a small file.
+std::string WriteItems(const std::vector<VersionItem>& items) {
+    std::string text;
+    text.reserve(2 + items.size() * 96);
+    text += "[\n";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += "  {\"name\":";
+        AppendJsonString(text, items[i].name);
+        text += ",\"size\":";
+        text += std::to_string(items[i].size);
+        text += ",\"md5\":";
+        AppendJsonString(text, items[i].md5);
+        text += i + 1 < items.size() ? "},\n" : "}\n";
+    }
+    text += "]\n";
+    return text;
+}
+
+bool SaveAtomically(const std::string& path, const std::string& text) {
+    try {
+        WriteFileAtomically(path, text);
+        return true;
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+        return false;
+    }
+}
+
+// A wait that ends after at most maxSeconds or as soon as Notify is called,
+// whichever is first. One waiter at a time.
+class WakeSignal {
+public:
+    WakeSignal() = default;
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+    ~WakeSignal() {
+        if (timer_) TimerCore::Unschedule(timer_);
+    }
+
+    GameAwaiter<> Wait(float maxSeconds) {
+        GameAwaiter<> waiting;
+        waiting_ = waiting;
+        timer_ = TimerCore::ScheduleOnce(maxSeconds, [this] {
+            timer_ = 0;
+            Fire();
+        });
+        return waiting;
+    }
+    void Notify() {
+        if (!waiting_) return;
+        TimerCore::Unschedule(timer_);
+        timer_ = 0;
+        Fire();
+    }
+
+private:
+    void Fire() {
+        if (!waiting_) return;
+        // Out of the slot first: the woken routine may wait again at once.
+        GameAwaiter<> waiting = std::move(*waiting_);
+        waiting_.reset();
+        waiting.SetResult();
+    }
+
+    std::optional<GameAwaiter<>> waiting_;
+    std::int32_t timer_ = 0;
+};
+
+}  // namespace
+
+// State of one module update, shared by the scheduler, the item downloads
+// and the record writer; main thread only.
+struct AssetBundleUpdateActor::ModuleUpdate {
+    std::string rootUrl;
+    fs::path versionFilePath;
+    std::vector<VersionItem> sameList;
+    std::deque<std::pair<VersionItem, fs::path>> taskQueue;  // item and its file
+    std::int32_t totalTaskCount = 0;
+    std::int32_t processCount = 0;
+    std::int32_t inFlight = 0;
+    bool isDownloading = false;
+    std::string resultErrorString;
+    WakeSignal wake;
+
+    // Record writes run one at a time in request order. Requests made while
+    // one runs, or within kRecordIntervalSeconds of its start, fold into the
+    // next write, which then holds the newest list: every write lists
+    // verified files only, and the last one, made at once when the update
+    // asks for it, all of them. A crash thus loses at most that interval of
+    // verified files from the record, never the record itself.
+    bool recordWriting = false;
+    bool recordDirty = false;
+    bool recordFlushing = false;
+    double lastRecordWrite = -1.0;
+    WakeSignal recordWake;
+    std::vector<GameAwaiter<>> recordIdleWaiters;
+};
+
+namespace {
+
+using ModuleUpdate = AssetBundleUpdateActor::ModuleUpdate;
+
+GameAwaiter<> WriteRecords(std::shared_ptr<ModuleUpdate> update) {
+    update->recordWriting = true;
+    while (update->recordDirty) {
+        const double now = engine::Clock::Current().Seconds();
+        const double wait = update->lastRecordWrite + kRecordIntervalSeconds - now;
+        if (!update->recordFlushing && update->lastRecordWrite >= 0 && wait > 0) {
+            auto waiting = update->recordWake.Wait(static_cast<float>(wait));
+            co_await waiting;
+            continue;
+        }
+        update->recordDirty = false;
+        update->lastRecordWrite = now;
+        // Named: see AssetBundleManifest (g++ 12 and init-captures in co_await).
+        auto save = [path = update->versionFilePath.string(), text = WriteItems(update->sameList)] {
+            return SaveAtomically(path, text);
+        };
+        auto saving = RunOnWorker(std::move(save));
+        co_await saving;  // the outcome of a record write is not acted upon
+    }
+    update->recordWriting = false;
+    auto waiters = std::move(update->recordIdleWaiters);
+    update->recordIdleWaiters.clear();
+    for (auto& waiter : waiters) waiter.SetResult();
+}
+
+void RequestRecordWrite(const std::shared_ptr<ModuleUpdate>& update) {
+    update->recordDirty = true;
+    if (!update->recordWriting) WriteRecords(update);
+}
+
+// Writes what is still pending without further delay.
+GameAwaiter<> RecordsWritten(const std::shared_ptr<ModuleUpdate>& update) {
+    if (!update->recordWriting) return GameAwaiter<>::CompletedAwaiter();
+    update->recordFlushing = true;
+    GameAwaiter<> idle;
+    update->recordIdleWaiters.push_back(idle);
+    update->recordWake.Notify();
+    return idle;
+}
+
+}  // namespace
+
+std::shared_ptr<AssetBundleUpdateActor> AssetBundleUpdateActor::Create(const std::string& module, bool& isFromCache) {
+    if (const auto found = _cache.find(module); found != _cache.end()) {
+        isFromCache = true;
+        return found->second;
+    }
+    isFromCache = false;
+    auto actor = std::make_shared<AssetBundleUpdateActor>(std::vector<std::string>{module});
+    _cache[module] = actor;
+    actor->completed.Subscribe([module] { _cache.erase(module); });
+    return actor;
+}
+
+AssetBundleUpdateActor::AssetBundleUpdateActor(std::vector<std::string> modules)
+    : DataPath(Common::persistentDataPath()),
+      _taskModules(std::move(modules)),
+      StartTickCount(engine::Clock::TickMilliseconds()) {}
+
+void AssetBundleUpdateActor::Start() {
+    if (_currentTaskIndex >= 0 || _taskModules.empty()) return;
+    result.reset();
+    bytesToDownload = 0;
+    bytesVerified = 0;
+    set_progress(0);
+    clear_show_text();
+    run(shared_from_this());
+}
+
+GameAwaiter<> AssetBundleUpdateActor::run(std::shared_ptr<AssetBundleUpdateActor> self) {
+    for (;;) {
+        ++self->_currentTaskIndex;
+        if (self->_currentTaskIndex >= static_cast<std::int32_t>(self->_taskModules.size())) {
+            self->set_result_success();
+            co_return;
+        }
+        self->update_progress(0);
+        std::string error;
+        // Whatever goes wrong inside (a manifest table or script package that
+        // cannot be loaded, say) ends the run like the listed failures: the
+        // observers wait for completed.
+        try {
+            auto updating = self->update_module(self->_taskModules[self->_currentTaskIndex]);
+            error = co_await updating;
+        } catch (const std::exception& e) {
+            engine::Log::Exception(e);
+            error = e.what();
+            if (error.empty()) error = "unexpected failure";
+        }
+        if (!error.empty()) {
+            self->set_result_error(kFailedKey, {error});
+            co_return;
+        }
+    }
+}
+
+GameAwaiter<std::optional<std::vector<VersionItem>>> AssetBundleUpdateActor::load_version_file_async(std::string fullPath) {
+    auto read = [path = std::move(fullPath)] { return ReadManifest(path).items; };
+    return RunOnWorker(std::move(read));
+}
+
+GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string moduleName) {
+    const auto self = shared_from_this();
+    const std::string folder = Lower(moduleName);
+    const fs::path moduleDir =
+        folder.find('/') == std::string::npos ? PathInsideDataDirectory(DataPath, folder) : fs::path();
+    if (moduleDir.empty()) co_return "unsafe module name: " + moduleName + " (it must stay inside the data directory)";
+
+    auto update = std::make_shared<ModuleUpdate>();
+    update->versionFilePath = moduleDir / "version.json";
+    auto digesting = Common::CalculateFileMd5Async(update->versionFilePath.string());
+    const std::string localDigest = co_await digesting;
+    const auto listedDigest = AppSettings::GetVersionMd5(moduleName);
+    if (listedDigest && !listedDigest->empty() && EqualsIgnoreCase(localDigest, *listedDigest)) {
+        auto manifest = AssetBundleManifest::LoadAsync(moduleName, false);
+        co_await manifest;
+        auto scripts = LuaScriptManager::LoadScriptPackage(moduleName);
+        co_await scripts;
+        co_return std::string();
+    }
+
+    update_progress(0.05f);
+    update->rootUrl = SysDefines::AssetBundleRootUrl();
+    const fs::path latestVersionFilePath = moduleDir / "latest_version.json";
+    set_show_text(kDownloadingKey, std::vector<std::string>{"version.json"});
+    auto fetching = Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(folder) + "/version.json",
+                                                    latestVersionFilePath.string());
+    const DownloadedFile fetched = co_await fetching;
+    clear_show_text();
+    if (!fetched.success) {
+        engine::Log::Error(fetched.error);
+        co_return "version.json";
+    }
+    update_progress(0.1f);
+
+    auto readLocal = [path = update->versionFilePath.string()] { return ReadManifest(path); };
+    auto readingLocal = RunOnWorker(std::move(readLocal));
+    const ManifestRead local = co_await readingLocal;
+    if (local.unsafeName) co_return UnsafeItemError(*local.unsafeName);
+    if (!local.items) {
+        engine::Log::Error("version.json: " + local.error);
+        co_return "version.json load error!";
+    }
+    auto readServer = [path = latestVersionFilePath.string()] { return ReadManifest(path); };
+    auto readingServer = RunOnWorker(std::move(readServer));
+    const ManifestRead server = co_await readingServer;
+    if (server.unsafeName) co_return UnsafeItemError(*server.unsafeName);
+    if (!server.items) {
+        engine::Log::Error("latest_version.json: " + server.error);
+        co_return "latest_version.json load error!";
+    }
+
+    set_show_text(kComparingKey, std::vector<std::string>{});
+    std::vector<VersionItem> queued;
+    std::vector<std::string> deleteList;
+    const auto& localItems = *local.items;
+    const auto& serverItems = *server.items;
+    std::size_t l = 0;
+    std::size_t s = 0;
+    while (l < localItems.size() || s < serverItems.size()) {
+        if (l == localItems.size()) {
+            queued.push_back(serverItems[s++]);
+        } else if (s == serverItems.size() || localItems[l].name < serverItems[s].name) {
+            deleteList.push_back(localItems[l++].name);
+        } else if (serverItems[s].name < localItems[l].name) {
+            queued.push_back(serverItems[s++]);
+        } else {
+            if (localItems[l].size == serverItems[s].size && EqualsIgnoreCase(localItems[l].md5, serverItems[s].md5)) {
+                update->sameList.push_back(serverItems[s]);
+            } else {
+                deleteList.push_back(localItems[l].name);
+                queued.push_back(serverItems[s]);
+            }
+            ++l;
+            ++s;
+        }
+    }
+
+    // Every file this update will delete or write must resolve inside the
+    // data directory, also through links already on disk; checked before the
+    // first change so a refused name leaves the device as it was.
+    struct Resolved {
+        std::vector<std::string> deletePaths;
+        std::vector<fs::path> targets;
+        std::optional<std::string> unsafeName;
+    };
+    auto resolve = [dataPath = fs::path(DataPath), deleteList, queued] {
+        Resolved resolved;
+        for (const auto& name : deleteList) {
+            fs::path path = PathInsideDataDirectory(dataPath, name);
+            if (path.empty()) {
+                resolved.unsafeName = name;
+                return resolved;
+            }
+            resolved.deletePaths.push_back(path.string());
+        }
+        for (const auto& item : queued) {
+            fs::path path = PathInsideDataDirectory(dataPath, item.name);
+            if (path.empty()) {
+                resolved.unsafeName = item.name;
+                return resolved;
+            }
+            resolved.targets.push_back(std::move(path));
+        }
+        return resolved;
+    };
+    auto resolving = RunOnWorker(std::move(resolve));
+    Resolved resolved = co_await resolving;
+    if (resolved.unsafeName) co_return UnsafeItemError(*resolved.unsafeName);
+
+    auto saveSame = [path = update->versionFilePath.string(), text = WriteItems(update->sameList)] {
+        return SaveAtomically(path, text);
+    };
+    auto savingSame = RunOnWorker(std::move(saveSame));
+    if (!co_await savingSame) co_return "version.json save error!";
+    auto deleting = Common::DeleteFileAsync(std::move(resolved.deletePaths));
+    co_await deleting;
+
+    clear_show_text();
+    update_progress(0.2f);
+    std::int64_t queuedBytes = 0;
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+        queuedBytes += queued[i].size;
+        update->taskQueue.emplace_back(std::move(queued[i]), std::move(resolved.targets[i]));
+    }
+    update->totalTaskCount = static_cast<std::int32_t>(update->taskQueue.size());
+
+    if (update->totalTaskCount > 0) {
+        // Before the first byte: a download that cannot fit would fail late
+        // and leave the disk full.
+        const std::uint64_t freeBytes = FreeBytesAt(moduleDir);
+        if (static_cast<std::uint64_t>(queuedBytes) > freeBytes) {
+            co_return "not enough free space: " + std::to_string(queuedBytes) + " bytes to download, " +
+                std::to_string(freeBytes) + " bytes free";
+        }
+        bytesToDownload += queuedBytes;
+
+        update->processCount = 0;
+        update->isDownloading = true;
+        update->resultErrorString.clear();
+        const std::int32_t maxDownloadTask = AppSettings::MaxDownloadTask();
+        while (update->isDownloading && update->processCount < update->totalTaskCount) {
+            if (!update->taskQueue.empty() && Downloader::DownloadFileTaskCount() < maxDownloadTask) {
+                auto [item, target] = std::move(update->taskQueue.front());
+                update->taskQueue.pop_front();
+                download_item(self, update, std::move(item), std::move(target));
+                continue;
+            }
+            // Woken when one of this update's downloads ends; the poll covers
+            // slots held by other downloads of the process.
+            auto waiting = update->wake.Wait(kSchedulerPollSeconds);
+            co_await waiting;
+        }
+        clear_show_text();
+        // A retry must not find this run's downloads still writing into the
+        // files it is about to fetch again.
+        while (update->inFlight > 0) {
+            auto waiting = update->wake.Wait(kSchedulerPollSeconds);
+            co_await waiting;
+        }
+        auto written = RecordsWritten(update);
+        co_await written;
+        if (!update->resultErrorString.empty()) co_return update->resultErrorString;
+    }
+
+    auto copy = [from = latestVersionFilePath.string(), to = update->versionFilePath.string()] {
+        try {
+            const Bytes bytes = ReadFileBytes(from);
+            WriteFileAtomically(to, bytes);
+            return true;
+        } catch (const std::exception& e) {
+            engine::Log::Error(e.what());
+            return false;
+        }
+    };
+    auto copying = RunOnWorker(std::move(copy));
+    if (!co_await copying) co_return "version.json save error!";
+
+    auto manifest = AssetBundleManifest::LoadAsync(moduleName, true);
+    co_await manifest;
+    auto scripts = LuaScriptManager::LoadScriptPackage(moduleName);
+    co_await scripts;
+    co_return std::string();
+}
+
+GameAwaiter<> AssetBundleUpdateActor::download_item(std::shared_ptr<AssetBundleUpdateActor> self,
+                                                    std::shared_ptr<ModuleUpdate> update, VersionItem item,
+                                                    fs::path target) {
+    // Every way out frees the item's place and wakes the scheduler, so a
+    // free download slot is filled at once.
+    struct Finish {
+        ModuleUpdate& update;
+        explicit Finish(ModuleUpdate& u) : update(u) { ++update.inFlight; }
+        ~Finish() {
+            --update.inFlight;
+            update.wake.Notify();
+        }
+    } finish(*update);
+
+    self->set_show_text(kDownloadingKey, std::vector<std::string>{item.name});
+    auto downloading = Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(item.name), target.string());
+    const DownloadedFile downloaded = co_await downloading;
+    // The download slot is free from here on, while the digest runs.
+    update->wake.Notify();
+    if (!update->isDownloading) co_return;
+    if (!downloaded.success) {
+        engine::Log::Error(downloaded.error);
+        update->isDownloading = false;
+        update->resultErrorString = item.name;
+        co_return;
+    }
+    // Only the digest of the whole file decides: a file cut short, by this
+    // run or by an earlier one that was killed, never matches.
+    auto digesting = Common::CalculateFileMd5Async(target.string());
+    const std::string digest = co_await digesting;
+    if (!update->isDownloading) co_return;
+    if (!EqualsIgnoreCase(digest, item.md5)) {
+        engine::Log::Error("下载的Md5与记录不一致 file:" + item.name + " (" + digest + ")≠(" + item.md5);
+        update->isDownloading = false;
+        update->resultErrorString = item.name + " md5 invalid!";
+        co_return;
+    }
+    const std::int32_t size = item.size;
+    update->sameList.push_back(std::move(item));
+    RequestRecordWrite(update);
+    ++update->processCount;
+    self->bytesVerified += size;
+    self->update_progress(0.2f + 0.8f * static_cast<float>(update->processCount) / static_cast<float>(update->totalTaskCount));
+}
+
+void AssetBundleUpdateActor::set_progress(float newprogress) {
+    if (progress && *progress == newprogress) return;
+    progress = newprogress;
+    progresschanged.Raise(newprogress);
+}
+
+void AssetBundleUpdateActor::update_progress(float current_progress) {
+    const float n = static_cast<float>(_taskModules.size());
+    set_progress(static_cast<float>(_currentTaskIndex) / n + current_progress / n);
+}
+
+void AssetBundleUpdateActor::set_show_text(std::string lanKey, std::optional<std::vector<std::string>> lanParams) {
+    showTextKey = std::move(lanKey);
+    showTextParams = std::move(lanParams);
+    isShowTextChanged = true;
+}
+
+void AssetBundleUpdateActor::clear_show_text() {
+    showTextKey.clear();
+    showTextParams.reset();
+    isShowTextChanged = true;
+}
+
+void AssetBundleUpdateActor::set_result_success() {
+    set_progress(1);
+    _currentTaskIndex = -1;
+    result = true;
+    completed.Raise();
+}
+
+void AssetBundleUpdateActor::set_result_error(std::string lanKey, std::vector<std::string> lanParams) {
+    set_show_text(std::move(lanKey), std::move(lanParams));
+    _currentTaskIndex = -1;
+    result = false;
+    completed.Raise();
+}
+
+}  // namespace tideshell

@@ -1,0 +1,364 @@
+#include "content/AssetBundleUpdateActor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "ContentBuilder.h"
+#include "content/AppSettings.h"
+#include "content/AssetBundleManifest.h"
+#include "content/Common.h"
+#include "content/Downloader.h"
+#include "content/VersionManifest.h"
+#include "engine/MainThreadQueue.h"
+#include "lua/LuaScriptManager.h"
+#include "tasks/TimerCore.h"
+#include "testkit/HttpsServer.h"
+#include "testkit/LogCapture.h"
+#include "testkit/MainThreadPump.h"
+#include "testkit/TempDir.h"
+
+namespace tideshell {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogType;
+using nlohmann::json;
+using Actor = AssetBundleUpdateActor;
+
+// Deterministic filler that does not compress away.
+std::string Filler(std::size_t size, unsigned seed) {
+    std::string text(size, '\0');
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (auto& c : text) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    return text;
+}
+
+struct UpdateRun {
+    std::shared_ptr<Actor> actor;
+    std::vector<float> progress;
+    int completions = 0;
+    int maxInFlight = 0;
+
+    bool ok() const { return actor->result.value_or(false); }
+    std::string error() const {
+        return actor->showTextParams && !actor->showTextParams->empty() ? actor->showTextParams->front() : "";
+    }
+};
+
+class UpdateActorTest : public ::testing::Test {
+protected:
+    UpdateActorTest() {
+        Common::SetPersistentDataPathSource([this] { return data_.path().string(); });
+        Forget();
+    }
+    ~UpdateActorTest() override { Forget(); }
+
+    static void Forget() {
+        AppSettings::Unload();
+        AssetBundleManifest::UnloadAll();
+        LuaScriptManager::Unload();
+        TimerCore::Reset();
+    }
+
+    void Source(const std::string& relative, std::string_view content) { testkit::WriteFile(source_.path() / relative, content); }
+    // A Lobby module of count bundles a, b, c ... (bundle i holds one asset
+    // of sizes[i] bytes) and one script.
+    void LobbySource(const std::vector<std::size_t>& sizes) {
+        Source("Lobby/Scripts/Main.lua", "return 'lobby'");
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::string bundle(1, static_cast<char>('a' + i));
+            Source("Lobby/Bundles/" + bundle + "/" + bundle + ".bin", Filler(sizes[i], static_cast<unsigned>(i)));
+        }
+    }
+    // Packs the source for the server and (re)loads the settings it lists.
+    void Publish() {
+        tidepack::BuildOptions options;
+        options.source = source_.path();
+        options.output = served_.path();
+        tidepack::BuildContent(options);
+        if (!server_) {
+            server_ = std::make_unique<testkit::HttpsServer>(served_.path());
+            scope_ = std::make_unique<testkit::ScopedResourceServer>(*server_);
+        }
+        auto load = AppSettings::ReloadAsync();
+        ASSERT_TRUE(RunFrames([&] { return load.IsCompleted(); }));
+        ASSERT_TRUE(load.GetResult());
+    }
+    void StopServer() {
+        scope_.reset();
+        server_.reset();
+    }
+
+    fs::path Served(const std::string& name) const { return served_.path() / "res/assetbundles/android" / name; }
+    fs::path Local(const std::string& name) const { return data_.path() / name; }
+    std::int64_t ServedSize(const std::string& name) const { return static_cast<std::int64_t>(fs::file_size(Served(name))); }
+
+    std::vector<std::string> Listed(const std::string& file = "lobby/version.json") const {
+        std::vector<std::string> names;
+        for (const auto& item : ParseVersionManifest(testkit::ReadFile(Local(file)))) names.push_back(item.name);
+        return names;
+    }
+    std::set<std::string> FilesIn(const std::string& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(Local(folder))) {
+            if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), data_.path()).generic_string());
+        }
+        return names;
+    }
+
+    // Frames on the real clock: the scheduler's 0.1 s wait is only an upper
+    // bound, so nothing here waits for it.
+    static bool RunFrames(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            engine::MainThreadQueue::Drain();
+            TimerCore::Run();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+
+    static UpdateRun Update(std::vector<std::string> modules = {"Lobby"}) {
+        UpdateRun run;
+        run.actor = std::make_shared<Actor>(std::move(modules));
+        const int progressId = run.actor->progresschanged.Subscribe([&run](float p) { run.progress.push_back(p); });
+        const int completedId = run.actor->completed.Subscribe([&run] {
+            ++run.completions;
+            EXPECT_TRUE(run.actor->result.has_value());
+        });
+        run.actor->Start();
+        EXPECT_TRUE(RunFrames([&] {
+            run.maxInFlight = std::max(run.maxInFlight, Downloader::DownloadFileTaskCount());
+            return run.actor->result.has_value();
+        }));
+        // Downloads still running after a failure finish without effect.
+        RunFrames([] { return Downloader::DownloadFileTaskCount() == 0; });
+        EXPECT_EQ(run.completions, 1);
+        EXPECT_EQ(run.actor->_currentTaskIndex, -1);
+        run.actor->progresschanged.Unsubscribe(progressId);
+        run.actor->completed.Unsubscribe(completedId);
+        return run;
+    }
+
+    static std::vector<float> ModuleProgress(float from, float span, int files) {
+        std::vector<float> expected = {from, from + 0.05f * span, from + 0.1f * span, from + 0.2f * span};
+        for (int k = 1; k <= files; ++k) expected.push_back(from + (0.2f + 0.8f * k / files) * span);
+        return expected;
+    }
+    static void ExpectProgress(const std::vector<float>& actual, const std::vector<float>& expected) {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5) << "report " << i;
+    }
+
+    testkit::TempDir data_;
+    testkit::TempDir source_;
+    testkit::TempDir served_;
+    std::unique_ptr<testkit::HttpsServer> server_;
+    std::unique_ptr<testkit::ScopedResourceServer> scope_;
+};
+
+TEST_F(UpdateActorTest, FirstRunFetchesEverythingAndACurrentRunNeedsNoServer) {
+    LobbySource({3000, 300000});
+    Publish();
+    const UpdateRun first = Update();
+    ASSERT_TRUE(first.ok()) << first.error();
+    std::vector<float> expected = ModuleProgress(0, 1, 3);
+    expected.back() = 1;  // the last item completes the module
+    ExpectProgress(first.progress, expected);
+    const std::set<std::string> files = {"lobby/a.bundle", "lobby/b.bundle", "lobby/scripts.bytes",
+                                         "lobby/version.json", "lobby/latest_version.json"};
+    EXPECT_EQ(FilesIn("lobby"), files);
+    for (const std::string name : {"lobby/a.bundle", "lobby/b.bundle", "lobby/scripts.bytes", "lobby/version.json"}) {
+        EXPECT_EQ(testkit::ReadFile(Local(name)), testkit::ReadFile(Served(name))) << name;
+    }
+    const std::int64_t all = ServedSize("lobby/a.bundle") + ServedSize("lobby/b.bundle") + ServedSize("lobby/scripts.bytes");
+    EXPECT_EQ(first.actor->bytesToDownload, all);
+    EXPECT_EQ(first.actor->bytesVerified, all);
+    EXPECT_EQ(first.actor->showTextKey, "");
+    EXPECT_EQ(AssetBundleManifest::GetAssetBundleName("Lobby/b.bin"), "lobby/b.bundle");
+    EXPECT_EQ(LuaScriptManager::GetScriptContent("Lobby/Scripts/Main.lua.txt"), "return 'lobby'");
+
+    // Current content: the local manifest's digest matches the settings, so
+    // the run needs neither the server nor any file but that manifest.
+    StopServer();
+    LuaScriptManager::Unload();
+    const UpdateRun second = Update();
+    ASSERT_TRUE(second.ok()) << second.error();
+    ExpectProgress(second.progress, {0, 1});
+    EXPECT_EQ(second.actor->bytesToDownload, 0);
+    EXPECT_EQ(FilesIn("lobby"), files);
+    EXPECT_EQ(LuaScriptManager::GetScriptContent("Lobby/Scripts/Main.lua.txt"), "return 'lobby'");
+}
+
+TEST_F(UpdateActorTest, ChangedAddedRemovedAndResizedFilesAreReconciled) {
+    LobbySource({1000, 2000, 3000});
+    Publish();
+    ASSERT_TRUE(Update().ok());
+
+    Source("Lobby/Bundles/a/a.bin", Filler(1500, 99));                   // changed
+    fs::remove_all(source_.path() / "Lobby/Bundles/c");                  // removed
+    Source("Lobby/Bundles/e/e.bin", Filler(700, 5));                     // added
+    Publish();
+    // Same digest, other size in the local record: fetched again.
+    json local = json::parse(testkit::ReadFile(Local("lobby/version.json")));
+    for (auto& item : local) {
+        if (item["name"] == "lobby/b.bundle") item["size"] = item["size"].get<int>() + 1;
+    }
+    testkit::WriteFile(Local("lobby/version.json"), local.dump());
+
+    const UpdateRun run = Update();
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(run.actor->bytesToDownload,
+              ServedSize("lobby/a.bundle") + ServedSize("lobby/b.bundle") + ServedSize("lobby/e.bundle"));
+    EXPECT_EQ(FilesIn("lobby"), (std::set<std::string>{"lobby/a.bundle", "lobby/b.bundle", "lobby/e.bundle",
+                                                       "lobby/scripts.bytes", "lobby/version.json",
+                                                       "lobby/latest_version.json"}));
+    for (const std::string name : {"lobby/a.bundle", "lobby/b.bundle", "lobby/e.bundle", "lobby/version.json"}) {
+        EXPECT_EQ(testkit::ReadFile(Local(name)), testkit::ReadFile(Served(name))) << name;
+    }
+}
+
+TEST_F(UpdateActorTest, DigestMismatchOnTheThirdOfFiveKeepsTheFirstTwoListed) {
+    // d is large so that, one download at a time, it cannot finish before c
+    // has been found bad.
+    LobbySource({1000, 1000, 1000, 2000000});
+    Publish();
+    (*AppSettings::JsonObject)["AppUpdate"]["MaxDownloadTask"] = 1;
+    const std::string good = testkit::ReadFile(Served("lobby/c.bundle"));
+    const std::string bad = Filler(good.size(), 42);
+    testkit::WriteFile(Served("lobby/c.bundle"), bad);
+    std::string recorded;
+    for (const auto& item : ParseVersionManifest(testkit::ReadFile(Served("lobby/version.json")))) {
+        if (item.name == "lobby/c.bundle") recorded = item.md5;
+    }
+
+    testkit::LogCapture log;
+    const UpdateRun run = Update();
+    EXPECT_FALSE(run.ok());
+    EXPECT_EQ(run.actor->showTextKey, Actor::kFailedKey);
+    EXPECT_EQ(run.error(), "lobby/c.bundle md5 invalid!");
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"lobby/a.bundle", "lobby/b.bundle"}));
+    const auto errors = log.Messages(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "下载的Md5与记录不一致 file:lobby/c.bundle (" + Common::CalculateMd5(std::string_view(bad)) +
+                             ")≠(" + recorded);
+
+    // The next run fetches only what is not listed.
+    testkit::WriteFile(Served("lobby/c.bundle"), good);
+    const UpdateRun retry = Update();
+    ASSERT_TRUE(retry.ok()) << retry.error();
+    EXPECT_EQ(retry.actor->bytesToDownload,
+              ServedSize("lobby/c.bundle") + ServedSize("lobby/d.bundle") + ServedSize("lobby/scripts.bytes"));
+    EXPECT_EQ(testkit::ReadFile(Local("lobby/c.bundle")), good);
+}
+
+TEST_F(UpdateActorTest, MaxDownloadTaskBoundsTheDownloadsInFlight) {
+    LobbySource({200000, 200000, 200000, 200000, 200000, 200000, 200000, 200000});
+    Publish();
+    (*AppSettings::JsonObject)["AppUpdate"]["MaxDownloadTask"] = 2;
+    const UpdateRun run = Update();
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(run.maxInFlight, 2);
+    EXPECT_EQ(Listed().size(), 9u);
+}
+
+TEST_F(UpdateActorTest, TwoModulesShareTheProgressRange) {
+    LobbySource({1000, 1000});
+    Source("Fish/Scripts/Main.lua", "return 'fish'");
+    Publish();
+    const UpdateRun run = Update({"Lobby", "Fish"});
+    ASSERT_TRUE(run.ok()) << run.error();
+    std::vector<float> expected = ModuleProgress(0, 0.5f, 3);
+    const std::vector<float> fish = ModuleProgress(0.5f, 0.5f, 1);
+    expected.insert(expected.end(), fish.begin() + 1, fish.end());  // 0.5 is reported once
+    ExpectProgress(run.progress, expected);
+    EXPECT_EQ(LuaScriptManager::GetScriptContent("Fish/Scripts/Main.lua.txt"), "return 'fish'");
+    EXPECT_EQ(testkit::ReadFile(Local("fish/version.json")), testkit::ReadFile(Served("fish/version.json")));
+}
+
+TEST_F(UpdateActorTest, NamesLeadingOutOfTheDataDirectoryAreRefusedBeforeAnyChange) {
+    LobbySource({100});
+    Publish();
+    testkit::TempDir outside;
+    fs::create_directories(Local("lobby"));
+    fs::create_directory_symlink(outside.path(), Local("lobby/link"));
+    testkit::WriteFile(Local("lobby/version.json"), "[]\n");
+    const std::string evil = "evil";
+    for (const std::string name : {"../evil.bin", "/tmp/evil.bin", "lobby\\evil.bin", "lobby/../../evil.bin",
+                                   "lobby/./evil.bin", "lobby/link/evil.bin"}) {
+        SCOPED_TRACE(name);
+        json manifest = json::array({{{"name", "lobby/scripts.bytes"}, {"size", 4}, {"md5", Common::CalculateMd5(std::string_view(evil))}},
+                                     {{"name", name}, {"size", 4}, {"md5", Common::CalculateMd5(std::string_view(evil))}}});
+        testkit::WriteFile(Served("lobby/version.json"), manifest.dump());
+        const UpdateRun run = Update();
+        EXPECT_FALSE(run.ok());
+        EXPECT_EQ(run.error(), "unsafe item name: " + name + " (it must stay inside the data directory)");
+        EXPECT_EQ(testkit::ReadFile(Local("lobby/version.json")), "[]\n");
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+        EXPECT_FALSE(fs::exists(Local("lobby/scripts.bytes")));
+    }
+    EXPECT_FALSE(fs::exists(data_.path().parent_path() / "evil.bin"));
+
+    const UpdateRun module = Update({"../lobby"});
+    EXPECT_EQ(module.error(), "unsafe module name: ../lobby (it must stay inside the data directory)");
+}
+
+TEST_F(UpdateActorTest, QueuedFilesThatCannotFitFailBeforeAnyDownload) {
+    LobbySource({100});
+    Publish();
+    json manifest = json::array();
+    for (int i = 0; i < 200; ++i) {
+        manifest.push_back({{"name", "lobby/huge" + std::to_string(i)}, {"size", 2147483647}, {"md5", "00"}});
+    }
+    testkit::WriteFile(Served("lobby/version.json"), manifest.dump());
+    const UpdateRun run = Update();
+    EXPECT_FALSE(run.ok());
+    const std::string needed = std::to_string(200 * std::int64_t{2147483647});
+    EXPECT_EQ(run.error().rfind("not enough free space: " + needed + " bytes to download, ", 0), 0u) << run.error();
+    EXPECT_TRUE(run.error().ends_with(" bytes free")) << run.error();
+    EXPECT_EQ(FilesIn("lobby"), (std::set<std::string>{"lobby/version.json", "lobby/latest_version.json"}));
+    EXPECT_EQ(run.actor->bytesToDownload, 0);
+}
+
+TEST_F(UpdateActorTest, UnlistedFailureEndsTheRunOnceAndTheCacheLetsGo) {
+    LobbySource({100});
+    Publish();
+    // A local manifest that the settings call current but nobody can parse:
+    // loading the module's tables fails after the comparison.
+    testkit::WriteFile(Local("lobby/version.json"), "garbage");
+    (*AppSettings::JsonObject)["HotUpdate"]["lobby"] = Common::CalculateMd5(std::string_view("garbage"));
+
+    bool fromCache = true;
+    const auto actor = Actor::Create("Lobby", fromCache);
+    EXPECT_FALSE(fromCache);
+    int completions = 0;
+    actor->completed.Subscribe([&] { ++completions; });
+    actor->Start();
+    EXPECT_EQ(Actor::Create("Lobby", fromCache), actor);
+    EXPECT_TRUE(fromCache);
+    ASSERT_TRUE(RunFrames([&] { return actor->result.has_value(); }));
+    RunFrames([] { return engine::MainThreadQueue::Pending() == 0; }, std::chrono::seconds(1));
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(*actor->result);
+    EXPECT_EQ(actor->showTextKey, Actor::kFailedKey);
+    ASSERT_TRUE(actor->showTextParams.has_value());
+    EXPECT_NE(actor->showTextParams->front(), "");
+
+    const auto next = Actor::Create("Lobby", fromCache);
+    EXPECT_FALSE(fromCache);
+    EXPECT_NE(next, actor);
+}
+
+}  // namespace
+}  // namespace tideshell

@@ -1,0 +1,122 @@
+// The socket session on its own against the reference server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "TideServer.h"
+#include "engine/Clock.h"
+#include "net/NetFrame.h"
+#include "net/NetSessionImpl.h"
+#include "tasks/TimerCore.h"
+
+namespace tideshell {
+namespace {
+
+class NetSessionImplTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TimerCore::Reset();
+        server.Start();
+        session.SubscribeNetErrorEvent([this](const std::string& message) { errors.push_back(message); });
+        session.SubscribeNetRecvDataEvent([this](std::span<std::uint8_t> buffer, int index, int length) {
+            frames.emplace_back(buffer.begin() + index, buffer.begin() + index + length);
+        });
+    }
+    void TearDown() override { TimerCore::Reset(); }
+
+    void Frame() {
+        session.Run();
+        TimerCore::Run();
+    }
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Frame();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return done();
+    }
+    void RunFor(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    std::vector<std::uint8_t> EchoFrame(const std::string& payload) {
+        std::vector<std::uint8_t> frame;
+        const std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
+        NetFrame::BuildProtocolFrame(frame, "EchoReq", bytes, nullptr);
+        return frame;
+    }
+    bool Send(const std::vector<std::uint8_t>& frame) {
+        return session.Send(frame, 0, static_cast<int>(frame.size()));
+    }
+
+    engine::ScopedManualClock clock{50.0};
+    TideServer server;
+    NetSessionImpl session;
+    std::vector<std::string> errors;
+    std::vector<std::vector<std::uint8_t>> frames;
+};
+
+TEST_F(NetSessionImplTest, SendWaitsForTheMainThreadToSeeTheConnection) {
+    std::optional<bool> result;
+    session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(Send(EchoFrame("early")));
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    // Many sends in one frame leave in the order accepted.
+    for (int n = 0; n < 100; ++n) EXPECT_TRUE(Send(EchoFrame(std::to_string(n))));
+    // Each echo brings an acknowledgement and an answer.
+    ASSERT_TRUE(RunUntil([&] { return frames.size() == 200; }));
+    int answer = 0;
+    for (const auto& frame : frames) {
+        if (NetFrame::MarkOf(frame[0]) != NetFrameMark::Protocol) continue;
+        const std::string text(frame.begin() + 9, frame.end());  // control, "EchoAck", 0
+        EXPECT_EQ(text, std::to_string(answer++));
+    }
+    EXPECT_EQ(answer, 100);
+}
+
+TEST_F(NetSessionImplTest, DisconnectDuringAnAttemptSilencesIt) {
+    bool called = false;
+    session.Connect("127.0.0.1", server.Port(), 3000, [&called](bool) { called = true; });
+    session.Disconnect();
+    RunFor(std::chrono::milliseconds(30));
+    clock.Advance(5.0);
+    RunFor(std::chrono::milliseconds(10));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(Send(EchoFrame("x")));
+}
+
+TEST_F(NetSessionImplTest, BreakIsReportedOnceInTheNextRun) {
+    std::optional<bool> result;
+    session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(RunUntil([&] { return server.Stats().connectionsAccepted == 1; }));
+    server.DropConnections();
+    ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
+    RunFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Socket接收数据异常1：", 0), 0u) << errors[0];
+    EXPECT_EQ(session.CurrentNetData(), nullptr);
+}
+
+TEST_F(NetSessionImplTest, BadAddressRaisesAfterDroppingTheEarlierConnection) {
+    std::optional<bool> result;
+    session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    EXPECT_THROW(session.Connect("300.1.1.1", server.Port(), 3000, [](bool) { FAIL(); }), std::exception);
+    EXPECT_EQ(session.CurrentNetData(), nullptr);
+    RunFor(std::chrono::milliseconds(10));
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace tideshell
