@@ -183,7 +183,7 @@ void RawNotifications(benchmark::State& state) {
 // Each pair runs several times, manager and raw alternating, and the best
 // rate of each counts: the load of the machine changes over a run, and
 // alternating exposes both sides to it alike.
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 void RegisterPairs() {
     for (int round = 0; round < kRounds; ++round) {
@@ -235,12 +235,18 @@ long ConnectionMemory() {
     };
     connectAndTalk();
     net.Disconnect();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the old socket closes on the I/O thread
-    const auto before = mallinfo2().uordblks;
-    connectAndTalk();
-    const auto after = mallinfo2().uordblks;
-    net.Disconnect();
-    return static_cast<long>(after) - static_cast<long>(before);
+    // The smallest of a few connections: transient allocations of the
+    // moment (log lines, timers) fall away.
+    long smallest = 0;
+    for (int sample = 0; sample < 5; ++sample) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the old socket closes on the I/O thread
+        const auto before = mallinfo2().uordblks;
+        connectAndTalk();
+        const long held = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(before);
+        net.Disconnect();
+        smallest = sample == 0 ? held : std::min(smallest, held);
+    }
+    return smallest;
 }
 
 }  // namespace
