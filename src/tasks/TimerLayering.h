@@ -8,7 +8,8 @@
 //
 // Firing rules callers rely on:
 // - a timer due at tick T fires in the first run whose now is later than T;
-// - timers due on one tick fire most recently filed first;
+// - timers due on one tick fire most recently filed first; a cascade
+//   refiles a slot's timers in that order, which reverses it;
 // - a repeating timer is re-armed from the run's now and fires at most once
 //   per run;
 // - all tick arithmetic is modulo 2^32, so the tick source may wrap.

@@ -1,44 +1,28 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "engine/Log.h"
-#include "engine/MainThreadQueue.h"
 #include "locale/I18n.h"
+#include "testkit/LogCapture.h"
+#include "testkit/MainThreadPump.h"
 
 namespace tideshell {
 namespace {
 
 class I18nTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        I18n::Reset();
-        subscription_ = engine::Log::Subscribe([this](const std::string& message, const std::string&,
-                                                      engine::LogType type) { lines_.push_back({type, message}); });
-    }
+    void SetUp() override { I18n::Reset(); }
     void TearDown() override { I18n::Reset(); }
 
     bool Logged(engine::LogType type, const std::string& message) const {
-        for (const auto& [t, m] : lines_) {
-            if (t == type && m == message) return true;
+        for (const auto& m : log_.Messages(type)) {
+            if (m == message) return true;
         }
         return false;
     }
 
-    static bool Drive(GameAwaiter<bool>& awaiter) {
-        for (int i = 0; i < 500 && !awaiter.IsCompleted(); ++i) {
-            engine::MainThreadQueue::Drain();
-            if (!awaiter.IsCompleted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return awaiter.IsCompleted();
-    }
-
-    std::vector<std::pair<engine::LogType, std::string>> lines_;
-    engine::Log::Subscription subscription_;
+    testkit::LogCapture log_;
 };
 
 constexpr const char* kTable = R"({
@@ -55,7 +39,7 @@ TEST_F(I18nTest, LooksUpAndFormats) {
     EXPECT_EQ(I18n::Language(), SystemLanguage::ChineseSimplified);
     EXPECT_EQ(I18n::Translate("Loading: {0}", FormatArgs{"tables.pkg"}), "正在加载：tables.pkg");
     EXPECT_EQ(I18n::Translate("Retry"), "重试");
-    EXPECT_TRUE(lines_.empty());
+    EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(I18nTest, MissingKeyReturnsTheKeyUnformattedWithWarning) {
@@ -128,21 +112,21 @@ TEST_F(I18nTest, MalformedTableKeepsThePreviousOne) {
     EXPECT_FALSE(I18n::Configure("{\"Retry\": ", SystemLanguage::English));
     EXPECT_EQ(I18n::Language(), SystemLanguage::Unknown);
     EXPECT_EQ(I18n::Translate("Retry"), "重试");
-    ASSERT_FALSE(lines_.empty());
-    EXPECT_EQ(lines_.front().first, engine::LogType::Error);
-    EXPECT_EQ(lines_.front().second.rfind("多语言文本解析失败 error=", 0), 0u) << lines_.front().second;
+    auto errors = log_.Messages(engine::LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("多语言文本解析失败 error=", 0), 0u) << errors[0];
     EXPECT_FALSE(I18n::Configure("[1, 2]", SystemLanguage::English));
 }
 
 TEST_F(I18nTest, ConfigureAsyncSwapsOnTheMainThread) {
     auto awaiter = I18n::ConfigureAsync(kTable, SystemLanguage::ChineseSimplified);
     EXPECT_EQ(I18n::Language(), SystemLanguage::Unknown);
-    ASSERT_TRUE(Drive(awaiter));
+    ASSERT_TRUE(testkit::PumpUntilCompleted(awaiter));
     EXPECT_TRUE(awaiter.GetResult());
     EXPECT_EQ(I18n::Translate("Retry"), "重试");
 
     auto failing = I18n::ConfigureAsync("not json", SystemLanguage::English);
-    ASSERT_TRUE(Drive(failing));
+    ASSERT_TRUE(testkit::PumpUntilCompleted(failing));
     EXPECT_FALSE(failing.GetResult());
     EXPECT_EQ(I18n::Language(), SystemLanguage::Unknown);
     EXPECT_EQ(I18n::Translate("Retry"), "重试");

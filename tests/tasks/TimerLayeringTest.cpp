@@ -220,6 +220,29 @@ TEST(TimerLayering, FailingCallbackIsLoggedAndTheWalkGoesOn) {
     EXPECT_EQ(repeats, 2);
 }
 
+TEST(TimerLayering, ManyRemovedTimersLeaveTheRestInOrder) {
+    // Thousands of removed timers make the next run compact the slots; the
+    // survivors keep their slot order and fire on time.
+    Rig rig(0);
+    std::vector<std::int32_t> doomed;
+    for (int i = 0; i < 10000; ++i) doomed.push_back(rig.wheel.AddTimer(3600000, false, [](float) { FAIL(); }));
+    std::vector<int> order;
+    std::int32_t a = rig.wheel.AddTimer(500, false, [&](float) { order.push_back(1); });
+    std::int32_t removed = rig.wheel.AddTimer(500, false, [](float) { FAIL(); });
+    rig.wheel.AddTimer(500, false, [&](float) { order.push_back(3); });
+    for (std::int32_t id : doomed) rig.wheel.RemoveTimer(id);
+    rig.wheel.RemoveTimer(removed);
+    rig.RunAt(10);
+    EXPECT_EQ(rig.wheel.LiveCount(), 2u);
+    EXPECT_EQ(rig.wheel.Locate(a), (Position{2, 1}));
+    rig.RunAt(500);
+    EXPECT_TRUE(order.empty());
+    rig.RunAt(501);
+    EXPECT_EQ(order, (std::vector<int>{1, 3}));  // cascaded: first filed first
+    rig.RunAt(3600001);
+    EXPECT_EQ(rig.wheel.LiveCount(), 0u);
+}
+
 TEST(TimerLayering, RunFromInsideACallbackReturnsAtOnce) {
     Rig rig(0);
     int fired = 0;
@@ -326,9 +349,12 @@ private:
 };
 
 // Drives a wheel with a scripted random schedule; callbacks add and remove
-// timers too. Returns what fired, run by run.
+// timers too. With burst set, every run adds and removes hundreds: the node
+// table grows (also from inside runs), ids collide with long-lived timers,
+// and removed timers pile up until the slots are compacted. Returns what
+// fired, run by run.
 template <class Wheel>
-std::vector<std::string> Drive(Wheel& wheel, std::uint32_t& tick, unsigned seed) {
+std::vector<std::string> Drive(Wheel& wheel, std::uint32_t& tick, unsigned seed, bool burst = false) {
     std::vector<std::string> fired;
     std::minstd_rand rng(seed);
     std::int32_t highestId = 0;
@@ -356,13 +382,18 @@ std::vector<std::string> Drive(Wheel& wheel, std::uint32_t& tick, unsigned seed)
             fired.push_back(std::to_string(id) + "@" + std::to_string(tick) + ":" + std::to_string(elapsed));
             std::minstd_rand r(static_cast<unsigned>(id * 7919 + ++calls));
             if (r() % 5 == 0) addRandom(r, false);
+            if (burst && r() % 2000 == 0)
+                for (int i = 0; i < 300; ++i) addRandom(r, false);
             if (r() % 6 == 0) wheel.RemoveTimer(static_cast<std::int32_t>(1 + r() % highestId));
         };
     };
-    for (int run = 0; run < 1500; ++run) {
-        int adds = static_cast<int>(rng() % 4);
+    const int runs = burst ? 150 : 1500;
+    for (int run = 0; run < runs; ++run) {
+        int adds = static_cast<int>(rng() % (burst ? 300 : 4));
         for (int i = 0; i < adds; ++i) addRandom(rng, true);
-        if (highestId > 0 && rng() % 3 == 0) wheel.RemoveTimer(static_cast<std::int32_t>(1 + rng() % highestId));
+        int removes = burst ? static_cast<int>(rng() % 300) : rng() % 3 == 0;
+        for (int i = 0; i < removes && highestId > 0; ++i)
+            wheel.RemoveTimer(static_cast<std::int32_t>(1 + rng() % highestId));
         switch (rng() % 10) {
             case 0: break;
             case 1: tick += 20000 + rng() % 100000; break;
@@ -385,8 +416,9 @@ TEST(TimerLayering, SkippingWalkMatchesTheTickByTickWalk) {
         std::uint32_t referenceTick = start;
         TimerLayering fast([&] { return fastTick; });
         ReferenceWheel reference(referenceTick);
-        auto fastLog = Drive(fast, fastTick, seed);
-        auto referenceLog = Drive(reference, referenceTick, seed);
+        bool burst = seed > 7;
+        auto fastLog = Drive(fast, fastTick, seed, burst);
+        auto referenceLog = Drive(reference, referenceTick, seed, burst);
         ASSERT_EQ(fastLog.size(), referenceLog.size()) << "seed " << seed;
         for (std::size_t i = 0; i < fastLog.size(); ++i) ASSERT_EQ(fastLog[i], referenceLog[i]) << "seed " << seed << " entry " << i;
     }

@@ -1,0 +1,25 @@
+#include "engine/Fields.h"
+
+namespace engine::detail {
+
+void ThrowFieldType(const char* expected, const nlohmann::json& value) {
+    std::string got = value.type_name();
+    if (value.is_primitive()) got += " " + value.dump();
+    if (got.size() > 80) got = got.substr(0, 77) + "...";
+    throw FieldError(std::string("expected ") + expected + ", got " + got);
+}
+
+std::string PrefixFieldError(const std::string& where, const std::exception& e) {
+    return where + ": " + e.what();
+}
+
+void ReadNumbers(const nlohmann::json& value, float* out, std::size_t minCount, std::size_t maxCount,
+                 const char* expected) {
+    if (!value.is_array() || value.size() < minCount || value.size() > maxCount) ThrowFieldType(expected, value);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (!value[i].is_number()) ThrowFieldType(expected, value);
+        out[i] = value[i].get<float>();
+    }
+}
+
+}  // namespace engine::detail

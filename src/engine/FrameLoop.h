@@ -1,0 +1,60 @@
+#pragma once
+// The frame loop host. RunFrame runs one frame in this order:
+//   1. time advances (Time.h)
+//   2. the main-thread queue is drained (MainThreadQueue)
+//   3. input: what was injected becomes this frame's input (Input)
+//   4. system hooks, in registration order (the shell's per-frame services)
+//   5. Start of behaviours enabled since the last frame
+//   6. Update
+//   7. timed routines whose wait is over
+//   8. LateUpdate
+//   9. FixedUpdate, once per fixed step that scaled time has passed
+//  10. deferred destroys, then a pending scene load
+//  11. the preferences store is saved when it changed
+// Main thread only; RunFrame is not re-entrant (throws std::logic_error).
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class FrameLoop {
+public:
+    // Keeps a system hook registered while alive (RAII); move-only.
+    class HookHandle {
+    public:
+        HookHandle() = default;
+        explicit HookHandle(int id) : id_(id) {}
+        HookHandle(HookHandle&& o) noexcept : id_(o.id_) { o.id_ = 0; }
+        HookHandle& operator=(HookHandle&& o) noexcept;
+        HookHandle(const HookHandle&) = delete;
+        HookHandle& operator=(const HookHandle&) = delete;
+        ~HookHandle() { Reset(); }
+        void Reset();
+        bool active() const { return id_ != 0; }
+
+    private:
+        int id_ = 0;
+    };
+
+    // Runs hook every frame at step 4. A hook added during step 4 first runs
+    // in the next frame; one removed during it does not run again. A
+    // throwing hook is logged.
+    [[nodiscard]] static HookHandle AddSystemHook(std::string name, std::function<void()> hook);
+    static std::vector<std::string> SystemHookNames();
+
+    static void RunFrame();
+    static bool InFrame();
+
+    // Runs frames until the application asked to quit (Application::Quit)
+    // or maxFrames ran (-1: no limit), one frame per 1/targetFrameRate
+    // seconds (30 when unset): with a ManualClock installed the clock is
+    // advanced by that step, otherwise the loop sleeps. Then Shutdown.
+    // Returns the number of frames run.
+    static long long RunUntilQuit(long long maxFrames = -1);
+    // OnApplicationQuit on every awake behaviour, then the preferences are
+    // saved. Runs once per quit request or RunUntilQuit.
+    static void Shutdown();
+};
+
+}  // namespace engine

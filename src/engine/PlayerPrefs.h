@@ -1,0 +1,42 @@
+#pragma once
+// The preferences store: int, float and string values by key, kept in
+// "prefs.json" under the persistent data directory. Values are read from the
+// file on first use (and again after the data directory changes). Save
+// writes a temporary file, flushes it to disk and renames it over the old
+// one, so a crash leaves either the old or the new file, never a torn one;
+// the frame loop saves at the end of any frame that changed a value, and at
+// quit. A key holds one kind: reading it as another kind gives the default.
+// An unreadable or malformed file is logged and set aside as
+// "prefs.json.bad"; the store starts empty then. Main thread only.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class PlayerPrefs {
+public:
+    static void SetInt(std::string_view key, int value);
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static void SetFloat(std::string_view key, float value);
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+    static void SetString(std::string_view key, std::string_view value);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+
+    // Writes the file now when something changed; throws
+    // std::filesystem::filesystem_error when it cannot be written.
+    static void Save();
+    static bool dirty();
+    static std::filesystem::path FilePath();
+    // Forgets the values in memory; the next access reads the file.
+    static void Reload();
+
+    // The file's text form (also the fuzzing entry): values from text, false
+    // when the text is no valid store.
+    static bool ParseInto(std::string_view text);
+};
+
+}  // namespace engine
