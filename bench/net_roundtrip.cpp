@@ -7,10 +7,6 @@
 #include <asio/write.hpp>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -24,6 +20,7 @@
 #include "engine/Log.h"
 #include "net/NetComponent.h"
 #include "net/NetFrame.h"
+#include "testkit/TideServerProcess.h"
 
 namespace {
 
@@ -186,7 +183,7 @@ void RawNotifications(benchmark::State& state) {
 // Each pair runs several times, manager and raw alternating, and the best
 // rate of each counts: the load of the machine changes over a run, and
 // alternating exposes both sides to it alike.
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 void RegisterPairs() {
     for (int round = 0; round < kRounds; ++round) {
@@ -221,49 +218,10 @@ public:
     std::map<std::string, double> rates;
 };
 
-// A tideserver process on a free port (so its memory is not ours).
-class ServerProcess {
-public:
-    ServerProcess() {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        const std::string path = std::string(TIDESHELL_BINARY_ROOT) + "/tools/tideserver/tideserver";
-        char* const args[] = {const_cast<char*>(path.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"),
-                              nullptr};
-        const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, args, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
-        if (spawned != 0) {
-            close(pipeFds[0]);
-            throw std::runtime_error("cannot start " + path);
-        }
-        FILE* out = fdopen(pipeFds[0], "r");
-        char line[256] = {};
-        if (!std::fgets(line, sizeof line, out) || std::sscanf(line, "tideserver listening on 127.0.0.1:%d", &port_) != 1) {
-            std::fclose(out);
-            throw std::runtime_error("tideserver did not start");
-        }
-        std::fclose(out);
-    }
-    ~ServerProcess() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    int Port() const { return port_; }
-
-private:
-    pid_t pid_ = 0;
-    int port_ = 0;
-};
-
 // Heap bytes one connected, logged-in manager holds after some traffic; a
 // first connection before it takes the one-time costs (the I/O thread).
 long ConnectionMemory() {
-    ServerProcess process;
+    testkit::TideServerProcess process;  // its memory is not ours
     auto& net = NetComponent::Instance();
     const auto connectAndTalk = [&] {
         std::optional<bool> connected;
@@ -277,12 +235,18 @@ long ConnectionMemory() {
     };
     connectAndTalk();
     net.Disconnect();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the old socket closes on the I/O thread
-    const auto before = mallinfo2().uordblks;
-    connectAndTalk();
-    const auto after = mallinfo2().uordblks;
-    net.Disconnect();
-    return static_cast<long>(after) - static_cast<long>(before);
+    // The smallest of a few connections: transient allocations of the
+    // moment (log lines, timers) fall away.
+    long smallest = 0;
+    for (int sample = 0; sample < 5; ++sample) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the old socket closes on the I/O thread
+        const auto before = mallinfo2().uordblks;
+        connectAndTalk();
+        const long held = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(before);
+        net.Disconnect();
+        smallest = sample == 0 ? held : std::min(smallest, held);
+    }
+    return smallest;
 }
 
 }  // namespace

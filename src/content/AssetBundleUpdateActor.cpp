@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 using VersionItem = AssetBundleUpdateActor::VersionItem;
 
 constexpr float kSchedulerPollSeconds = 0.1f;
+// Shortest time between two rewrites of the local record while files are
+// being verified: each rewrite is a flushed file and a rename, too costly to
+// repeat for every small file.
+constexpr double kRecordIntervalSeconds = 0.05;
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
@@ -106,16 +110,44 @@ ManifestRead ReadManifest(const std::string& fullPath) {
     return read;
 }
 
+void AppendJsonString(std::string& out, const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    out.append(text, plain, std::string::npos);
+    out += '"';
+}
+
 // The manifest text of the verified items: one object per line with exactly
-// the members name, size and md5.
+// the members name, size and md5. Written by hand: it is made on the main
+// thread after every verified file, and a JSON document model per item
+// would cost more than the download of a small file.
 std::string WriteItems(const std::vector<VersionItem>& items) {
-    std::string text = "[\n";
+    std::string text;
+    text.reserve(2 + items.size() * 96);
+    text += "[\n";
     for (std::size_t i = 0; i < items.size(); ++i) {
-        nlohmann::ordered_json element;
-        element["name"] = items[i].name;
-        element["size"] = items[i].size;
-        element["md5"] = items[i].md5;
-        text += "  " + element.dump() + (i + 1 < items.size() ? ",\n" : "\n");
+        text += "  {\"name\":";
+        AppendJsonString(text, items[i].name);
+        text += ",\"size\":";
+        text += std::to_string(items[i].size);
+        text += ",\"md5\":";
+        AppendJsonString(text, items[i].md5);
+        text += i + 1 < items.size() ? "},\n" : "}\n";
     }
     text += "]\n";
     return text;
@@ -187,11 +219,17 @@ struct AssetBundleUpdateActor::ModuleUpdate {
     std::string resultErrorString;
     WakeSignal wake;
 
-    // Record writes run one at a time in request order; a request made while
-    // one runs is folded into the next write, which then holds the newest
-    // list. Every write lists verified files only, the last one all of them.
+    // Record writes run one at a time in request order. Requests made while
+    // one runs, or within kRecordIntervalSeconds of its start, fold into the
+    // next write, which then holds the newest list: every write lists
+    // verified files only, and the last one, made at once when the update
+    // asks for it, all of them. A crash thus loses at most that interval of
+    // verified files from the record, never the record itself.
     bool recordWriting = false;
     bool recordDirty = false;
+    bool recordFlushing = false;
+    double lastRecordWrite = -1.0;
+    WakeSignal recordWake;
     std::vector<GameAwaiter<>> recordIdleWaiters;
 };
 
@@ -202,7 +240,15 @@ using ModuleUpdate = AssetBundleUpdateActor::ModuleUpdate;
 GameAwaiter<> WriteRecords(std::shared_ptr<ModuleUpdate> update) {
     update->recordWriting = true;
     while (update->recordDirty) {
+        const double now = engine::Clock::Current().Seconds();
+        const double wait = update->lastRecordWrite + kRecordIntervalSeconds - now;
+        if (!update->recordFlushing && update->lastRecordWrite >= 0 && wait > 0) {
+            auto waiting = update->recordWake.Wait(static_cast<float>(wait));
+            co_await waiting;
+            continue;
+        }
         update->recordDirty = false;
+        update->lastRecordWrite = now;
         // Named: see AssetBundleManifest (g++ 12 and init-captures in co_await).
         auto save = [path = update->versionFilePath.string(), text = WriteItems(update->sameList)] {
             return SaveAtomically(path, text);
@@ -221,10 +267,13 @@ void RequestRecordWrite(const std::shared_ptr<ModuleUpdate>& update) {
     if (!update->recordWriting) WriteRecords(update);
 }
 
+// Writes what is still pending without further delay.
 GameAwaiter<> RecordsWritten(const std::shared_ptr<ModuleUpdate>& update) {
     if (!update->recordWriting) return GameAwaiter<>::CompletedAwaiter();
+    update->recordFlushing = true;
     GameAwaiter<> idle;
     update->recordIdleWaiters.push_back(idle);
+    update->recordWake.Notify();
     return idle;
 }
 

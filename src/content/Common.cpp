@@ -82,7 +82,7 @@ std::string Common::CalculateFileMd5(const std::string& fullPath) {
     // Large asset bundles are streamed, never loaded whole; 1 MiB reads keep
     // the syscall count low without holding much memory.
     constexpr std::size_t kChunk = std::size_t{1} << 20;
-    auto buffer = std::make_unique<unsigned char[]>(kChunk);
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kChunk);
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     for (;;) {
         const std::size_t got = std::fread(buffer.get(), 1, kChunk, file.get());

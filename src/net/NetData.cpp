@@ -40,12 +40,17 @@ void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     }
     std::memcpy(netDataBuffer_.data() + netDataBufferLength_, buffer, static_cast<std::size_t>(length));
     netDataBufferLength_ += length;
+    bytesArrived_.fetch_add(static_cast<std::uint64_t>(length), std::memory_order_release);
 }
 
 void NetData::splitNetDataToProtocols() {
+    const std::uint64_t arrived = bytesArrived_.load(std::memory_order_acquire);
+    if (arrived == bytesSeen_) return;
     std::optional<NetProtocolError> failure;
     {
         std::lock_guard lock(netDataLock_);
+        // Everything appended so far is visible under the lock.
+        bytesSeen_ = bytesArrived_.load(std::memory_order_relaxed);
         // Frames are cut at a moving offset and the rest is moved to the
         // front once, so many small frames in one read cost one move.
         int offset = 0;

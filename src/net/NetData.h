@@ -76,6 +76,10 @@ public:
     std::atomic<bool> isCurrent{true};
 
 private:
+    // Counts every byte appended; the main thread skips the lock while it
+    // has seen them all (a frame loop polls far more often than data comes).
+    std::atomic<std::uint64_t> bytesArrived_{0};
+    std::uint64_t bytesSeen_ = 0;
     std::mutex netDataLock_;
     std::vector<std::uint8_t> netDataBuffer_;
     std::int32_t netDataBufferLength_ = 0;

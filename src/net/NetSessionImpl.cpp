@@ -129,7 +129,11 @@ bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int l
         std::lock_guard lock(data->sendLock_);
         data->sendQueue.insert(data->sendQueue.end(), buffer.begin() + index, buffer.begin() + index + length);
     }
-    return inRun_ || _flush(data);
+    if (inRun_) {
+        sentInRun_ = true;
+        return true;
+    }
+    return _flush(data);
 }
 
 bool NetSessionImpl::_flush(const std::shared_ptr<NetData>& data) {
@@ -188,10 +192,14 @@ void NetSessionImpl::Run() {
         _run();
     } catch (...) {
         inRun_ = false;
+        sentInRun_ = false;
         throw;
     }
     inRun_ = false;
-    if (netData_ && netData_->state == NetConnectState::Established) _flush(netData_);
+    if (sentInRun_) {
+        sentInRun_ = false;
+        if (netData_ && netData_->state == NetConnectState::Established) _flush(netData_);
+    }
 }
 
 void NetSessionImpl::_run() {

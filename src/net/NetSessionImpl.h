@@ -63,6 +63,7 @@ private:
     // Inside Run, sends only queue; Run hands them to the socket together
     // at its end, so the acknowledgements of one frame leave in one write.
     bool inRun_ = false;
+    bool sentInRun_ = false;
 };
 
 }  // namespace tideshell

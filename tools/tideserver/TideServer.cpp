@@ -66,7 +66,7 @@ struct TideServer::Impl {
         std::weak_ptr<Connection> connection;
         int tickSequence = 0;
         // Delayed answers, due times non-decreasing, sent in order.
-        std::deque<std::pair<Clock::time_point, std::function<void()>>> delayed;
+        std::deque<std::pair<Clock::time_point, std::function<void(const std::shared_ptr<Session>&)>>> delayed;
         std::unique_ptr<asio::steady_timer> delayTimer;
         std::unique_ptr<asio::steady_timer> burstTimer;
     };
@@ -219,7 +219,7 @@ struct TideServer::Impl {
     void Dispatch(const ConnectionPtr& connection, const std::shared_ptr<Session>& session, const std::string& name,
                   const std::string& payload) {
         if (name == "LoginReq") {
-            Answer(session, [this, session] {
+            Answer(session, [this](const std::shared_ptr<Session>& session) {
                 if (session->guid.empty()) {
                     session->guid = NewGuid();
                     session->key = NewKey();
@@ -233,14 +233,16 @@ struct TideServer::Impl {
         } else if (name == "NtfReq") {
             int count = 0, interval = 0;
             std::istringstream(payload) >> count >> interval;
-            Answer(session, [this, session, payload] { SendMessage(session, "NtfAck", payload); });
+            Answer(session, [this, payload](const std::shared_ptr<Session>& s) { SendMessage(s, "NtfAck", payload); });
             StartBurst(session, count, interval);
         } else if (name == "FaultReq") {
-            Answer(session, [this, session, payload] { SendMessage(session, "FaultAck", payload); });
+            Answer(session, [this, payload](const std::shared_ptr<Session>& s) { SendMessage(s, "FaultAck", payload); });
             ApplyFault(connection, payload);
         } else if (name.size() > 3 && name.ends_with("Req")) {
             const std::string answerName = name.substr(0, name.size() - 3) + "Ack";
-            Answer(session, [this, session, answerName, payload] { SendMessage(session, answerName, payload); });
+            Answer(session, [this, answerName, payload](const std::shared_ptr<Session>& s) {
+                SendMessage(s, answerName, payload);
+            });
         }
     }
 
@@ -274,10 +276,12 @@ struct TideServer::Impl {
         }
     }
 
-    // Answers run now, or in arrival order after the configured delay.
-    void Answer(const std::shared_ptr<Session>& session, std::function<void()> send) {
+    // Answers run now, or in arrival order after the configured delay. The
+    // session is handed in rather than captured: a queued answer must not
+    // keep its own session alive.
+    void Answer(const std::shared_ptr<Session>& session, std::function<void(const std::shared_ptr<Session>&)> send) {
         if (options.answerDelayMs <= 0 && session->delayed.empty()) {
-            send();
+            send(session);
             return;
         }
         session->delayed.emplace_back(Clock::now() + std::chrono::milliseconds(std::max(options.answerDelayMs, 0)),
@@ -293,7 +297,7 @@ struct TideServer::Impl {
             while (!session->delayed.empty() && session->delayed.front().first <= Clock::now()) {
                 auto send = std::move(session->delayed.front().second);
                 session->delayed.pop_front();
-                send();
+                send(session);
             }
             if (!session->delayed.empty()) ArmDelay(session);
         });

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Side by side: a full content update by the shell (tideupdate, MaxDownloadTask 5) against
+# `curl --parallel --parallel-max 5` of the same files followed by `md5sum -c`, both from nginx over
+# HTTPS on loopback. One module of 2000 files of 16 KB and 10 files of 4 MB, built by tidepack.
+# Also times a run in which everything is already current.
+#
+#   BUILD_DIR=build-release bash bench/update_vs_curl.sh [ROUNDS]
+#
+# Each measurement is the best of ROUNDS (default 3). Generated data lives in a temp dir that is removed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-release}"
+rounds="${1:-3}"
+tidepack="$build/tools/tidepack/tidepack"
+tideupdate="$build/tools/tideupdate/tideupdate"
+for tool in "$tidepack" "$tideupdate"; do
+  [ -x "$tool" ] || { echo "update_vs_curl: $tool is not built (build the release tree first)" >&2; exit 1; }
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tideshell-bench.XXXXXX")"
+nginx_pid=""
+cleanup() {
+  if [ -n "$nginx_pid" ]; then
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+now_ns() { date +%s%N; }
+seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
+
+# The content: one module, 2000 small bundles and 10 large ones.
+src="$work/src"
+mkdir -p "$src/Lobby/Scripts"
+echo "return 'bench'" > "$src/Lobby/Scripts/Main.lua"
+echo '{"AppUpdate": {"MaxDownloadTask": 5}}' > "$src/settings.json"
+for i in $(seq -w 0 1999); do
+  mkdir -p "$src/Lobby/Bundles/s$i"
+done
+# One stream cut into pieces is much faster than 2000 small reads of /dev/urandom.
+head -c $((2000 * 16384)) /dev/urandom | split -b 16384 -a 4 -d - "$work/piece."
+i=0
+for piece in "$work"/piece.*; do
+  mv "$piece" "$src/Lobby/Bundles/s$(printf %04d $i)/data.bin"
+  i=$((i + 1))
+done
+for i in $(seq 0 9); do
+  mkdir -p "$src/Lobby/Bundles/l$i"
+  head -c $((4 * 1024 * 1024)) /dev/urandom > "$src/Lobby/Bundles/l$i/data.bin"
+done
+"$tidepack" build "$src" "$work/out" -q
+rm -rf "$src"
+
+# nginx on a free loopback port with the test CA.
+tls="$build/https/tls"
+ca="$("$root/tools/serve-https.sh" certs "$tls")"
+port=""
+for attempt in $(seq 1 20); do
+  candidate=$((20000 + RANDOM % 40000))
+  (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+  rm -rf "$work/run"
+  "$root/tools/serve-https.sh" serve --port "$candidate" --tls "$tls" --run "$work/run" "$work/out" 2>/dev/null &
+  nginx_pid=$!
+  for wait in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port="$candidate"; break; fi
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$port" ] && break
+  kill "$nginx_pid" 2>/dev/null || true
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=""
+done
+[ -n "$port" ] || { echo "update_vs_curl: nginx did not start" >&2; exit 1; }
+base="https://127.0.0.1:$port"
+module_url="$base/res/assetbundles/android"
+
+# The file list of the manifest (one item per line: name, size, md5).
+manifest="$work/out/res/assetbundles/android/lobby/version.json"
+sed -nE 's/.*"name":"([^"]*)".*"md5":"([^"]*)".*/\1 \2/p' "$manifest" > "$work/items"
+count="$(wc -l < "$work/items")"
+[ "$count" -eq 2011 ] || { echo "update_vs_curl: expected 2011 items, the manifest lists $count" >&2; exit 1; }
+{
+  echo "url = \"$module_url/lobby/version.json\""
+  echo "output = \"$work/curl/lobby/version.json\""
+  while read -r name md5; do
+    echo "url = \"$module_url/$name\""
+    echo "output = \"$work/curl/$name\""
+  done < "$work/items"
+} > "$work/curl.config"
+while read -r name md5; do
+  printf '%s  %s\n' "$(echo "$md5" | tr 'A-F' 'a-f')" "$name"
+done < "$work/items" > "$work/md5sums"
+
+best_shell=""; best_curl=""
+for round in $(seq 1 "$rounds"); do
+  rm -rf "$work/data" "$work/curl"
+  sync
+  start=$(now_ns)
+  "$tideupdate" "$work/data" --resource-url "$base" --ca-file "$ca" -q > "$work/shell.out"
+  took=$(( $(now_ns) - start ))
+  [ -z "$best_shell" ] || [ "$took" -lt "$best_shell" ] && best_shell=$took
+
+  mkdir -p "$work/curl"
+  sync
+  start=$(now_ns)
+  curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max 5 --create-dirs --cacert "$ca" -K "$work/curl.config"
+  (cd "$work/curl" && md5sum --quiet -c "$work/md5sums")
+  took=$(( $(now_ns) - start ))
+  [ -z "$best_curl" ] || [ "$took" -lt "$best_curl" ] && best_curl=$took
+done
+cmp -s "$work/data/lobby/version.json" "$manifest" || { echo "update_vs_curl: the shell's update is incomplete" >&2; exit 1; }
+
+# Everything current: the update's own time as the tool reports it, beside the whole process.
+best_current=""; best_current_process=""
+for round in $(seq 1 "$rounds"); do
+  start=$(now_ns)
+  line="$("$tideupdate" "$work/data" --resource-url "$base" --ca-file "$ca" -q | tail -n 1)"
+  took=$(( $(now_ns) - start ))
+  case "$line" in *" 0 bytes downloaded"*) ;; *) echo "update_vs_curl: the current run downloaded: $line" >&2; exit 1 ;; esac
+  update_ms="$(echo "$line" | sed -nE 's/.*update ([0-9.]+) ms.*/\1/p')"
+  if [ -z "$best_current" ] || awk -v a="$update_ms" -v b="$best_current" 'BEGIN { exit !(a < b) }'; then
+    best_current="$update_ms"
+  fi
+  [ -z "$best_current_process" ] || [ "$took" -lt "$best_current_process" ] && best_current_process=$took
+done
+
+ratio="$(awk -v s="$best_shell" -v c="$best_curl" 'BEGIN { printf "%.2f", s / c }')"
+echo "shell full update (tideupdate, MaxDownloadTask 5): $(seconds "$best_shell") s"
+echo "curl --parallel --parallel-max 5 + md5sum -c:      $(seconds "$best_curl") s"
+echo "current run, whole process (start, settings fetch, check): $(seconds "$best_current_process") s"
+echo "goal update-full-shell-wall: $(seconds "$best_shell") s (target <= $(awk -v c="$best_curl" 'BEGIN { printf "%.3f", 1.1 * c / 1e9 }') s)"
+echo "goal update-full-vs-curl: ${ratio}x (target <= 1.1x)"
+echo "goal update-current-run: $(awk -v m="$best_current" 'BEGIN { printf "%.2f", m }') ms (target < 10 ms)"
