@@ -20,7 +20,7 @@ public:
                       std::size_t length);
 
 private:
-    std::uint8_t state_[256];
+    std::uint32_t state_[256];
     std::uint8_t i_ = 0;
     std::uint8_t j_ = 0;
 };

@@ -325,6 +325,9 @@ GameAwaiter<> AssetBundleUpdateActor::run(std::shared_ptr<AssetBundleUpdateActor
             engine::Log::Exception(e);
             error = e.what();
             if (error.empty()) error = "unexpected failure";
+        } catch (...) {
+            engine::Log::Error("unexpected failure while updating " + self->_taskModules[self->_currentTaskIndex]);
+            error = "unexpected failure";
         }
         if (!error.empty()) {
             self->set_result_error(kFailedKey, {error});
@@ -525,17 +528,28 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
 GameAwaiter<> AssetBundleUpdateActor::download_item(std::shared_ptr<AssetBundleUpdateActor> self,
                                                     std::shared_ptr<ModuleUpdate> update, VersionItem item,
                                                     fs::path target) {
-    // Every way out frees the item's place and wakes the scheduler, so a
-    // free download slot is filled at once.
-    struct Finish {
-        ModuleUpdate& update;
-        explicit Finish(ModuleUpdate& u) : update(u) { ++update.inFlight; }
-        ~Finish() {
-            --update.inFlight;
-            update.wake.Notify();
+    ++update->inFlight;
+    const std::string name = item.name;
+    try {
+        auto verifying = download_and_verify(self, update, std::move(item), std::move(target));
+        co_await verifying;
+    } catch (const std::exception& e) {
+        // An item that neither verifies nor fails would hold the scheduler
+        // for ever: whatever went wrong fails the download phase.
+        engine::Log::Exception(e);
+        if (update->isDownloading) {
+            update->isDownloading = false;
+            update->resultErrorString = name;
         }
-    } finish(*update);
+    }
+    // The item's place is free: the scheduler fills it at once.
+    --update->inFlight;
+    update->wake.Notify();
+}
 
+GameAwaiter<> AssetBundleUpdateActor::download_and_verify(std::shared_ptr<AssetBundleUpdateActor> self,
+                                                          std::shared_ptr<ModuleUpdate> update, VersionItem item,
+                                                          fs::path target) {
     self->set_show_text(kDownloadingKey, std::vector<std::string>{item.name});
     auto downloading = Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(item.name), target.string());
     const DownloadedFile downloaded = co_await downloading;

@@ -113,6 +113,9 @@ private:
     static GameAwaiter<> run(std::shared_ptr<AssetBundleUpdateActor> self);
     static GameAwaiter<> download_item(std::shared_ptr<AssetBundleUpdateActor> self, std::shared_ptr<ModuleUpdate> update,
                                        VersionItem item, std::filesystem::path target);
+    static GameAwaiter<> download_and_verify(std::shared_ptr<AssetBundleUpdateActor> self,
+                                             std::shared_ptr<ModuleUpdate> update, VersionItem item,
+                                             std::filesystem::path target);
 
     void set_progress(float newprogress);
     void update_progress(float current_progress);

@@ -42,28 +42,26 @@ std::size_t SequenceLength(std::span<const std::uint8_t> bytes, std::size_t i, s
     return 0;
 }
 
-bool IsAllAscii(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
-    std::uint64_t acc = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
+// Skips ASCII from i on, eight bytes at a time where it can.
+std::size_t SkipAscii(std::span<const std::uint8_t> bytes, std::size_t i) {
+    while (i + 8 <= bytes.size()) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);
-        acc |= word;
+        if (word & 0x8080808080808080ull) break;
+        i += 8;
     }
-    for (; i < bytes.size(); ++i) acc |= bytes[i];
-    return (acc & 0x8080808080808080ull) == 0;
+    while (i < bytes.size() && bytes[i] < 0x80) ++i;
+    return i;
 }
 
 }  // namespace
 
 std::string DecodeUtf8(std::span<const std::uint8_t> bytes) {
     const char* data = reinterpret_cast<const char*>(bytes.data());
-    if (IsAllAscii(bytes)) return std::string(data, bytes.size());
-
     // Validate first: well-formed text (the normal case) is copied in one go.
     std::size_t i = 0;
     std::size_t invalid = 0;
-    while (i < bytes.size()) {
+    while ((i = SkipAscii(bytes, i)) < bytes.size()) {
         const std::size_t n = SequenceLength(bytes, i, invalid);
         if (n == 0) break;
         i += n;

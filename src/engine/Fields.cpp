@@ -10,7 +10,10 @@ void ThrowFieldType(const char* expected, const nlohmann::json& value) {
 }
 
 std::string PrefixFieldError(const std::string& where, const std::exception& e) {
-    return where + ": " + e.what();
+    // Nested locations read as one path: "slots[0].name: expected ...".
+    std::string inner = e.what();
+    bool nested = !inner.empty() && (inner.front() == '[' || inner.front() == '.');
+    return where + (nested ? "" : ": ") + inner;
 }
 
 void ReadNumbers(const nlohmann::json& value, float* out, std::size_t minCount, std::size_t maxCount,

@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    std::unordered_map<const Object*, Object*> map_;
+    std::unordered_map<const void*, Object*> map_;
 };
 
 template <class T, class Enable = void>

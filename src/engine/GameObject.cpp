@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
 #include "engine/RectTransform.h"
 #include "engine/Scene.h"
 #include "engine/detail/ObjectAccess.h"
@@ -203,6 +204,18 @@ Ref<GameObject> GameObject::Find(std::string_view nameOrPath) {
         return true;
     });
     return found;
+}
+
+void GameObject::PostMessage(std::string objectName, std::string method, std::string argument) {
+    MainThreadQueue::Post([objectName = std::move(objectName), method = std::move(method),
+                           argument = std::move(argument)] {
+        Ref<GameObject> target = SceneManager::FindByName(objectName, true);
+        if (!target) {
+            Log::Error("SendMessage: no active object named \"" + objectName + "\" for " + method);
+            return;
+        }
+        target->SendMessage(method, argument);
+    });
 }
 
 Ref<GameObject> GameObject::FindWithTag(std::string_view tag) {

@@ -92,6 +92,12 @@ public:
     bool SendMessage(std::string_view method, std::string_view argument = {},
                      SendMessageOptions options = SendMessageOptions::RequireReceiver);
 
+    // Thread-safe delivery by object name (the platform side's messages):
+    // on the main thread, at the next main-thread queue drain, the first
+    // active object of that name gets SendMessage(method, argument); a
+    // missing object is logged as an error.
+    static void PostMessage(std::string objectName, std::string method, std::string argument);
+
     // The first active object with that name, or at that "/" path from a
     // root ("Canvas/UIParent"), in the loaded scenes; empty when none.
     static Ref<GameObject> Find(std::string_view nameOrPath);

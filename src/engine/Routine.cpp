@@ -34,6 +34,9 @@ public:
     static inline int walkDepth = 0;
 
     static bool Ready(const Routine::promise_type& p) {
+        // Sums of float frame times drift by an ulp or so; a wait that ends
+        // exactly on a frame must end in that frame.
+        constexpr double kSlack = 1e-6;
         const auto& t = World::Get().time;
         switch (p.wait) {
             case Routine::WaitKind::None:
@@ -41,9 +44,9 @@ public:
             case Routine::WaitKind::NextFrame:
                 return t.frameCount > p.frame;
             case Routine::WaitKind::ScaledTime:
-                return t.frameCount > p.frame && t.time >= p.until;
+                return t.frameCount > p.frame && t.time >= p.until - kSlack;
             case Routine::WaitKind::RealTime:
-                return t.frameCount > p.frame && Time::realtimeSinceStartupAsDouble() >= p.until;
+                return t.frameCount > p.frame && Time::realtimeSinceStartupAsDouble() >= p.until - kSlack;
             case Routine::WaitKind::Until:
                 return t.frameCount > p.frame && p.predicate && p.predicate();
             case Routine::WaitKind::Child:

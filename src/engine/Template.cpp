@@ -231,7 +231,7 @@ void CheckFields(const std::string& source, const Template::Node& node, Checking
                 spec.type->FindField(f.key())->check(f.value(), reader);
             } catch (const FieldError& e) {
                 throw TemplateError(source, node.path, spec.pointer + "/fields/" + f.key(),
-                                    spec.type->name() + "." + f.key() + ": " + e.what());
+                                    detail::PrefixFieldError(spec.type->name() + "." + f.key(), e));
             }
         }
     for (const auto& c : node.children) CheckFields(source, c, reader);
@@ -295,7 +295,7 @@ public:
                         spec.type->FindField(f.key())->read(c, f.value(), *this);
                     } catch (const FieldError& e) {
                         throw TemplateError(template_.source(), node->path, spec.pointer + "/fields/" + f.key(),
-                                            spec.type->name() + "." + f.key() + ": " + e.what());
+                                            detail::PrefixFieldError(spec.type->name() + "." + f.key(), e));
                     }
                 }
             }

@@ -3,6 +3,7 @@
 #include "luabind/Awaiter.h"
 #include "luabind/Class.h"
 #include "luabind/Convert.h"
+#include "luabind/EngineObjects.h"
 #include "luabind/Error.h"
 #include "luabind/Object.h"
 #include "luabind/Ref.h"

@@ -4,12 +4,15 @@
 #include <memory>
 #include <utility>
 
+#include "engine/FrameLoop.h"
+
 namespace tideshell {
 namespace {
 
 struct WheelSlot {
     std::unique_ptr<TimerLayering> wheel;
     TimerLayering::TickSource tickSource;
+    bool attachOnFirstUse = true;
 };
 
 WheelSlot& Slot() {
@@ -17,13 +20,35 @@ WheelSlot& Slot() {
     return slot;
 }
 
+// Never destroyed: the hook registry may be gone by the time statics of
+// this file would be, and the process ends right after anyway.
+engine::FrameLoop::HookHandle& Hook() {
+    static auto* hook = new engine::FrameLoop::HookHandle();
+    return *hook;
+}
+
 }  // namespace
 
 TimerLayering& TimerCore::Wheel() {
     WheelSlot& slot = Slot();
-    if (!slot.wheel) slot.wheel = std::make_unique<TimerLayering>(slot.tickSource);
+    if (!slot.wheel) {
+        slot.wheel = std::make_unique<TimerLayering>(slot.tickSource);
+        if (slot.attachOnFirstUse) AttachToFrameLoop();
+    }
     return *slot.wheel;
 }
+
+void TimerCore::AttachToFrameLoop() {
+    Slot().attachOnFirstUse = false;
+    if (!Hook().active()) Hook() = engine::FrameLoop::AddSystemHook("TimerCore", [] { TimerCore::Run(); });
+}
+
+void TimerCore::DetachFromFrameLoop() {
+    Slot().attachOnFirstUse = false;
+    Hook().Reset();
+}
+
+bool TimerCore::IsAttachedToFrameLoop() { return Hook().active(); }
 
 void TimerCore::Reset(TimerLayering::TickSource tickSource) {
     WheelSlot& slot = Slot();

@@ -1,7 +1,10 @@
 #pragma once
 // TimerCore: the process-wide timer service over the millisecond wheel.
 // Intervals are seconds, converted by ToMilliseconds. Run is called once per
-// frame by the frame driver; callbacks and Delay continuations run inside it.
+// frame; callbacks and Delay continuations run inside it. Until the
+// application controller drives Run itself, the engine frame loop does: the
+// wheel's first use attaches Run as the "TimerCore" system hook, and the
+// controller detaches it when it takes the call over.
 //
 // Thread: main thread only. The wheel is created on first use with
 // engine::Clock::TickMilliseconds as its tick source; Reset replaces it
@@ -33,6 +36,12 @@ public:
     // max(seconds * 1000, 0) as a float, truncated; NaN gives 0, values
     // beyond the 32-bit range give the largest interval.
     static std::uint32_t ToMilliseconds(float seconds);
+
+    // Run as a system hook of engine::FrameLoop, once per frame. Attaching
+    // twice keeps one hook; after a detach, first use no longer attaches.
+    static void AttachToFrameLoop();
+    static void DetachFromFrameLoop();
+    static bool IsAttachedToFrameLoop();
 
     // The process-wide wheel (created on first use).
     static TimerLayering& Wheel();

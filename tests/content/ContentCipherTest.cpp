@@ -48,9 +48,12 @@ TEST(Rc4, MatchesRfc6229Vectors) {
 }
 
 TEST(Rc4, AgreesWithOpenSslAcrossSplitCallsAndOddKeys) {
-    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER* fallback = OSSL_PROVIDER_load(nullptr, "default");
+    // Loading any provider ends the implicit default one, so both stay
+    // loaded for the rest of the process (the digests need the default).
+    static OSSL_PROVIDER* const legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    static OSSL_PROVIDER* const fallback = OSSL_PROVIDER_load(nullptr, "default");
     ASSERT_NE(legacy, nullptr);
+    ASSERT_NE(fallback, nullptr);
     EVP_CIPHER* rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
     ASSERT_NE(rc4, nullptr);
     std::mt19937 random(7);
@@ -84,8 +87,6 @@ TEST(Rc4, AgreesWithOpenSslAcrossSplitCallsAndOddKeys) {
         EXPECT_TRUE(std::equal(ranged.begin() + 110, ranged.end(), data.begin() + 110));
     }
     EVP_CIPHER_free(rc4);
-    OSSL_PROVIDER_unload(legacy);
-    OSSL_PROVIDER_unload(fallback);
     Bytes small(8);
     EXPECT_THROW(Rc4::Apply(Hex("01"), small, 4, 5), std::out_of_range);
 }

@@ -16,6 +16,7 @@
 #include "content/Common.h"
 #include "content/Downloader.h"
 #include "content/VersionManifest.h"
+#include "engine/Clock.h"
 #include "engine/MainThreadQueue.h"
 #include "lua/LuaScriptManager.h"
 #include "tasks/TimerCore.h"
@@ -205,6 +206,13 @@ TEST_F(UpdateActorTest, ChangedAddedRemovedAndResizedFilesAreReconciled) {
     LobbySource({1000, 2000, 3000});
     Publish();
     ASSERT_TRUE(Update().ok());
+    // A record that lists the same files in other words: nothing to fetch,
+    // and the record becomes the server's copy again.
+    testkit::WriteFile(Local("lobby/version.json"), json::parse(testkit::ReadFile(Local("lobby/version.json"))).dump(4));
+    const UpdateRun reworded = Update();
+    ASSERT_TRUE(reworded.ok()) << reworded.error();
+    EXPECT_EQ(reworded.actor->bytesToDownload, 0);
+    EXPECT_EQ(testkit::ReadFile(Local("lobby/version.json")), testkit::ReadFile(Served("lobby/version.json")));
 
     Source("Lobby/Bundles/a/a.bin", Filler(1500, 99));                   // changed
     fs::remove_all(source_.path() / "Lobby/Bundles/c");                  // removed
@@ -263,10 +271,14 @@ TEST_F(UpdateActorTest, DigestMismatchOnTheThirdOfFiveKeepsTheFirstTwoListed) {
     EXPECT_EQ(testkit::ReadFile(Local("lobby/c.bundle")), good);
 }
 
-TEST_F(UpdateActorTest, MaxDownloadTaskBoundsTheDownloadsInFlight) {
+TEST_F(UpdateActorTest, MaxDownloadTaskBoundsTheDownloadsInFlightAndFreedSlotsRefillAtOnce) {
     LobbySource({200000, 200000, 200000, 200000, 200000, 200000, 200000, 200000});
     Publish();
     (*AppSettings::JsonObject)["AppUpdate"]["MaxDownloadTask"] = 2;
+    // Game time stands still: the scheduler's 0.1 s poll never fires, so
+    // the run only ends if each finished download starts the next one.
+    engine::ScopedManualClock frozen(50.0);
+    TimerCore::Reset();
     const UpdateRun run = Update();
     ASSERT_TRUE(run.ok()) << run.error();
     EXPECT_EQ(run.maxInFlight, 2);
@@ -285,6 +297,52 @@ TEST_F(UpdateActorTest, TwoModulesShareTheProgressRange) {
     ExpectProgress(run.progress, expected);
     EXPECT_EQ(LuaScriptManager::GetScriptContent("Fish/Scripts/Main.lua.txt"), "return 'fish'");
     EXPECT_EQ(testkit::ReadFile(Local("fish/version.json")), testkit::ReadFile(Served("fish/version.json")));
+}
+
+TEST_F(UpdateActorTest, ItemNamesReachTheServerAsPaths) {
+    LobbySource({100});
+    Publish();
+    json manifest = json::array();
+    for (const std::string name : {"lobby/with space.bin", "lobby/hash#and?query.bin", "lobby/100%.bin"}) {
+        testkit::WriteFile(Served(name), name);
+        manifest.push_back({{"name", name}, {"size", name.size()}, {"md5", Common::CalculateMd5(std::string_view(name))}});
+    }
+    testkit::WriteFile(Served("lobby/version.json"), manifest.dump());
+    const UpdateRun run = Update();
+    ASSERT_TRUE(run.ok()) << run.error();
+    for (const auto& item : manifest) EXPECT_EQ(testkit::ReadFile(Local(item["name"])), item["name"].get<std::string>());
+}
+
+TEST_F(UpdateActorTest, ListedFailuresNameTheirCause) {
+    LobbySource({100});
+    Publish();
+    const std::string manifest = testkit::ReadFile(Served("lobby/version.json"));
+    struct Case {
+        const char* what;
+        std::string localRecord;   // empty: none
+        std::string serverRecord;  // empty: not served
+        std::string expected;
+    } cases[] = {
+        {"server manifest missing", "", "", "version.json"},
+        {"local record damaged", "{not json", manifest, "version.json load error!"},
+        {"server manifest damaged", "[]", "[{\"name\": 5}]", "latest_version.json load error!"},
+        {"served file missing", "", R"([{"name": "lobby/nowhere.bin", "size": 1, "md5": "00"}])", "lobby/nowhere.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Local("lobby"));
+        if (!c.localRecord.empty()) testkit::WriteFile(Local("lobby/version.json"), c.localRecord);
+        fs::remove(Served("lobby/version.json"));
+        if (!c.serverRecord.empty()) testkit::WriteFile(Served("lobby/version.json"), c.serverRecord);
+        const UpdateRun run = Update();
+        EXPECT_FALSE(run.ok());
+        EXPECT_EQ(run.actor->showTextKey, Actor::kFailedKey);
+        EXPECT_EQ(run.error(), c.expected);
+        // The worker does not repair a damaged record.
+        if (!c.localRecord.empty()) {
+            EXPECT_EQ(testkit::ReadFile(Local("lobby/version.json")), c.localRecord);
+        }
+    }
 }
 
 TEST_F(UpdateActorTest, NamesLeadingOutOfTheDataDirectoryAreRefusedBeforeAnyChange) {

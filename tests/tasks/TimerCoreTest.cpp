@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "engine/EngineTestScope.h"
+#include "engine/FrameLoop.h"
 #include "tasks/Timer.h"
 
 namespace tideshell {
@@ -156,6 +158,34 @@ TEST_F(TimerCoreTest, ResetDropsPendingTimers) {
     Frame(50);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(TimerCore::Schedule(1.0f, [](float) {}), 1);
+}
+
+// The engine frame loop runs the timers once per frame until the controller
+// takes the call over.
+TEST(TimerCoreFrameLoop, DelayZeroResumesInTheNextFrame) {
+    engine::EngineTestScope scope;
+    TimerCore::Reset();
+    TimerCore::AttachToFrameLoop();
+    TimerCore::AttachToFrameLoop();
+    int hooks = 0;
+    for (const std::string& name : engine::FrameLoop::SystemHookNames()) hooks += name == "TimerCore";
+    EXPECT_EQ(hooks, 1);
+
+    int resumed = 0;
+    GameAwaiter<> routine = WaitThenCount(0.0f, resumed);
+    engine::FrameLoop::RunFrame();  // same millisecond as the request
+    EXPECT_EQ(resumed, 0);
+    scope.Step();
+    EXPECT_EQ(resumed, 1);
+
+    TimerCore::DetachFromFrameLoop();
+    EXPECT_FALSE(TimerCore::IsAttachedToFrameLoop());
+    routine = WaitThenCount(0.0f, resumed);
+    scope.StepFrames(3);
+    EXPECT_EQ(resumed, 1);
+    TimerCore::Run();
+    EXPECT_EQ(resumed, 2);
+    TimerCore::AttachToFrameLoop();
 }
 
 }  // namespace

@@ -52,8 +52,12 @@ TEST(BundleContainer, RejectsMalformedBytesWithoutOverreading) {
     hugeCount[12] = hugeCount[13] = hugeCount[14] = hugeCount[15] = 0xFF;
     cases.push_back({"huge count", hugeCount});
     Bytes hugeData = good;
-    hugeData[good.size() - 8] = 0xFF;  // data length's low byte
-    hugeData[good.size() - 5] = 0x7F;
+    // The data length follows magic, version, count, path "p" and type "bytes".
+    constexpr std::size_t kDataLength = 8 + 4 + 4 + (4 + 1) + (4 + 5);
+    ASSERT_EQ(good.size(), kDataLength + 4 + 4);
+    std::uint8_t* length = hugeData.data() + kDataLength;
+    length[0] = 0xFF;
+    length[3] = 0x7F;
     cases.push_back({"huge data length", hugeData});
     Bytes trailing = good;
     trailing.push_back(0);
