@@ -1,5 +1,6 @@
 #include "locale/LocaleSelector.h"
 
+#include <cctype>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -7,8 +8,15 @@
 #include "basic/CompositeFormat.h"
 #include "content/Common.h"
 #include "content/PackageFileParser.h"
+#include "engine/Application.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
 #include "locale/I18n.h"
+#include "locale/ImageI18n.h"
+#include "locale/TextI18n.h"
 #include "tasks/WorkerAwait.h"
 
 namespace tideshell {
@@ -24,7 +32,6 @@ struct LanguagePackage {
 };
 
 struct State {
-    LocalePlatform platform;
     SystemLanguage language = SystemLanguage::Unknown;
     std::vector<SystemLanguage> supportedLanguages;
     std::optional<PackageEntries> vfiles;
@@ -110,23 +117,44 @@ std::string Text(const char* format, SystemLanguage language) {
 
 }  // namespace
 
-void LocaleSelector::SetPlatform(LocalePlatform platform) { GetState().platform = std::move(platform); }
-
 SystemLanguage LocaleSelector::CurrentLanguage() { return GetState().language; }
 
 const std::vector<SystemLanguage>& LocaleSelector::SupportedLanguages() { return GetState().supportedLanguages; }
 
 SystemLanguage LocaleSelector::_currentSystemLanguage() {
-    const LocalePlatform& platform = GetState().platform;
-    std::string saved = platform.getPreference ? platform.getPreference(SAVED_LANGUAGE_KEY) : std::string();
-    if (auto language = ParseLanguage(saved)) return *language;
-    return platform.deviceLanguage ? platform.deviceLanguage() : SystemLanguage::Unknown;
+    if (auto language = ParseLanguage(engine::PlayerPrefs::GetString(SAVED_LANGUAGE_KEY))) return *language;
+    return DeviceLanguage();
+}
+
+SystemLanguage LocaleSelector::DeviceLanguage() {
+    const std::string& name = engine::Application::systemLanguage();
+    if (!name.empty()) return ParseLanguage(name).value_or(SystemLanguage::Unknown);
+    return LanguageFromLocale(engine::Application::systemLocale());
 }
 
 std::optional<std::string> LocaleSelector::_loadLanguageFromResource(const std::string& filename) {
-    const LocalePlatform& platform = GetState().platform;
-    if (!platform.loadBuiltinText) return std::nullopt;
-    return platform.loadBuiltinText("Locales/" + filename);
+    // The name comes from a language identifier, never from outside input;
+    // the resources layer refuses unsafe paths anyway.
+    return engine::Resources::LoadText("Locales/" + filename + ".json");
+}
+
+void LocaleSelector::RefreshDisplay() {
+    std::vector<engine::Scene> scenes = engine::SceneManager::GetLoadedScenes();
+    scenes.push_back(engine::SceneManager::GetDontDestroyOnLoadScene());
+    for (const engine::Scene& scene : scenes) {
+        for (const auto& root : scene.GetRootGameObjects()) {
+            if (!root) continue;
+            // Collected before refreshing: a refresh must not see the walk change.
+            auto texts = root->GetComponentsInChildren<TextI18n>(false);
+            auto images = root->GetComponentsInChildren<ImageI18n>(false);
+            for (const auto& text : texts) {
+                if (text) text->RefreshText();
+            }
+            for (const auto& image : images) {
+                if (image) image->RefreshImage();
+            }
+        }
+    }
 }
 
 bool LocaleSelector::_loadLanguageAndErrcode(SystemLanguage language) {
@@ -207,7 +235,7 @@ GameAwaiter<bool> LocaleSelector::ReloadAsync(bool refreshDisplay) {
         }
     }
     engine::Log::Info(Text("[Language ReloadAsync] 重载语言成功 language={0}", state.language));
-    if (refreshDisplay && state.platform.refreshDisplay) state.platform.refreshDisplay();
+    if (refreshDisplay) RefreshDisplay();
     co_return true;
 }
 
@@ -215,7 +243,7 @@ GameAwaiter<bool> LocaleSelector::SetLanguageAsync(SystemLanguage language) {
     State& state = GetState();
     if (language == state.language) co_return true;
     state.language = language;
-    if (state.platform.setPreference) state.platform.setPreference(SAVED_LANGUAGE_KEY, std::string(LanguageName(language)));
+    engine::PlayerPrefs::SetString(SAVED_LANGUAGE_KEY, LanguageName(language));
     GameAwaiter<bool> reload = ReloadAsync(true);
     co_return co_await reload;
 }

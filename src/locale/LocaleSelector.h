@@ -10,9 +10,12 @@
 // translated; the packages manager calls ReloadAsync(false) after each
 // validated languages package; scripts switch with SetLanguageAsync.
 //
+// The choice is kept in the engine's preferences store; the device language
+// is the engine's system language (its name, else the locale of the
+// environment); built-in texts are the resources "Locales/<name>.json".
+//
 // Main thread only; the asynchronous forms digest, parse and read JSON on
 // worker threads and apply the results on the main thread.
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,28 +26,11 @@
 
 namespace tideshell {
 
-// What language selection needs from the platform, installed by the
-// application at start-up (tests install their own).
-struct LocalePlatform {
-    // The preferences store: the string under key, empty when absent; and
-    // writing one.
-    std::function<std::string(const std::string& key)> getPreference;
-    std::function<void(const std::string& key, const std::string& value)> setPreference;
-    // The device's language; Unknown when the platform cannot tell.
-    std::function<SystemLanguage()> deviceLanguage;
-    // The text of a built-in resource by path, nothing when there is none.
-    std::function<std::optional<std::string>(const std::string& path)> loadBuiltinText;
-    // Refreshes the translated texts and images of every active scene object.
-    std::function<void()> refreshDisplay;
-};
-
 class LocaleSelector {
 public:
     static constexpr const char* SAVED_LANGUAGE_KEY = "system_language";
     static constexpr const char* LANGUAGE_PKG_FILENAME = "languages.pkg";
     static constexpr const char* LANGUAGE_ERRCODE_ENTRY = "LanguageErrcode";
-
-    static void SetPlatform(LocalePlatform platform);
 
     // The active language; Unknown until the first Reload.
     static SystemLanguage CurrentLanguage();
@@ -71,15 +57,21 @@ public:
     // The saved choice (any letter case, or the identifier's number), else the
     // device language.
     static SystemLanguage _currentSystemLanguage();
+    // The device language: the engine's system language name when set, else
+    // the environment's locale; Unknown when neither names a language.
+    static SystemLanguage DeviceLanguage();
     // Reloads the package when its digest changed and configures the lookup
     // with language's table; false when there is no such table.
     static bool _loadLanguageAndErrcode(SystemLanguage language);
     static GameAwaiter<bool> _loadLanguageAndErrcodeAsync(SystemLanguage language);
-    // The built-in resource "Locales/" + filename, or nothing.
+    // The built-in resource "Locales/" + filename (stored with ".json"), or nothing.
     static std::optional<std::string> _loadLanguageFromResource(const std::string& filename);
 
-    // Back to the start state (no language, no package, no error map); the
-    // platform stays installed.
+    // Refreshes the translated texts and images of every active scene object
+    // (objects that survive scene loads included).
+    static void RefreshDisplay();
+
+    // Back to the start state (no language, no package, no error map).
     static void Reset();
 };
 

@@ -9,6 +9,7 @@
 #include "content/AppSettings.h"
 #include "content/Common.h"
 #include "content/PackageFileParser.h"
+#include "engine/Application.h"
 #include "locale/I18n.h"
 #include "locale/LocaleSelector.h"
 #include "testkit/HttpsServer.h"
@@ -41,7 +42,7 @@ protected:
         PackagesManager::Unload();
         AppSettings::Unload();
         LocaleSelector::Reset();
-        LocaleSelector::SetPlatform({});
+        engine::Application::SetSystemLanguage({});
         I18n::Reset();
     }
 
@@ -163,13 +164,7 @@ TEST_F(PackagesManagerTest, PackageNamesThatLeaveTheDataDirectoryAreRefused) {
 }
 
 TEST_F(PackagesManagerTest, LanguagesLoadOnceAndReloadLogsItsOutcome) {
-    LocalePlatform platform;
-    platform.getPreference = [](const std::string&) { return std::string(); };
-    platform.setPreference = [](const std::string&, const std::string&) {};
-    platform.deviceLanguage = [] { return SystemLanguage::English; };
-    platform.loadBuiltinText = [](const std::string&) { return std::optional<std::string>(); };
-    platform.refreshDisplay = [] {};
-    LocaleSelector::SetPlatform(std::move(platform));
+    engine::Application::SetSystemLanguage("English");
 
     testkit::LogCapture log;
     PackagesManager::ReloadLanguageAsync();  // nothing served, no digest: the download fails

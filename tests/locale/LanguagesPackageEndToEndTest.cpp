@@ -12,6 +12,8 @@
 #include "content/AppSettings.h"
 #include "content/Common.h"
 #include "content/PackagesManager.h"
+#include "engine/Application.h"
+#include "engine/EngineTestScope.h"
 #include "locale/I18n.h"
 #include "locale/LanguageHelper.h"
 #include "locale/LocaleSelector.h"
@@ -41,13 +43,13 @@ struct StateReset {
         PackagesManager::Unload();
         AppSettings::Unload();
         LocaleSelector::Reset();
-        LocaleSelector::SetPlatform({});
         I18n::Reset();
     }
 };
 
 TEST(LanguagesPackageEndToEnd, TidepackPackageLoadsThroughThePackagesManager) {
     StateReset reset;
+    engine::EngineTestScope engine;
     testkit::TempDir source, out, data;
     testkit::WriteFile(source.path() / "tables" / "Room.txt", "room");
     testkit::WriteFile(source.path() / "languages" / "English.json", R"({"Hello {0}": "Hello {0}", "Retry": "Retry"})");
@@ -66,9 +68,7 @@ TEST(LanguagesPackageEndToEnd, TidepackPackageLoadsThroughThePackagesManager) {
     PackagesManager::Unload();
     I18n::Reset();
     LocaleSelector::Reset();
-    LocalePlatform platform;
-    platform.deviceLanguage = [] { return SystemLanguage::ChineseSimplified; };
-    LocaleSelector::SetPlatform(platform);
+    engine::Application::SetSystemLanguage("ChineseSimplified");
 
     testkit::LogCapture log;
     auto loading = PackagesManager::LoadLanguagesAsync();

@@ -3,10 +3,15 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <cstdlib>
 #include <string>
 
 #include "content/Common.h"
 #include "content/PackageFileParser.h"
+#include "engine/Application.h"
+#include "engine/EngineTestScope.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Resources.h"
 #include "locale/I18n.h"
 #include "locale/LanguageHelper.h"
 #include "locale/LocaleSelector.h"
@@ -17,6 +22,7 @@
 namespace tideshell {
 namespace {
 
+namespace fs = std::filesystem;
 using engine::LogType;
 
 constexpr const char* kEnglish = R"({"Retry": "Retry", "Hello": "Hello"})";
@@ -29,29 +35,19 @@ protected:
         I18n::Reset();
         LocaleSelector::Reset();
         Common::SetPersistentDataPathSource([this] { return data_.path().string(); });
-        LocalePlatform platform;
-        platform.getPreference = [this](const std::string& key) {
-            auto it = preferences_.find(key);
-            return it == preferences_.end() ? std::string() : it->second;
-        };
-        platform.setPreference = [this](const std::string& key, const std::string& value) {
-            preferences_[key] = value;
-            ++preferenceWrites_;
-        };
-        platform.deviceLanguage = [this] { return deviceLanguage_; };
-        platform.loadBuiltinText = [this](const std::string& path) -> std::optional<std::string> {
-            auto it = builtin_.find(path);
-            if (it == builtin_.end()) return std::nullopt;
-            return it->second;
-        };
-        platform.refreshDisplay = [this] { ++refreshes_; };
-        LocaleSelector::SetPlatform(std::move(platform));
-        builtin_ = {{"Locales/English", kEnglish}, {"Locales/ChineseSimplified", kChinese}};
+        UseBuiltin({{"English", kEnglish}, {"ChineseSimplified", kChinese}});
     }
     void TearDown() override {
         LocaleSelector::Reset();
-        LocaleSelector::SetPlatform({});
         I18n::Reset();
+    }
+
+    // Built-in texts: a resources root holding exactly these locales.
+    void UseBuiltin(const std::map<std::string, std::string>& locales) {
+        fs::remove_all(resources_.path());
+        fs::create_directories(resources_.path());
+        for (const auto& [name, text] : locales) testkit::WriteFile(resources_.path() / "Locales" / (name + ".json"), text);
+        engine::Resources::SetRoot(resources_.path());
     }
 
     void WritePackage(const PackageEntries& entries) {
@@ -72,26 +68,23 @@ protected:
         return false;
     }
 
+    engine::EngineTestScope engine_;
     testkit::TempDir data_;
+    testkit::TempDir resources_;
     testkit::LogCapture log_;
-    std::map<std::string, std::string> preferences_;
-    std::map<std::string, std::string> builtin_;
-    SystemLanguage deviceLanguage_ = SystemLanguage::Unknown;
-    int preferenceWrites_ = 0;
-    int refreshes_ = 0;
 };
 
 TEST_F(LocaleSelectorTest, SavedChoiceInAnyCaseUsesItsBuiltinTextOrEnglish) {
-    builtin_["Locales/French"] = R"({"Retry": "Réessayer"})";
-    preferences_["system_language"] = "french";
-    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    UseBuiltin({{"English", kEnglish}, {"French", R"({"Retry": "Réessayer"})"}});
+    engine::PlayerPrefs::SetString("system_language", "french");
+    engine::Application::SetSystemLanguage("ChineseSimplified");
     ASSERT_TRUE(LocaleSelector::Reload());
     EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::French);
     EXPECT_EQ(I18n::Translate("Retry"), "Réessayer");
     EXPECT_TRUE(Logged(LogType::Info, "[Language Reload] 重载语言成功 _language=French"));
 
     // Without a built-in French text the load falls back to English.
-    builtin_.erase("Locales/French");
+    UseBuiltin({{"English", kEnglish}});
     LocaleSelector::Reset();
     ASSERT_TRUE(LocaleSelector::Reload());
     EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
@@ -102,23 +95,31 @@ TEST_F(LocaleSelectorTest, SavedChoiceInAnyCaseUsesItsBuiltinTextOrEnglish) {
 TEST_F(LocaleSelectorTest, ChoosingTheLanguage) {
     const struct {
         const char* saved;
-        SystemLanguage device;
+        const char* device;  // the engine's system language name
+        const char* locale;  // the environment's locale, used when the name is empty
         SystemLanguage expected;
     } cases[] = {
-        {"", SystemLanguage::German, SystemLanguage::German},
-        {"CHINESESIMPLIFIED", SystemLanguage::German, SystemLanguage::ChineseSimplified},
-        {"40", SystemLanguage::German, SystemLanguage::ChineseSimplified},
-        {"Klingon", SystemLanguage::Japanese, SystemLanguage::Japanese},
-        {"", SystemLanguage::Unknown, SystemLanguage::Unknown},
+        {"", "German", "", SystemLanguage::German},
+        {"CHINESESIMPLIFIED", "German", "", SystemLanguage::ChineseSimplified},
+        {"40", "German", "", SystemLanguage::ChineseSimplified},
+        {"Klingon", "Japanese", "", SystemLanguage::Japanese},
+        {"", "", "zh_TW.UTF-8", SystemLanguage::ChineseTraditional},
+        {"", "", "zh_CN.UTF-8", SystemLanguage::ChineseSimplified},
+        {"", "", "pt_BR", SystemLanguage::Portuguese},
+        {"", "", "C.UTF-8", SystemLanguage::Unknown},
+        {"", "Elvish", "en_US", SystemLanguage::Unknown},
     };
     for (const auto& c : cases) {
-        preferences_["system_language"] = c.saved;
-        deviceLanguage_ = c.device;
-        EXPECT_EQ(LocaleSelector::_currentSystemLanguage(), c.expected) << c.saved;
+        engine::PlayerPrefs::SetString("system_language", c.saved);
+        engine::Application::SetSystemLanguage(c.device);
+        ::setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(LocaleSelector::_currentSystemLanguage(), c.expected) << c.saved << "/" << c.device << "/" << c.locale;
     }
+    ::unsetenv("LC_ALL");
 }
 
 TEST_F(LocaleSelectorTest, UnknownDeviceLanguageFallsBackToEnglish) {
+    engine::Application::SetSystemLanguage("Unknown");
     ASSERT_TRUE(LocaleSelector::Reload());
     EXPECT_TRUE(Logged(LogType::Warning, "[Language Reload] 未找到配置：Unknown 正在尝试切换到英文"));
     EXPECT_TRUE(Logged(LogType::Info, "[Language Reload] 重载语言成功 _language=English"));
@@ -127,8 +128,8 @@ TEST_F(LocaleSelectorTest, UnknownDeviceLanguageFallsBackToEnglish) {
 }
 
 TEST_F(LocaleSelectorTest, NoEnglishEitherFails) {
-    builtin_.clear();
-    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    UseBuiltin({});
+    engine::Application::SetSystemLanguage("ChineseSimplified");
     EXPECT_FALSE(LocaleSelector::Reload());
     EXPECT_TRUE(Logged(LogType::Error, "[Language Reload] 无法加载：English"));
     EXPECT_FALSE(Await(LocaleSelector::ReloadAsync(false)));
@@ -137,7 +138,7 @@ TEST_F(LocaleSelectorTest, NoEnglishEitherFails) {
 }
 
 TEST_F(LocaleSelectorTest, PackageReplacesBuiltinTextsAndCarriesTheErrorCodes) {
-    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    engine::Application::SetSystemLanguage("ChineseSimplified");
     ASSERT_TRUE(LocaleSelector::Reload());
     EXPECT_EQ(I18n::Translate("Retry"), "重试");
     EXPECT_EQ(LocaleSelector::GetLanguageKeyByProtocolErrcode("1001"), std::nullopt);
@@ -153,11 +154,10 @@ TEST_F(LocaleSelectorTest, PackageReplacesBuiltinTextsAndCarriesTheErrorCodes) {
     EXPECT_EQ(LanguageHelper::GetLanguageKeyByProtocolErrcode("9999"), std::nullopt);
     std::vector<SystemLanguage> both = {SystemLanguage::ChineseSimplified, SystemLanguage::English};
     EXPECT_EQ(LanguageHelper::SupportedLanguages(), both);
-    EXPECT_EQ(refreshes_, 0);
 
     // Once a package is loaded the built-in texts are not read again, even
     // for a language the package lacks: it falls back to the package's English.
-    builtin_["Locales/French"] = R"({"Retry": "Réessayer"})";
+    UseBuiltin({{"French", R"({"Retry": "Réessayer"})"}});
     bool done = false, result = false;
     LanguageHelper::SetLanguageAsync(SystemLanguage::French, [&](bool ok) {
         done = true;
@@ -166,7 +166,7 @@ TEST_F(LocaleSelectorTest, PackageReplacesBuiltinTextsAndCarriesTheErrorCodes) {
     ASSERT_TRUE(testkit::PumpUntil([&] { return done; }));
     EXPECT_TRUE(result);
     EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
-    EXPECT_EQ(preferences_["system_language"], "French");  // the choice stays
+    EXPECT_EQ(engine::PlayerPrefs::GetString("system_language"), "French");  // the choice stays
     EXPECT_EQ(I18n::Translate("Retry"), "Retry");
 }
 
@@ -188,7 +188,7 @@ TEST_F(LocaleSelectorTest, ReloadAsyncTwiceChangesNothing) {
 
 TEST_F(LocaleSelectorTest, SyncAndAsyncLoadsAgree) {
     WritePackage({{"LanguageErrcode", kErrcodes}, {"English", kEnglish}, {"ChineseSimplified", kChinese}});
-    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    engine::Application::SetSystemLanguage("ChineseSimplified");
     ASSERT_TRUE(LocaleSelector::Reload());
     EXPECT_EQ(I18n::Translate("Hello"), "你好");
     EXPECT_EQ(LocaleSelector::GetLanguageKeyByProtocolErrcode("1001"), "Account frozen");
@@ -199,18 +199,17 @@ TEST_F(LocaleSelectorTest, SetLanguageAsyncWithTheActiveLanguageTouchesNothing) 
     ASSERT_TRUE(LocaleSelector::Reload());
     ASSERT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
     EXPECT_TRUE(Await(LocaleSelector::SetLanguageAsync(SystemLanguage::English)));
-    EXPECT_EQ(preferenceWrites_, 0);
-    EXPECT_EQ(refreshes_, 0);
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("system_language"));
+    EXPECT_FALSE(engine::PlayerPrefs::dirty());
 
     EXPECT_TRUE(Await(LocaleSelector::SetLanguageAsync(SystemLanguage::ChineseSimplified)));
-    EXPECT_EQ(preferences_["system_language"], "ChineseSimplified");
-    EXPECT_EQ(refreshes_, 1);
+    EXPECT_EQ(engine::PlayerPrefs::GetString("system_language"), "ChineseSimplified");
     EXPECT_EQ(I18n::Translate("Hello"), "你好");
 }
 
 TEST_F(LocaleSelectorTest, MalformedTranslationFallsBackToEnglish) {
     WritePackage({{"LanguageErrcode", kErrcodes}, {"English", kEnglish}, {"ChineseSimplified", "{broken"}});
-    deviceLanguage_ = SystemLanguage::ChineseSimplified;
+    engine::Application::SetSystemLanguage("ChineseSimplified");
     ASSERT_TRUE(Await(LocaleSelector::ReloadAsync(false)));
     EXPECT_EQ(LocaleSelector::CurrentLanguage(), SystemLanguage::English);
     EXPECT_EQ(log_.Messages(LogType::Error).size(), 1u);  // the lookup's parse error
@@ -218,6 +217,10 @@ TEST_F(LocaleSelectorTest, MalformedTranslationFallsBackToEnglish) {
 
 // The shipped texts: both languages translate every key the shell itself shows.
 TEST(BuiltinLocales, CoverTheShellsKeys) {
+    engine::EngineTestScope engine;  // resources from the checkout
+    for (const char* language : {"English", "ChineseSimplified"}) {
+        EXPECT_TRUE(LocaleSelector::_loadLanguageFromResource(language).has_value()) << language;
+    }
     const char* keys[] = {
         "Loading configuration", "Network connection failed", "The current game version is too low",
         "Go to update", "Exit game", "Loading: {0}", "Download data package failed: {0}", "Entering game",

@@ -1,0 +1,9 @@
+#include "engine/ui/SpriteRenderer.h"
+
+namespace engine {
+
+void SpriteRenderer::DescribeType(ComponentTypeBuilder<SpriteRenderer>& type) {
+    type.Field("color", &SpriteRenderer::color_);
+}
+
+}  // namespace engine
