@@ -1,5 +1,6 @@
 #include "basic/CompositeFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -88,12 +89,14 @@ Digits ShortestDigits(F value) {
     return DigitsFromScientific(std::string_view(buffer, result.ptr - buffer));
 }
 
-// Every digit of the value's exact binary value (a double has at most 1074
-// digits after the point), so rounding can tell a true tie from a value
-// just beside it.
+// Every digit of the value's exact binary value, so rounding can tell a true
+// tie from a value just beside it. A double is m x 2^(ilogb - 52) with an
+// integer m, so it has exactly max(0, 52 - ilogb) digits after the point
+// (at most 1074, for the smallest subnormals).
 Digits ExactDigits(double value) {
     char buffer[1500];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1074);
+    int fraction = value == 0 ? 0 : std::clamp(52 - std::ilogb(value), 0, 1074);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, fraction);
     Digits d;
     int point = -1;
     for (const char* p = buffer; p != result.ptr; ++p) {
