@@ -170,6 +170,14 @@ TEST_F(LuaManagerTest, SecondHostRunsEntryOnceAndRemovesItself) {
     EXPECT_TRUE(second.IsDestroyed());
     EXPECT_TRUE(LuaManager::Instance == first);
     EXPECT_EQ(Strings("calls"), (std::vector<std::string>{"main", "awake", "start", "update 0.10 0.10", "lateUpdate"}));
+
+    // A failing entry module still leaves no second host behind.
+    lua().DoString("events = nil");
+    auto third = engine::GameObject::Create("LuaManager");
+    third->AddComponent<LuaManager>();
+    Frame(0.1);
+    EXPECT_TRUE(third.IsDestroyed());
+    EXPECT_TRUE(LuaManager::Instance == first);
 }
 
 TEST_F(LuaManagerTest, BridgeIsCachedUntilUnInit) {
