@@ -225,8 +225,8 @@ void BM_Rc4BufferOpenSsl(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRc4BufferBytes));
 }
 
-BENCHMARK(BM_PackageParse)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PackageParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FileMd5)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Md5sum)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Rc4FramesOurs)->MinTime(0.5);
@@ -234,23 +234,27 @@ BENCHMARK(BM_Rc4FramesOpenSsl)->MinTime(0.5);
 BENCHMARK(BM_Rc4BufferOurs)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_Rc4BufferOpenSsl)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
-// Keeps each run's real time per iteration to print the goal lines.
+// Keeps each run's time per iteration to print the goal lines: CPU time
+// for the in-process pairs (steadier on a busy machine), real time for the
+// md5sum pair, whose work happens in a child process.
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
     GoalReporter() : ConsoleReporter(OO_Tabular) {}  // no colours: goal lines start their lines
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+                realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> perIteration;
+    std::map<std::string, double> realTime;
+    std::map<std::string, double> cpuTime;
 };
 
-double Find(const GoalReporter& reporter, const std::string& prefix) {
-    for (const auto& [name, time] : reporter.perIteration) {
+double Find(const std::map<std::string, double>& times, const std::string& prefix) {
+    for (const auto& [name, time] : times) {
         if (name.rfind(prefix + "/", 0) == 0 || name == prefix) return time;
     }
     return -1;
@@ -285,12 +289,13 @@ int main(int argc, char** argv) {
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
-    PrintTimeGoal("package-parse-vs-inflate", Find(reporter, "BM_PackageParse"), Find(reporter, "BM_ZlibInflate"), 1.25);
-    PrintThroughputGoal("file-md5-vs-md5sum", Find(reporter, "BM_FileMd5"), Find(reporter, "BM_Md5sum"), 0.9);
-    PrintThroughputGoal("rc4-64-byte-frames-vs-openssl", Find(reporter, "BM_Rc4FramesOurs"),
-                        Find(reporter, "BM_Rc4FramesOpenSsl"), 0.8);
-    PrintThroughputGoal("rc4-1mb-buffer-vs-openssl", Find(reporter, "BM_Rc4BufferOurs"),
-                        Find(reporter, "BM_Rc4BufferOpenSsl"), 0.8);
+    const auto& cpu = reporter.cpuTime;
+    PrintTimeGoal("package-parse-vs-inflate", Find(cpu, "BM_PackageParse"), Find(cpu, "BM_ZlibInflate"), 1.25);
+    PrintThroughputGoal("file-md5-vs-md5sum", Find(reporter.realTime, "BM_FileMd5"),
+                        Find(reporter.realTime, "BM_Md5sum"), 0.9);
+    PrintThroughputGoal("rc4-64-byte-frames-vs-openssl", Find(cpu, "BM_Rc4FramesOurs"), Find(cpu, "BM_Rc4FramesOpenSsl"),
+                        0.8);
+    PrintThroughputGoal("rc4-1mb-buffer-vs-openssl", Find(cpu, "BM_Rc4BufferOurs"), Find(cpu, "BM_Rc4BufferOpenSsl"), 0.8);
     benchmark::Shutdown();
     g_md5File = nullptr;
     return 0;

@@ -6,11 +6,11 @@
 #
 #   BUILD_DIR=build-release bash bench/update_vs_curl.sh [ROUNDS]
 #
-# Each measurement is the best of ROUNDS (default 3). Generated data lives in a temp dir that is removed.
+# Each measurement is the best of ROUNDS (default 5). Generated data lives in a temp dir that is removed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-release}"
-rounds="${1:-3}"
+rounds="${1:-5}"
 tidepack="$build/tools/tidepack/tidepack"
 tideupdate="$build/tools/tideupdate/tideupdate"
 for tool in "$tidepack" "$tideupdate"; do

@@ -15,6 +15,7 @@
 #include "net/NetData.h"
 #include "net/NetEvent.h"
 #include "net/NetFrame.h"
+#include "tasks/TimerCore.h"
 
 namespace {
 
@@ -102,5 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     NetComponent::DestroyInstance();
+    // The reconnect waits scheduled above never run here; drop them.
+    TimerCore::Reset();
     return 0;
 }

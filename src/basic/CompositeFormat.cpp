@@ -1,5 +1,6 @@
 #include "basic/CompositeFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -22,7 +23,6 @@ struct Digits {
 
 struct Number {
     bool negative = false;
-    bool integral = false;  // integers round half away from zero on their digits
     Digits magnitude;
     // Integers only: the value's two's complement and bit width, for X.
     std::uint64_t bits = 0;
@@ -89,25 +89,17 @@ Digits ShortestDigits(F value) {
     return DigitsFromScientific(std::string_view(buffer, result.ptr - buffer));
 }
 
-// Correctly rounded (exact binary value, ties to even) to significant digits.
-Digits SignificantDigits(double value, int count) {
-    if (count <= 0) count = 1;
-    std::string buffer(static_cast<std::size_t>(count) + 16, '\0');
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific,
-                                count - 1);
-    return DigitsFromScientific(std::string_view(buffer.data(), result.ptr - buffer.data()));
-}
-
-// Correctly rounded to decimals after the point. A value that rounds to zero
-// has empty digits.
-Digits FixedDigits(double value, int decimals) {
-    int magnitude = value == 0 ? 1 : static_cast<int>(std::floor(std::log10(value))) + 2;
-    std::string buffer(static_cast<std::size_t>(std::max(magnitude, 1) + decimals) + 16, '\0');
-    auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+// Every digit of the value's exact binary value, so rounding can tell a true
+// tie from a value just beside it. A double is m x 2^(ilogb - 52) with an
+// integer m, so it has exactly max(0, 52 - ilogb) digits after the point
+// (at most 1074, for the smallest subnormals).
+Digits ExactDigits(double value) {
+    char buffer[1500];
+    int fraction = value == 0 ? 0 : std::clamp(52 - std::ilogb(value), 0, 1074);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, fraction);
     Digits d;
     int point = -1;
-    for (const char* p = buffer.data(); p != result.ptr; ++p) {
+    for (const char* p = buffer; p != result.ptr; ++p) {
         if (*p == '.') point = static_cast<int>(d.digits.size());
         else d.digits.push_back(*p);
     }
@@ -120,7 +112,8 @@ Digits FixedDigits(double value, int decimals) {
     return d;
 }
 
-// Keeps `keep` significant digits, rounding half away from zero (integers).
+// Keeps `keep` significant digits, rounding half away from zero; keep may be
+// zero or negative (a fixed format cutting before the first digit).
 void RoundHalfUp(Digits& d, int keep) {
     if (static_cast<int>(d.digits.size()) <= keep) return;
     if (keep < 0) {
@@ -222,7 +215,6 @@ std::string Hexadecimal(const Number& n, int precision, bool upper) {
 template <class T>
 Number IntegerNumber(T value) {
     Number n;
-    n.integral = true;
     n.width = static_cast<int>(sizeof(T) * 8);
     n.bits = static_cast<std::uint64_t>(value);
     std::uint64_t magnitude;
@@ -297,22 +289,23 @@ std::string FormatFloating(F value, Spec spec, std::string_view format) {
                 Digits d = ShortestDigits(magnitude);
                 return sign + LayoutGeneral(d, std::max(static_cast<int>(d.digits.size()), kPrecision), letter);
             }
-            return sign + LayoutGeneral(SignificantDigits(exact, spec.precision), spec.precision, letter);
+            Digits d = ExactDigits(exact);
+            RoundHalfUp(d, spec.precision);
+            return sign + LayoutGeneral(d, spec.precision, letter);
         }
         case 'F':
-        case 'N': {
-            int decimals = spec.precision < 0 ? 2 : spec.precision;
-            return sign + LayoutFixed(FixedDigits(exact, decimals), decimals, upper == 'N');
-        }
+        case 'N':
         case 'P': {
             int decimals = spec.precision < 0 ? 2 : spec.precision;
-            Digits d = FixedDigits(exact, decimals + 2);
-            if (!d.digits.empty()) d.scale += 2;
-            return sign + LayoutFixed(d, decimals, true) + " %";
+            Digits d = ExactDigits(exact);
+            if (upper == 'P' && !d.digits.empty()) d.scale += 2;
+            RoundHalfUp(d, d.scale + decimals);
+            return sign + LayoutFixed(d, decimals, upper != 'F') + (upper == 'P' ? " %" : "");
         }
         case 'E': {
             int decimals = spec.precision < 0 ? 6 : spec.precision;
-            Digits d = exact == 0 ? Digits{} : SignificantDigits(exact, decimals + 1);
+            Digits d = ExactDigits(exact);
+            RoundHalfUp(d, decimals + 1);
             return sign + LayoutScientific(d, decimals, spec.letter == 'e' ? 'e' : 'E', 3);
         }
         case 'D':

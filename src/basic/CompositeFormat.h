@@ -15,7 +15,10 @@
 //              "1.234560E+003"), G (shortest of fixed and scientific, with
 //              significant digits), R (shortest round trip). The letter's case
 //              chooses the case of hexadecimal digits and of the exponent
-//              letter. A format on a string, boolean or nothing is ignored.
+//              letter. Rounding goes half away from zero on the value's
+//              exact digits (2.5 gives "3" under F0; 2.675, stored as
+//              2.67499..., gives "2.67" under F2). A format on a string,
+//              boolean or nothing is ignored.
 // "{{" and "}}" stand for single braces.
 //
 // Text of a value without format: nothing is empty, booleans "True"/"False",

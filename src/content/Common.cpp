@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "content/Utf8.h"
+#include "engine/Application.h"
 #include "tasks/WorkerAwait.h"
 
 namespace tideshell {
@@ -57,11 +58,14 @@ struct FileCloser {
 
 }  // namespace
 
-std::string Common::streamingAssetsPath;
+const std::string& Common::streamingAssetsPath() {
+    static const std::string path = engine::Application::streamingAssetsPath().string();
+    return path;
+}
 
 const std::string& Common::persistentDataPath() {
     auto& cached = CachedPersistentPath();
-    if (cached.empty() && PathSource()) cached = PathSource()();
+    if (cached.empty()) cached = PathSource() ? PathSource()() : engine::Application::persistentDataPath().string();
     return cached;
 }
 
@@ -124,6 +128,10 @@ GameAwaiter<> Common::DeleteFileAsync(std::vector<std::string> files) {
         }
     });
 }
+
+void Common::QuitGame() { engine::Application::Quit(); }
+
+std::int32_t Common::GetVersionCode() { return GetVersionCode(engine::Application::version()); }
 
 std::int32_t Common::GetVersionCode(std::string_view versionName) {
     const auto dot = versionName.rfind('.');

@@ -18,15 +18,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 class Common {
 public:
-    // The engine's read-only directory of files shipped with the application.
-    static std::string streamingAssetsPath;
+    // The engine's read-only directory of files shipped with the
+    // application, taken once on first use. Main thread.
+    static const std::string& streamingAssetsPath();
 
-    // The writable data directory, asked from its source on first use (and
+    // The engine's writable data directory, asked for on first use (and
     // again while the cached value is empty), then cached. Main thread:
     // background work receives the path from the main thread.
     static const std::string& persistentDataPath();
-    // Installs where persistentDataPath asks for the directory and drops the
-    // cached value (application start-up and tests).
+    // Makes persistentDataPath ask source instead of the engine (nullptr:
+    // the engine again) and drops the cached value (tests).
     static void SetPersistentDataPathSource(std::function<std::string()> source);
 
     // MD5 (RFC 1321) as 32 upper-case hexadecimal digits.
@@ -44,6 +45,11 @@ public:
     // On a worker thread: deletes each existing file in order, ignoring errors.
     static GameAwaiter<> DeleteFileAsync(std::vector<std::string> files);
 
+    // Asks the engine to quit the application.
+    static void QuitGame();
+
+    // GetVersionCode of the application's version text.
+    static std::int32_t GetVersionCode();
     // The last "."-separated piece of the version name as a decimal integer
     // ("1.0.23" gives 23, "7" gives 7). Throws std::invalid_argument when that
     // piece is not a decimal 32-bit integer.

@@ -1,5 +1,6 @@
 #include "locale/LocaleSelector.h"
 
+#include <cctype>
 #include <memory>
 
 #include <nlohmann/json.hpp>

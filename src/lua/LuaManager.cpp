@@ -1,5 +1,8 @@
 #include "lua/LuaManager.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "lua/LuaExports.h"
@@ -106,6 +109,7 @@ void LuaManager::Entry() {
         engine::Log::Error("packageName is empty !!!");
         return;
     }
+    if (!luaEnv) throw std::logic_error("LuaManager.Entry: the Lua runtime does not exist");
     auto runner = luaEnv->DoString(kEntryRunner, "chunk").at(0);
     luabind::Ref result = luabind::Function(runner).Call<luabind::Ref>(packageName + ".Entry");
     if (result.Type() == LUA_TTABLE) scriptEntryTable = luabind::Table(result);
@@ -134,9 +138,11 @@ luabind::Function LuaManager::ReadHook(const char* name) const {
 void LuaManager::Awake() {
     if (Instance) {
         // A second host: the live one keeps the runtime; this one only
-        // re-enters the game package and goes away.
-        Entry();
+        // re-enters the game package and goes away. The (deferred) destroy
+        // is asked first so that a failing entry module cannot leave a
+        // second host behind.
         engine::Destroy(gameObject());
+        Entry();
         return;
     }
     luaEnv = std::make_shared<luabind::State>();

@@ -30,13 +30,41 @@ int Panic(lua_State* L) {
 
 // Lua warnings (errors in finalizers among them) go to the engine log; a
 // warning may come in pieces.
-// Control messages ("@on", "@off") are not logged.
-void Warn(void* data, const char* message, int toContinue) {
-    auto& text = *static_cast<std::string*>(data);
-    text += message;
-    if (toContinue) return;
-    if (text.rfind('@', 0) != 0) engine::Log::Warning("[Lua] " + text);
-    text.clear();
+// Control messages ("@on", "@off") are not logged. Called from inside the
+// Lua library: nothing may be thrown out of it.
+void Warn(void* data, const char* message, int toContinue) noexcept {
+    try {
+        auto& text = *static_cast<std::string*>(data);
+        text += message;
+        if (toContinue) return;
+        if (text.rfind('@', 0) != 0) engine::Log::Warning("[Lua] " + text);
+        text.clear();
+    } catch (...) {
+    }
+}
+
+// No C++ exception may leave into the Lua library.
+void LogInfo(const char* text) noexcept {
+    try {
+        engine::Log::Info(text);
+    } catch (...) {
+    }
+}
+
+// print goes to the engine log (info level): the process is headless and
+// its log is what people read.
+int Print(lua_State* L) {
+    int count = lua_gettop(L);
+    luaL_Buffer line;
+    luaL_buffinit(L, &line);
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1) luaL_addchar(&line, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&line);
+    }
+    luaL_pushresult(&line);
+    LogInfo(lua_tostring(L, -1));
+    return 0;
 }
 
 int IsAlive(lua_State* L) {
@@ -74,6 +102,8 @@ State::State() {
     core_->L = L_;
     *static_cast<State**>(lua_getextraspace(L_)) = this;
     luaL_openlibs(L_);
+    lua_pushcfunction(L_, Print);
+    lua_setglobal(L_, "print");
 
     lua_newtable(L_);
     lua_pushcfunction(L_, IsAlive);

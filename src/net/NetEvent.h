@@ -32,7 +32,6 @@ public:
         subscribers_ = std::move(next);
     }
     void Clear() { subscribers_ = std::make_shared<List>(); }
-    bool Empty() const { return subscribers_->empty(); }
 
     void Raise(Args... args) const {
         const auto snapshot = subscribers_;

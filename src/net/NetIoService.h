@@ -10,8 +10,6 @@ class NetIoService {
 public:
     // Any thread. Starts the thread on first call.
     static asio::io_context& Context();
-    // True on the I/O thread itself.
-    static bool IsIoThread();
 };
 
 }  // namespace tideshell

@@ -15,13 +15,14 @@ struct WheelSlot {
     bool attachOnFirstUse = true;
 };
 
+// Never destroyed, like the hook below: objects that own timers may be
+// destroyed at exit after this file's statics would be, and unschedule then;
+// and the hook registry may be gone first.
 WheelSlot& Slot() {
-    static WheelSlot slot;
-    return slot;
+    static auto* slot = new WheelSlot();
+    return *slot;
 }
 
-// Never destroyed: the hook registry may be gone by the time statics of
-// this file would be, and the process ends right after anyway.
 engine::FrameLoop::HookHandle& Hook() {
     static auto* hook = new engine::FrameLoop::HookHandle();
     return *hook;
@@ -58,6 +59,7 @@ void TimerCore::Reset(TimerLayering::TickSource tickSource) {
     slot.tickSource = std::move(tickSource);
     old.reset();
     slot.wheel = std::make_unique<TimerLayering>(slot.tickSource);
+    if (slot.attachOnFirstUse) AttachToFrameLoop();
 }
 
 std::uint32_t TimerCore::ToMilliseconds(float seconds) {

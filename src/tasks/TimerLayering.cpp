@@ -18,10 +18,6 @@ constexpr std::size_t kInitialNodes = 1024;
 // compacted; compaction costs the entries it walks, paid for by the removals
 // that made them stale.
 constexpr std::size_t kStaleSlack = 4096;
-// Node reads are the cache misses of a walk: the nodes of slots about to be
-// walked are fetched ahead.
-constexpr std::uint32_t kPrefetchTicks = 8;
-constexpr std::size_t kPrefetchEntries = 16;
 
 void SetBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] |= std::uint64_t{1} << (index & 63); }
 void ClearBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] &= ~(std::uint64_t{1} << (index & 63)); }
@@ -60,8 +56,7 @@ TimerLayering::TimerLayering(TickSource tickSource)
       tv1_(TVR_SIZE),
       tvn_{std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE),
            std::vector<Slot>(TVN_SIZE)},
-      meta_(kInitialNodes),
-      callbacks_(kInitialNodes) {
+      nodes_(kInitialNodes) {
     lastTick_ = tickSource_();
 }
 
@@ -69,15 +64,15 @@ TimerLayering::~TimerLayering() {
     // Callbacks go first, while the wheel is whole: a captured object may
     // remove its timer from its destructor.
     std::vector<Callback> dying;
-    for (std::size_t i = 0; i < meta_.size(); ++i)
-        if (meta_[i].id != 0) dying.push_back(std::move(callbacks_[i]));
+    for (NodeData& node : nodes_)
+        if (node.meta.id != 0) dying.push_back(std::move(node.callback));
     for (auto& [id, node] : overflow_) dying.push_back(std::move(node.callback));
     dying.clear();
 }
 
 const TimerLayering::Meta* TimerLayering::FindMeta(std::int32_t id) const {
     if (id <= 0) return nullptr;
-    const Meta& meta = meta_[static_cast<std::uint32_t>(id) & (meta_.size() - 1)];
+    const Meta& meta = nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)].meta;
     if (meta.id == id) return &meta;
     if (overflow_.empty()) return nullptr;
     auto found = overflow_.find(id);
@@ -86,8 +81,8 @@ const TimerLayering::Meta* TimerLayering::FindMeta(std::int32_t id) const {
 
 TimerLayering::Node TimerLayering::Lookup(std::int32_t id) {
     if (id <= 0) return {nullptr, nullptr};
-    std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
-    if (meta_[place].id == id) return {&meta_[place], &callbacks_[place]};
+    NodeData& place = nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)];
+    if (place.meta.id == id) return {&place.meta, &place.callback};
     if (overflow_.empty()) return {nullptr, nullptr};
     auto found = overflow_.find(id);
     if (found == overflow_.end()) return {nullptr, nullptr};
@@ -99,39 +94,33 @@ TimerLayering::Node TimerLayering::Allocate(std::int32_t id) {
     // while one runs, a full table sends new nodes to the overflow map.
     if (!running_ && NodesCrowded(1)) GrowNodes();
     ++nodesUsed_;
-    std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
-    if (meta_[place].id == 0) {
-        meta_[place].id = id;
-        return {&meta_[place], &callbacks_[place]};
+    NodeData& place = nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)];
+    if (place.meta.id == 0) {
+        place.meta.id = id;
+        return {&place.meta, &place.callback};
     }
-    OverflowNode& node = overflow_[id];
+    NodeData& node = overflow_[id];
     node.meta.id = id;
     return {&node.meta, &node.callback};
 }
 
 bool TimerLayering::NodesCrowded(std::size_t adding) const {
-    return (nodesUsed_ + adding) * 8 > meta_.size() * 7;
+    return (nodesUsed_ + adding) * 8 > nodes_.size() * 7;
 }
 
 void TimerLayering::GrowNodes() {
-    std::vector<Meta> oldMeta(meta_.size() * 2);
-    std::vector<Callback> oldCallbacks(oldMeta.size());
-    oldMeta.swap(meta_);
-    oldCallbacks.swap(callbacks_);
-    std::unordered_map<std::int32_t, OverflowNode> overflow;
+    std::vector<NodeData> old(nodes_.size() * 2);
+    old.swap(nodes_);
+    std::unordered_map<std::int32_t, NodeData> overflow;
     overflow.swap(overflow_);
-    auto place = [this](Meta& meta, Callback& callback) {
-        std::size_t at = static_cast<std::uint32_t>(meta.id) & (meta_.size() - 1);
-        if (meta_[at].id == 0) {
-            meta_[at] = meta;
-            callbacks_[at] = std::move(callback);
-        } else {
-            overflow_.emplace(meta.id, OverflowNode{meta, std::move(callback)});
-        }
+    auto place = [this](NodeData& node) {
+        NodeData& target = nodes_[static_cast<std::uint32_t>(node.meta.id) & (nodes_.size() - 1)];
+        if (target.meta.id == 0) target = std::move(node);
+        else overflow_.emplace(node.meta.id, std::move(node));
     };
-    for (std::size_t i = 0; i < oldMeta.size(); ++i)
-        if (oldMeta[i].id != 0) place(oldMeta[i], oldCallbacks[i]);
-    for (auto& [id, node] : overflow) place(node.meta, node.callback);
+    for (NodeData& node : old)
+        if (node.meta.id != 0) place(node);
+    for (auto& [id, node] : overflow) place(node);
 }
 
 void TimerLayering::ReleaseNode(std::int32_t id) {
@@ -142,7 +131,7 @@ void TimerLayering::ReleaseNode(std::int32_t id, Node node) {
     // The callback dies after the node is gone: its captures' destructors
     // may add or remove timers.
     Callback dying = std::move(*node.callback);
-    if (node.meta == &meta_[static_cast<std::uint32_t>(id) & (meta_.size() - 1)]) {
+    if (node.meta == &nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)].meta) {
         node.meta->id = 0;
         *node.callback = nullptr;
     } else {
@@ -213,13 +202,8 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
     tvnBits_[level] &= ~(std::uint64_t{1} << index);
     Slot moving;
     moving.swap(tvn_[level][index]);
-    // Most recently filed first, each to the head of its new slot. What comes
-    // down from level 2 is due within 256 ticks: its nodes are fetched now,
-    // a few hundred cache lines, so the walks of the coming ticks find them.
-    for (std::size_t k = moving.size(); k-- > 0;) {
-        if (level == 0) PrefetchNode(moving[k].id);
-        File(moving[k]);
-    }
+    // Most recently filed first, each to the head of its new slot.
+    for (std::size_t k = moving.size(); k-- > 0;) File(moving[k]);
     moving.clear();
     if (tvn_[level][index].empty()) moving.swap(tvn_[level][index]);  // keep the capacity
     return index;
@@ -271,34 +255,10 @@ void TimerLayering::Run() {
             continue;
         }
         lastTick_ += static_cast<std::uint32_t>(offset);
-        std::uint32_t slot = lastTick_ & TVR_MASK;
-        if (slot + 1 < TVR_SIZE) {
-            int ahead = NextOccupied(tv1Bits_, slot + 1, TVR_SIZE - slot - 1);
-            if (ahead >= 0) PrefetchSlot(slot + 1 + static_cast<std::uint32_t>(ahead));
-        }
-        ProcessSlot(slot, now);
+        ProcessSlot(lastTick_ & TVR_MASK, now);
         lastTick_ += 1;
     }
-    // The nodes due in the next few ticks are most likely the next run's.
-    std::uint32_t next = now & TVR_MASK;
-    std::uint64_t soon = (tv1Bits_[next >> 6] >> (next & 63)) & ((std::uint64_t{1} << kPrefetchTicks) - 1);
-    while (soon != 0) {
-        PrefetchSlot(next + static_cast<std::uint32_t>(std::countr_zero(soon)));
-        soon &= soon - 1;
-    }
     running_ = false;
-}
-
-void TimerLayering::PrefetchSlot(std::uint32_t index) const {
-    const Slot& slot = tv1_[index];
-    std::size_t count = std::min<std::size_t>(slot.size(), kPrefetchEntries);
-    for (std::size_t k = slot.size(); k-- > slot.size() - count;) PrefetchNode(slot[k].id);
-}
-
-void TimerLayering::PrefetchNode(std::int32_t id) const {
-    std::size_t place = static_cast<std::uint32_t>(id) & (meta_.size() - 1);
-    __builtin_prefetch(&meta_[place]);
-    __builtin_prefetch(&callbacks_[place]);
 }
 
 void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
@@ -306,7 +266,6 @@ void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
     Slot walk;
     walk.swap(tv1_[index]);
     for (std::size_t k = walk.size(); k-- > 0;) {
-        if (k >= 4) PrefetchNode(walk[k - 4].id);
         const std::int32_t id = walk[k].id;
         Node node = Lookup(id);
         if (!node || node.meta->removed) {

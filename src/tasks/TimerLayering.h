@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -84,8 +83,6 @@ private:
         std::int32_t id;
     };
     using Slot = std::vector<Entry>;
-    // A node is split: the small part walks and removals read, and the
-    // callback, read only when the timer fires.
     struct Meta {
         std::int32_t id = 0;  // 0: free
         std::uint32_t start = 0;
@@ -98,7 +95,8 @@ private:
         Callback* callback;
         explicit operator bool() const { return meta != nullptr; }
     };
-    struct OverflowNode {
+    // One cache line per node: a firing reads both parts.
+    struct alignas(64) NodeData {
         Meta meta;
         Callback callback;
     };
@@ -114,8 +112,6 @@ private:
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
-    void PrefetchSlot(std::uint32_t index) const;
-    void PrefetchNode(std::int32_t id) const;
     void DrainRemoved();
     void CompactSlots();
 
@@ -132,9 +128,8 @@ private:
     // place; an id whose place is held by an older live timer, or that comes
     // while a run has the table full, lives in overflow_. The table grows
     // only outside callbacks, so a node stays put while its callback runs.
-    std::vector<Meta> meta_;
-    std::vector<Callback> callbacks_;
-    std::unordered_map<std::int32_t, OverflowNode> overflow_;
+    std::vector<NodeData> nodes_;
+    std::unordered_map<std::int32_t, NodeData> overflow_;
     std::size_t nodesUsed_ = 0;
     std::size_t liveCount_ = 0;
     // Removals whose entries may still sit in slots; bounds the slot memory.

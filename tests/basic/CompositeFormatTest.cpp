@@ -98,6 +98,24 @@ TEST(CompositeFormat, StandardNumericFormats) {
         {"{0:G}", {2.5}, "2.5"},
         {"{0:R}", {0.3}, "0.3"},
         {"{0:F2}", {2.5f}, "2.50"},
+        {"{0:F2}", {0.1f}, "0.10"},
+        {"{0:E3}", {1e-300}, "1.000E-300"},
+        {"{0:F2}", {0.006}, "0.01"},
+        {"{0:F5}", {5e-324}, "0.00000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
+    }
+}
+
+// Exact ties round away from zero; values only near a tie go by their exact digits.
+TEST(CompositeFormat, RoundingOfTies) {
+    const Case cases[] = {
+        {"{0:F0}", {2.5}, "3"},      {"{0:F0}", {-2.5}, "-3"},   {"{0:F0}", {0.5}, "1"},
+        {"{0:F2}", {0.125}, "0.13"}, {"{0:F1}", {0.25}, "0.3"},  {"{0:N0}", {998.5}, "999"},
+        {"{0:F2}", {2.675}, "2.67"}, {"{0:F2}", {1.005}, "1.00"}, {"{0:E1}", {0.25}, "2.5E-001"},
+        {"{0:E0}", {2.5}, "3E+000"}, {"{0:G1}", {2.5}, "3"},     {"{0:P0}", {0.125}, "13 %"},
+        {"{0:F0}", {0.49999999999999994}, "0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/Application.h"
 #include "testkit/MainThreadPump.h"
 #include "testkit/TempDir.h"
 
@@ -52,6 +53,9 @@ TEST(Common, VersionCodeIsTheLastPiece) {
     EXPECT_EQ(Common::GetVersionCode("2.3.105"), 105);
     EXPECT_EQ(Common::GetVersionCode("7"), 7);
     EXPECT_EQ(Common::GetVersionCode("1.0.23"), 23);
+    engine::Application::SetVersion("2.0.105");
+    EXPECT_EQ(Common::GetVersionCode(), 105);
+    engine::Application::Reset();
     for (const char* bad : {"1.0.beta", "1.0.", "", "1.0.99999999999"}) {
         EXPECT_THROW(Common::GetVersionCode(bad), std::invalid_argument) << bad;
     }
@@ -85,6 +89,11 @@ TEST(Common, GzipRoundTripAndPersistentPathCache) {
     EXPECT_EQ(Common::persistentDataPath(), "/data");
     EXPECT_EQ(Common::persistentDataPath(), "/data");
     EXPECT_EQ(asked, 2);  // asked again while empty, then cached
+
+    Common::SetPersistentDataPathSource(nullptr);
+    engine::Application::SetPersistentDataPath(TIDESHELL_BINARY_ROOT "/testkit/data");
+    EXPECT_EQ(Common::persistentDataPath(), TIDESHELL_BINARY_ROOT "/testkit/data");
+    engine::Application::Reset();
     Common::SetPersistentDataPathSource(nullptr);
 }
 

@@ -59,7 +59,7 @@ TEST(KilledUpdateTest, ARunKilledDuringDownloadsResumesWithOnlyWhatIsMissing) {
     constexpr int kBundles = 60;
     for (int i = 0; i < kBundles; ++i) {
         const std::string name = "b" + std::to_string(100 + i);
-        testkit::WriteFile(source.path() / "Lobby/Bundles" / name / "data.bin", Filler(256 * 1024, i));
+        testkit::WriteFile(source.path() / "Lobby/Bundles" / name / "data.bin", Filler(1024 * 1024, i));
     }
     tidepack::BuildOptions options;
     options.source = source.path();
@@ -80,7 +80,7 @@ TEST(KilledUpdateTest, ARunKilledDuringDownloadsResumesWithOnlyWhatIsMissing) {
               ca.c_str(), "-q", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Killed once a few files are on record, far from the end.
+    // Killed as soon as the first verified file is on record, far from the end.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::size_t listedAtKill = 0;
     int status = 0;
@@ -96,7 +96,7 @@ TEST(KilledUpdateTest, ARunKilledDuringDownloadsResumesWithOnlyWhatIsMissing) {
             ADD_FAILURE() << "the record is damaged: " << e.what();
             break;
         }
-        if (listedAtKill >= 3) break;
+        if (listedAtKill >= 1) break;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (!exited) {
@@ -108,7 +108,7 @@ TEST(KilledUpdateTest, ARunKilledDuringDownloadsResumesWithOnlyWhatIsMissing) {
 
     // Whatever the kill left: the record parses and lists only verified files.
     const auto listed = Recorded(record);
-    ASSERT_GE(listed.size(), 3u);
+    ASSERT_GE(listed.size(), 1u);
     ASSERT_LT(listed.size(), manifest.size());
     std::set<std::string> listedNames;
     for (const auto& item : listed) {

@@ -25,6 +25,7 @@ function start() note('start') end
 function update(dt, unscaled) note(string.format('update %.2f %.2f', dt, unscaled)) end
 function lateUpdate() note('lateUpdate') end
 function ondestroy() note('ondestroy') end
+function fixedUpdate(step) fixedSteps = (fixedSteps or 0) + 1; lastStep = step end
 )";
 
 constexpr const char* kEntry = R"(
@@ -88,6 +89,10 @@ TEST_F(LuaManagerTest, InitRunsLobbyMainOnceAndForwardsTheHooks) {
     Frame(0.15);
     EXPECT_EQ(Strings("calls"), (std::vector<std::string>{"main", "awake", "start", "update 0.25 0.25", "lateUpdate",
                                                            "update 0.15 0.15", "lateUpdate"}));
+    engine::Time::SetFixedDeltaTime(0.05f);
+    Frame(0.1);
+    EXPECT_GE(lua().Globals().RawGet<int>("fixedSteps"), 2);
+    EXPECT_FLOAT_EQ(lua().Globals().RawGet<float>("lastStep"), 0.05f);
     // The hooks see the host as "self" through scriptEnv; globals stay global.
     lua().DoString("assert(self == nil)");
     EXPECT_TRUE(LuaManager::Instance->scriptEnv.Get<bool>("self"));
@@ -165,6 +170,14 @@ TEST_F(LuaManagerTest, SecondHostRunsEntryOnceAndRemovesItself) {
     EXPECT_TRUE(second.IsDestroyed());
     EXPECT_TRUE(LuaManager::Instance == first);
     EXPECT_EQ(Strings("calls"), (std::vector<std::string>{"main", "awake", "start", "update 0.10 0.10", "lateUpdate"}));
+
+    // A failing entry module still leaves no second host behind.
+    lua().DoString("events = nil");
+    auto third = engine::GameObject::Create("LuaManager");
+    third->AddComponent<LuaManager>();
+    Frame(0.1);
+    EXPECT_TRUE(third.IsDestroyed());
+    EXPECT_TRUE(LuaManager::Instance == first);
 }
 
 TEST_F(LuaManagerTest, BridgeIsCachedUntilUnInit) {

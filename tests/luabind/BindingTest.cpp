@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Log.h"
 #include "luabind/Luabind.h"
 
 namespace {
@@ -189,6 +190,14 @@ TEST_F(BindingTest, ConversionsRoundTrip) {
     const char* rejected[] = {"Host.Counter.Int32(2147483648)", "Host.Counter.Int32(1.5)",
                               "Host.Counter.Int32('x')", "Host.Counter.List(5)", "Host.Counter.Map({1, 'x'})"};
     for (const char* lua : rejected) EXPECT_THROW(state.DoString(lua), LuaError) << lua;
+}
+
+TEST_F(BindingTest, PrintAndWarningsGoToTheEngineLog) {
+    std::vector<std::string> lines;
+    auto subscription = engine::Log::Subscribe(
+        [&](const std::string& message, const std::string&, engine::LogType) { lines.push_back(message); });
+    state.DoString("print('score', 12, nil, true)\nwarn('@on')\nwarn('low ', 'memory')");
+    EXPECT_EQ(lines, (std::vector<std::string>{"score\t12\tnil\ttrue", "[Lua] low memory"}));
 }
 
 TEST_F(BindingTest, LuaErrorsBecomeExceptionsWithMessageAndTraceback) {

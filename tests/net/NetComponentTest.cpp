@@ -125,6 +125,41 @@ TEST_F(NetComponentTest, ReconnectAfterServerDropResendsBothWays) {
     EXPECT_FALSE(net_->IsReconnecting());
 }
 
+TEST_F(NetComponentTest, ServerDropsAfterCountLoseNothing) {
+    Login();
+    server->SetDropAfterFrames(4);
+    for (int n = 0; n < 20; ++n) Echo(std::to_string(n));
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 20 && !net_->IsReconnecting(); }));
+    for (int n = 0; n < 20; ++n) EXPECT_EQ(answers[static_cast<std::size_t>(n)], std::to_string(n));
+    EXPECT_GE(server->Stats().reconnectsAccepted, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+class NetComponentRandomDropTest : public NetTestRig {
+protected:
+    TideServerOptions ServerOptions() override {
+        TideServerOptions options;
+        options.dropProbability = 0.1;
+        options.seed = 77;
+        return options;
+    }
+};
+
+TEST_F(NetComponentRandomDropTest, EveryRequestAnsweredOnce) {
+    Login();
+    for (int n = 0; n < 200; ++n) {
+        Echo(std::to_string(n));
+        if (n % 10 == 9) {
+            ASSERT_TRUE(RunUntil([&] { return answers.size() == static_cast<std::size_t>(n + 1); }));
+        }
+    }
+    for (int n = 0; n < 200; ++n) EXPECT_EQ(answers[static_cast<std::size_t>(n)], std::to_string(n));
+    RunFor(0.05);
+    EXPECT_EQ(answers.size(), 200u);
+    EXPECT_GE(server->Stats().connectionsDropped, 5);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(NetComponentTest, RequestDuringReconnectGoesOutAfterIt) {
     Login();
     server->DropConnections();

@@ -207,9 +207,13 @@ struct TideServer::Impl {
         session->cache.AddReceiveCount();
         ++stats.protocolMessagesReceived;
         ++connection->messagesReceived;
+        // Faults strike only sessions that were named before this message: a
+        // drop right behind the login answer would leave the client without
+        // the session id it needs to resume.
+        const bool named = !session->guid.empty();
         Dispatch(connection, session, std::string(message.name),
                  std::string(reinterpret_cast<const char*>(message.payload.data()), message.payload.size()));
-        if (connection->closed || session->guid.empty()) return;
+        if (connection->closed || !named) return;
         const bool dropByCount = options.dropAfterFrames > 0 && connection->messagesReceived >= options.dropAfterFrames;
         const bool dropByChance =
             options.dropProbability > 0 && std::uniform_real_distribution<double>(0, 1)(random) < options.dropProbability;
