@@ -100,13 +100,13 @@ GameAwaiter<bool> AppSettings::ReloadAsync() { return force_load_async(); }
 
 GameAwaiter<bool> AppSettings::force_load_async() {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        auto once = loadAppsettingOnceWithDelayOneSecondIfFailed();
+        auto once = _loadAppsettingOnceWithDelayOneSecondIfFailed();
         if (co_await once) co_return true;
     }
     co_return false;
 }
 
-GameAwaiter<bool> AppSettings::loadAppsettingOnceWithDelayOneSecondIfFailed() {
+GameAwaiter<bool> AppSettings::_loadAppsettingOnceWithDelayOneSecondIfFailed() {
     const std::uint32_t start = engine::Clock::TickMilliseconds();
     auto download = Downloader::DownloadToMemoryAsync(SysDefines::AppSettingsUrl());
     const DownloadedBytes result = co_await download;

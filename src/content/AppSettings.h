@@ -32,7 +32,7 @@ public:
     static GameAwaiter<bool> force_load_async();
     // One attempt. A failed download takes at least one second (timer-based
     // wait); a body that is not a JSON object fails at once.
-    static GameAwaiter<bool> loadAppsettingOnceWithDelayOneSecondIfFailed();
+    static GameAwaiter<bool> _loadAppsettingOnceWithDelayOneSecondIfFailed();
     // Takes downloaded bytes as the document when they decode to a JSON
     // object (logging "[AppSetting]加载成功"); otherwise logs
     // "[AppSetting]解析失败 " with the reason, keeps the previous document and

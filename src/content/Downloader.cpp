@@ -78,6 +78,9 @@ public:
 
 private:
     HttpClient() {
+        // The queue must outlive this client's thread at process exit:
+        // statics are destroyed in reverse order of construction.
+        engine::MainThreadQueue::Pending();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);

@@ -11,7 +11,7 @@ namespace {
 
 // Fills entries as it goes so that a failure leaves what was read before it.
 void ReadEntries(std::span<const std::uint8_t> fileContent, PackageEntries& entries) {
-    const Bytes payload = PackageFileParser::zipDecode(fileContent);
+    const Bytes payload = PackageFileParser::_zipDecode(fileContent);
     if (payload.empty()) throw std::runtime_error("package payload is empty (no version byte)");
     if (payload[0] != PackageFileParser::kFormatVersion) {
         throw std::runtime_error("无法识别的pkg版本号(" + std::to_string(payload[0]) + ")");
@@ -19,8 +19,8 @@ void ReadEntries(std::span<const std::uint8_t> fileContent, PackageEntries& entr
     ByteReader reader(payload);
     reader.Skip(1);
     while (!reader.AtEnd()) {
-        std::string name = PackageFileParser::readUtf8String(reader);
-        std::string text = PackageFileParser::readUtf8String(reader);
+        std::string name = PackageFileParser::_readUtf8String(reader);
+        std::string text = PackageFileParser::_readUtf8String(reader);
         entries.insert_or_assign(std::move(name), std::move(text));
     }
 }

@@ -40,8 +40,8 @@ public:
     // gzip. Throws std::invalid_argument for a name or text holding a zero byte.
     static Bytes Write(const PackageEntries& entries);
 
-    static Bytes zipDecode(std::span<const std::uint8_t> zipcontent) { return Common::GZipDecompress(zipcontent); }
-    static std::string readUtf8String(ByteReader& reader) { return Common::ReadUtf8String(reader); }
+    static Bytes _zipDecode(std::span<const std::uint8_t> zipcontent) { return Common::GZipDecompress(zipcontent); }
+    static std::string _readUtf8String(ByteReader& reader) { return Common::ReadUtf8String(reader); }
 };
 
 }  // namespace tideshell
