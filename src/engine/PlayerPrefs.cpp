@@ -192,12 +192,9 @@ void PlayerPrefs::Reload() {
     S().dirty = false;
 }
 
-bool PlayerPrefs::ParseInto(std::string_view text) {
+bool PlayerPrefs::IsWellFormed(std::string_view text) {
     try {
-        auto values = FromJson(nlohmann::json::parse(text));
-        EnsureLoaded();
-        S().values = std::move(values);
-        S().dirty = true;
+        FromJson(nlohmann::json::parse(text));
         return true;
     } catch (const std::exception&) {
         return false;

@@ -34,9 +34,8 @@ public:
     // Forgets the values in memory; the next access reads the file.
     static void Reload();
 
-    // The file's text form (also the fuzzing entry): values from text, false
-    // when the text is no valid store.
-    static bool ParseInto(std::string_view text);
+    // Whether text is a store file the loader accepts (no state changes).
+    static bool IsWellFormed(std::string_view text);
 };
 
 }  // namespace engine
