@@ -1,6 +1,7 @@
 #include "content/VersionManifest.h"
 
 #include <limits>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -9,22 +10,251 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void Fail(std::size_t index, const std::string& what) {
-    throw std::runtime_error("manifest item " + std::to_string(index) + ": " + what);
-}
-
-std::vector<std::string> StringList(const json& item, const char* member, std::size_t index) {
-    std::vector<std::string> list;
-    const auto found = item.find(member);
-    if (found == item.end() || found->is_null()) return list;
-    if (!found->is_array()) Fail(index, std::string("\"") + member + "\" is not an array");
-    list.reserve(found->size());
-    for (const auto& entry : *found) {
-        if (!entry.is_string()) Fail(index, std::string("\"") + member + "\" holds a value that is not a string");
-        list.push_back(entry.get<std::string>());
+// Read straight from the parser's events into the items: a document model
+// of a large manifest costs several times the parse itself. Faults are
+// judged per item once its object closes, in the order the members are
+// checked below, and only the first one is kept; a syntax error anywhere
+// wins over any of them, as the text is not a manifest at all then.
+class ManifestReader final : public json::json_sax_t {
+public:
+    std::vector<VersionManifestItem> Finish() {
+        if (syntaxError_) throw std::runtime_error(std::string("manifest is not JSON: ") + *syntaxError_);
+        if (fault_) throw std::runtime_error(*fault_);
+        return std::move(items_);
     }
-    return list;
-}
+
+    bool null() override { return Value(Kind::Null); }
+    bool boolean(bool) override { return Value(Kind::Other); }
+    bool number_integer(number_integer_t value) override {
+        if (Taking(Member::Size)) {
+            current_.sizeKind = SizeKind::Integer;
+            current_.sizeValue = value;
+            return true;
+        }
+        return Value(Kind::Other);
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        if (Taking(Member::Size)) {
+            current_.sizeKind = SizeKind::Integer;
+            // Wraps like the signed read of the document did: out of range either way.
+            current_.sizeValue = static_cast<std::int64_t>(value);
+            return true;
+        }
+        return Value(Kind::Other);
+    }
+    bool number_float(number_float_t, const string_t&) override { return Value(Kind::Other); }
+    bool binary(binary_t&) override { return Value(Kind::Other); }
+    bool string(string_t& value) override {
+        if (skipDepth_ > 0) return true;
+        if (state_ == State::InList) {
+            if (!ListBad()) ListOf().push_back(std::move(value));
+            return true;
+        }
+        if (Taking(Member::Name)) {
+            current_.name = std::move(value);
+            current_.nameIsString = true;
+            return true;
+        }
+        if (Taking(Member::Md5)) {
+            current_.md5 = std::move(value);
+            current_.md5Kind = TypeKind::Right;
+            return true;
+        }
+        return Value(Kind::Other);
+    }
+
+    bool start_object(std::size_t) override {
+        if (skipDepth_ > 0) {
+            ++skipDepth_;
+            return true;
+        }
+        if (state_ == State::InArray) {
+            current_ = Pending{};
+            state_ = State::InItem;
+            return true;
+        }
+        Value(Kind::Other);
+        skipDepth_ = 1;
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (skipDepth_ > 0) return true;
+        member_ = name == "name"           ? Member::Name
+                  : name == "size"         ? Member::Size
+                  : name == "md5"          ? Member::Md5
+                  : name == "assets"       ? Member::Assets
+                  : name == "dependencies" ? Member::Dependencies
+                                           : Member::Other;
+        // A repeated member replaces the earlier one.
+        switch (member_) {
+        case Member::Name: current_.name.clear(); current_.nameIsString = false; break;
+        case Member::Size: current_.sizeKind = SizeKind::Absent; break;
+        case Member::Md5: current_.md5.clear(); current_.md5Kind = TypeKind::Absent; break;
+        case Member::Assets: current_.assets.clear(); current_.assetsKind = TypeKind::Absent; current_.assetsBadEntry = false; break;
+        case Member::Dependencies: current_.dependencies.clear(); current_.dependenciesKind = TypeKind::Absent; current_.dependenciesBadEntry = false; break;
+        case Member::Other: break;
+        }
+        return true;
+    }
+    bool end_object() override {
+        if (skipDepth_ > 0) {
+            --skipDepth_;
+            return true;
+        }
+        // Only an item object closes outside a skip.
+        state_ = State::InArray;
+        CloseItem();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (skipDepth_ > 0) {
+            ++skipDepth_;
+            return true;
+        }
+        if (state_ == State::Top) {
+            state_ = State::InArray;
+            return true;
+        }
+        if (state_ == State::InItem && (member_ == Member::Assets || member_ == Member::Dependencies)) {
+            (member_ == Member::Assets ? current_.assetsKind : current_.dependenciesKind) = TypeKind::Right;
+            state_ = State::InList;
+            return true;
+        }
+        if (state_ == State::InList) {
+            ListBad() = true;
+        } else {
+            Value(Kind::Other);
+        }
+        skipDepth_ = 1;
+        return true;
+    }
+    bool end_array() override {
+        if (skipDepth_ > 0) {
+            --skipDepth_;
+            return true;
+        }
+        if (state_ == State::InList) {
+            state_ = State::InItem;
+        } else {
+            state_ = State::Done;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        syntaxError_ = error.what();
+        return false;
+    }
+
+private:
+    enum class State { Top, InArray, InItem, InList, Done };
+    enum class Member { Name, Size, Md5, Assets, Dependencies, Other };
+    enum class Kind { Null, Other };
+    enum class SizeKind { Absent, Integer, Wrong };
+    enum class TypeKind { Absent, Right, Wrong };
+
+    struct Pending {
+        std::string name;
+        bool nameIsString = false;
+        SizeKind sizeKind = SizeKind::Absent;
+        std::int64_t sizeValue = 0;
+        std::string md5;
+        TypeKind md5Kind = TypeKind::Absent;
+        std::vector<std::string> assets;
+        TypeKind assetsKind = TypeKind::Absent;
+        bool assetsBadEntry = false;
+        std::vector<std::string> dependencies;
+        TypeKind dependenciesKind = TypeKind::Absent;
+        bool dependenciesBadEntry = false;
+    };
+
+    bool Taking(Member member) const {
+        return skipDepth_ == 0 && state_ == State::InItem && member_ == member;
+    }
+    std::vector<std::string>& ListOf() { return member_ == Member::Assets ? current_.assets : current_.dependencies; }
+    bool& ListBad() { return member_ == Member::Assets ? current_.assetsBadEntry : current_.dependenciesBadEntry; }
+
+    // A scalar, or the start of a nested value, where no handler above took it.
+    bool Value(Kind kind) {
+        if (skipDepth_ > 0) return true;
+        switch (state_) {
+        case State::Top: Record("manifest is not a JSON array"); break;
+        case State::InArray: RecordItem(items_.size() + skippedItems_++, "is not an object"); break;
+        case State::InList: ListBad() = true; break;
+        case State::InItem:
+            if (kind == Kind::Null) break;  // a null member counts as absent; a null name is no string
+            switch (member_) {
+            case Member::Size: current_.sizeKind = SizeKind::Wrong; break;
+            case Member::Md5: current_.md5Kind = TypeKind::Wrong; break;
+            case Member::Assets: current_.assetsKind = TypeKind::Wrong; break;
+            case Member::Dependencies: current_.dependenciesKind = TypeKind::Wrong; break;
+            case Member::Name:
+            case Member::Other: break;
+            }
+            break;
+        case State::Done: break;
+        }
+        return true;
+    }
+
+    void CloseItem() {
+        const std::size_t index = items_.size() + skippedItems_;
+        Pending& p = current_;
+        const char* fault = nullptr;
+        std::string unsafe;
+        if (!p.nameIsString) {
+            fault = "has no \"name\" string";
+        } else if (!IsSafeRelativePath(p.name)) {
+            unsafe = "name '" + p.name + "' is not a relative path inside the data directory";
+        } else if (p.sizeKind == SizeKind::Wrong) {
+            fault = "\"size\" is not an integer";
+        } else if (p.sizeKind == SizeKind::Integer &&
+                   (p.sizeValue < 0 || p.sizeValue > std::numeric_limits<std::int32_t>::max())) {
+            fault = "\"size\" is out of range";
+        } else if (p.md5Kind == TypeKind::Wrong) {
+            fault = "\"md5\" is not a string";
+        } else if (p.assetsKind == TypeKind::Wrong) {
+            fault = "\"assets\" is not an array";
+        } else if (p.assetsBadEntry) {
+            fault = "\"assets\" holds a value that is not a string";
+        } else if (p.dependenciesKind == TypeKind::Wrong) {
+            fault = "\"dependencies\" is not an array";
+        } else if (p.dependenciesBadEntry) {
+            fault = "\"dependencies\" holds a value that is not a string";
+        }
+        if (fault || !unsafe.empty()) {
+            RecordItem(index, fault ? std::string(fault) : unsafe);
+            ++skippedItems_;
+            return;
+        }
+        if (fault_) {
+            ++skippedItems_;
+            return;
+        }
+        VersionManifestItem item;
+        item.name = std::move(p.name);
+        item.size = static_cast<std::int32_t>(p.sizeKind == SizeKind::Integer ? p.sizeValue : 0);
+        item.md5 = std::move(p.md5);
+        item.assets = std::move(p.assets);
+        item.dependencies = std::move(p.dependencies);
+        items_.push_back(std::move(item));
+    }
+
+    void Record(std::string what) {
+        if (!fault_) fault_ = std::move(what);
+    }
+    void RecordItem(std::size_t index, const std::string& what) {
+        Record("manifest item " + std::to_string(index) + ": " + what);
+    }
+
+    State state_ = State::Top;
+    Member member_ = Member::Other;
+    std::size_t skipDepth_ = 0;
+    Pending current_;
+    std::vector<VersionManifestItem> items_;
+    std::size_t skippedItems_ = 0;  // items counted for the index but not kept
+    std::optional<std::string> fault_;
+    std::optional<std::string> syntaxError_;
+};
 
 }  // namespace
 
@@ -44,40 +274,9 @@ bool IsSafeRelativePath(std::string_view path) {
 }
 
 std::vector<VersionManifestItem> ParseVersionManifest(std::string_view text) {
-    json document;
-    try {
-        document = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        throw std::runtime_error(std::string("manifest is not JSON: ") + e.what());
-    }
-    if (!document.is_array()) throw std::runtime_error("manifest is not a JSON array");
-    std::vector<VersionManifestItem> items;
-    items.reserve(document.size());
-    for (std::size_t index = 0; index < document.size(); ++index) {
-        const json& element = document[index];
-        if (!element.is_object()) Fail(index, "is not an object");
-        VersionManifestItem item;
-        const auto name = element.find("name");
-        if (name == element.end() || !name->is_string()) Fail(index, "has no \"name\" string");
-        item.name = name->get<std::string>();
-        if (!IsSafeRelativePath(item.name)) {
-            Fail(index, "name '" + item.name + "' is not a relative path inside the data directory");
-        }
-        if (const auto size = element.find("size"); size != element.end() && !size->is_null()) {
-            if (!size->is_number_integer()) Fail(index, "\"size\" is not an integer");
-            const auto value = size->get<std::int64_t>();
-            if (value < 0 || value > std::numeric_limits<std::int32_t>::max()) Fail(index, "\"size\" is out of range");
-            item.size = static_cast<std::int32_t>(value);
-        }
-        if (const auto md5 = element.find("md5"); md5 != element.end() && !md5->is_null()) {
-            if (!md5->is_string()) Fail(index, "\"md5\" is not a string");
-            item.md5 = md5->get<std::string>();
-        }
-        item.assets = StringList(element, "assets", index);
-        item.dependencies = StringList(element, "dependencies", index);
-        items.push_back(std::move(item));
-    }
-    return items;
+    ManifestReader reader;
+    json::sax_parse(text.begin(), text.end(), &reader);
+    return reader.Finish();
 }
 
 std::string WriteVersionManifest(const std::vector<VersionManifestItem>& items) {
