@@ -566,8 +566,11 @@ GameAwaiter<> AssetBundleUpdateActor::download_and_verify(std::shared_ptr<AssetB
     // run or by an earlier one that was killed, never matches.
     auto digesting = Common::CalculateFileMd5Async(target.string());
     const std::string digest = co_await digesting;
-    if (!update->isDownloading) co_return;
+    // A file that matches is listed even when another item has stopped the
+    // phase while this digest ran: it is complete on disk, and leaving it out
+    // would fetch it again on the next run. Digests end in no fixed order.
     if (!EqualsIgnoreCase(digest, item.md5)) {
+        if (!update->isDownloading) co_return;  // the run already failed; the first fault is the one reported
         engine::Log::Error("下载的Md5与记录不一致 file:" + item.name + " (" + digest + ")≠(" + item.md5);
         update->isDownloading = false;
         update->resultErrorString = item.name + " md5 invalid!";

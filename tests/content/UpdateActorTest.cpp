@@ -238,8 +238,9 @@ TEST_F(UpdateActorTest, ChangedAddedRemovedAndResizedFilesAreReconciled) {
 }
 
 TEST_F(UpdateActorTest, DigestMismatchOnTheThirdOfFiveKeepsTheFirstTwoListed) {
-    // d is large so that, one download at a time, it cannot finish before c
-    // has been found bad.
+    // One download at a time, but digests run beside the next download: b's
+    // digest may end after c has been found bad (b must stay listed), and d,
+    // large as it is, could verify before c's digest ends on a loaded machine.
     LobbySource({1000, 1000, 1000, 2000000});
     Publish();
     (*AppSettings::JsonObject)["AppUpdate"]["MaxDownloadTask"] = 1;
@@ -256,7 +257,11 @@ TEST_F(UpdateActorTest, DigestMismatchOnTheThirdOfFiveKeepsTheFirstTwoListed) {
     EXPECT_FALSE(run.ok());
     EXPECT_EQ(run.actor->showTextKey, Actor::kFailedKey);
     EXPECT_EQ(run.error(), "lobby/c.bundle md5 invalid!");
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"lobby/a.bundle", "lobby/b.bundle"}));
+    const std::vector<std::string> listed = Listed();
+    const bool dVerifiedFirst = listed.size() == 3 && listed[2] == "lobby/d.bundle";
+    EXPECT_EQ(listed, dVerifiedFirst
+                          ? (std::vector<std::string>{"lobby/a.bundle", "lobby/b.bundle", "lobby/d.bundle"})
+                          : (std::vector<std::string>{"lobby/a.bundle", "lobby/b.bundle"}));
     const auto errors = log.Messages(LogType::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "下载的Md5与记录不一致 file:lobby/c.bundle (" + Common::CalculateMd5(std::string_view(bad)) +
@@ -266,8 +271,9 @@ TEST_F(UpdateActorTest, DigestMismatchOnTheThirdOfFiveKeepsTheFirstTwoListed) {
     testkit::WriteFile(Served("lobby/c.bundle"), good);
     const UpdateRun retry = Update();
     ASSERT_TRUE(retry.ok()) << retry.error();
-    EXPECT_EQ(retry.actor->bytesToDownload,
-              ServedSize("lobby/c.bundle") + ServedSize("lobby/d.bundle") + ServedSize("lobby/scripts.bytes"));
+    EXPECT_EQ(retry.actor->bytesToDownload, ServedSize("lobby/c.bundle") +
+                                                (dVerifiedFirst ? 0 : ServedSize("lobby/d.bundle")) +
+                                                ServedSize("lobby/scripts.bytes"));
     EXPECT_EQ(testkit::ReadFile(Local("lobby/c.bundle")), good);
 }
 
