@@ -48,19 +48,24 @@ GameAwaiter<> HotUpdateWnd::_executeHotUpdateAsync() {
     engine::Ref<HotUpdateWnd> self(this);
     ++bootRuns_;
     set_progress(0.0f);
-    if (!co_await _loadAppsettingAsync() || !self) {
-        if (!self) co_return;
+    GameAwaiter<bool> settings = _loadAppsettingAsync();
+    const bool settingsLoaded = co_await settings;
+    if (!self) co_return;
+    if (!settingsLoaded) {
         _setText("Network connection failed", {});
         open_messagebox_for_retry("Network connection failed", {});
         co_return;
     }
-    if (co_await _testAppNeedUpdate()) co_return;
+    GameAwaiter<bool> versionCheck = _testAppNeedUpdate();
+    if (co_await versionCheck) co_return;
     for (const char* package : {PackagesManager::LANGUAGES_PKG_FILENAME, PackagesManager::TABLES_PKG_FILENAME}) {
         if (!self) co_return;
         _setText("Loading: {0}", {package});
-        const bool isLanguages = std::string_view(package) == PackagesManager::LANGUAGES_PKG_FILENAME;
-        const bool loaded =
-            co_await (isLanguages ? PackagesManager::LoadLanguagesAsync() : PackagesManager::LoadTablesAsync());
+        // A named awaiter: g++ 12 mishandles a temporary chosen by ?: under co_await.
+        GameAwaiter<bool> load = std::string_view(package) == PackagesManager::LANGUAGES_PKG_FILENAME
+                                     ? PackagesManager::LoadLanguagesAsync()
+                                     : PackagesManager::LoadTablesAsync();
+        const bool loaded = co_await load;
         if (!self) co_return;
         if (!loaded) {
             _setText("Download data package failed: {0}", {package});
@@ -82,7 +87,8 @@ GameAwaiter<> HotUpdateWnd::_executeHotUpdateAsync() {
 
 GameAwaiter<bool> HotUpdateWnd::_loadAppsettingAsync() {
     _setText("Loading configuration", {});
-    co_return co_await AppSettings::LoadAsync();
+    GameAwaiter<bool> load = AppSettings::LoadAsync();
+    co_return co_await load;
 }
 
 GameAwaiter<bool> HotUpdateWnd::_testAppNeedUpdate() {
