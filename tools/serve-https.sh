@@ -3,12 +3,13 @@
 #
 #   tools/serve-https.sh certs DIR
 #       Generates, once, a CA and a server certificate for 127.0.0.1 and localhost in DIR
-#       (DIR/ca.pem, DIR/server.pem, DIR/server.key) and prints the CA file path.
-#   tools/serve-https.sh serve [--port PORT] [--tls DIR] [--run DIR] ROOT
+#       (DIR/ca.pem, DIR/server.pem, DIR/server.key) and prints the CA file path. DIR/other-host.pem
+#       is a certificate of the same CA for another host name only (tests of host name checks).
+#   tools/serve-https.sh serve [--port PORT] [--tls DIR] [--run DIR] [--other-host] ROOT
 #       Serves the folder ROOT at https://127.0.0.1:PORT (default 8443) with the certificate of
 #       --tls (generated if missing; default build/https/tls). nginx runs in the foreground as this
 #       process (exec) with its config, pid, logs and temp files in --run (default build/https/run-PORT);
-#       stop it with SIGTERM. Point tideshell at it with --resource-url https://127.0.0.1:PORT and
+#       stop it with SIGTERM. --other-host serves DIR/other-host.pem instead. Point tideshell at it with --resource-url https://127.0.0.1:PORT and
 #       --ca-file DIR/ca.pem.
 #
 # Besides the files of ROOT the server answers /status/204, /status/304 and /status/500 with that
@@ -25,7 +26,7 @@ make_certs() { # DIR
   # Test processes start in parallel: one generates, the others wait for it.
   exec 9>"$dir/.lock"
   flock 9
-  if [ ! -s "$dir/ca.pem" ] || [ ! -s "$dir/server.pem" ] || [ ! -s "$dir/server.key" ]; then
+  if [ ! -s "$dir/ca.pem" ] || [ ! -s "$dir/server.pem" ] || [ ! -s "$dir/other-host.pem" ]; then
     local work
     work="$(mktemp -d "$dir/.gen.XXXXXX")"
     openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=tideshell test CA" \
@@ -37,7 +38,13 @@ make_certs() { # DIR
       "extendedKeyUsage=serverAuth" "subjectAltName=IP:127.0.0.1,DNS:localhost" > "$work/server.ext"
     openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
       -days 3650 -extfile "$work/server.ext" -out "$work/server.pem" 2>/dev/null
-    mv "$work/ca.key" "$work/server.key" "$work/server.pem" "$dir/"
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=other-host.invalid" \
+      -keyout "$work/other-host.key" -out "$work/other-host.csr" 2>/dev/null
+    printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature,keyEncipherment" \
+      "extendedKeyUsage=serverAuth" "subjectAltName=DNS:other-host.invalid" > "$work/other-host.ext"
+    openssl x509 -req -in "$work/other-host.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
+      -days 3650 -extfile "$work/other-host.ext" -out "$work/other-host.pem" 2>/dev/null
+    mv "$work/ca.key" "$work/server.key" "$work/server.pem" "$work/other-host.key" "$work/other-host.pem" "$dir/"
     mv "$work/ca.pem" "$dir/ca.pem"
     rm -rf "$work"
   fi
@@ -47,17 +54,18 @@ make_certs() { # DIR
 }
 
 serve() {
-  local port=8443 tls="$root_dir/build/https/tls" run="" files=""
+  local port=8443 tls="$root_dir/build/https/tls" run="" files="" cert=server
   while [ $# -gt 0 ]; do
     case "$1" in
       --port) port="${2:?}"; shift 2 ;;
       --tls) tls="${2:?}"; shift 2 ;;
       --run) run="${2:?}"; shift 2 ;;
+      --other-host) cert=other-host; shift ;;
       -*) die "unknown option $1" ;;
       *) [ -z "$files" ] || die "one ROOT folder only"; files="$1"; shift ;;
     esac
   done
-  [ -n "$files" ] || die "usage: serve-https.sh serve [--port PORT] [--tls DIR] [--run DIR] ROOT"
+  [ -n "$files" ] || die "usage: serve-https.sh serve [--port PORT] [--tls DIR] [--run DIR] [--other-host] ROOT"
   [ -d "$files" ] || die "no such folder: $files"
   [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "bad port: $port"
   files="$(cd "$files" && pwd)"
@@ -88,8 +96,8 @@ http {
   server {
     listen 127.0.0.1:$port ssl http2;
     server_name localhost 127.0.0.1;
-    ssl_certificate $tls/server.pem;
-    ssl_certificate_key $tls/server.key;
+    ssl_certificate $tls/$cert.pem;
+    ssl_certificate_key $tls/$cert.key;
     root $files;
     location = /status/204 { return 204; }
     location = /status/304 { return 304; }
@@ -105,5 +113,5 @@ cmd="${1:-}"; shift || true
 case "$cmd" in
   certs) [ $# -eq 1 ] || die "usage: serve-https.sh certs DIR"; make_certs "$1" ;;
   serve) serve "$@" ;;
-  *) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

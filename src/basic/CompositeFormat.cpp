@@ -29,31 +29,31 @@ struct Number {
     int width = 0;
 };
 
-struct Spec {
+struct FormatPart {
     char letter = 0;     // 0: no format part
     int precision = -1;  // -1: the letter's default
 };
 
-[[noreturn]] void ThrowInvalidSpec(std::string_view format) {
+[[noreturn]] void ThrowInvalidFormat(std::string_view format) {
     throw FormatError("format specifier \"" + std::string(format) +
                       "\" is invalid: use one of D, F, N, X, P, E, G, R with an optional precision of at most 999");
 }
 
-Spec ParseSpec(std::string_view format) {
-    Spec spec;
-    if (format.empty()) return spec;
+FormatPart ParseFormatPart(std::string_view format) {
+    FormatPart part;
+    if (format.empty()) return part;
     char letter = format[0];
-    if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) ThrowInvalidSpec(format);
-    spec.letter = letter;
-    if (format.size() == 1) return spec;
+    if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) ThrowInvalidFormat(format);
+    part.letter = letter;
+    if (format.size() == 1) return part;
     int precision = 0;
     for (char c : format.substr(1)) {
-        if (c < '0' || c > '9') ThrowInvalidSpec(format);
+        if (c < '0' || c > '9') ThrowInvalidFormat(format);
         precision = precision * 10 + (c - '0');
-        if (precision > kMaxPrecision) ThrowInvalidSpec(format);
+        if (precision > kMaxPrecision) ThrowInvalidFormat(format);
     }
-    spec.precision = precision;
-    return spec;
+    part.precision = precision;
+    return part;
 }
 
 Digits DigitsFromUnsigned(std::uint64_t value) {
@@ -229,8 +229,8 @@ Number IntegerNumber(T value) {
     return n;
 }
 
-std::string FormatInteger(const Number& n, Spec spec, std::string_view format) {
-    char upper = static_cast<char>(spec.letter & ~0x20);
+std::string FormatInteger(const Number& n, FormatPart part, std::string_view format) {
+    char upper = static_cast<char>(part.letter & ~0x20);
     std::string sign = n.negative ? "-" : "";
     Digits d = n.magnitude;
     switch (upper) {
@@ -238,37 +238,37 @@ std::string FormatInteger(const Number& n, Spec spec, std::string_view format) {
         case 'R':
             return sign + LayoutFixed(d, 0, false);
         case 'G':
-            if (spec.precision <= 0) return sign + LayoutFixed(d, 0, false);
-            RoundHalfUp(d, spec.precision);
-            return sign + LayoutGeneral(d, spec.precision, spec.letter == 'g' ? 'e' : 'E');
+            if (part.precision <= 0) return sign + LayoutFixed(d, 0, false);
+            RoundHalfUp(d, part.precision);
+            return sign + LayoutGeneral(d, part.precision, part.letter == 'g' ? 'e' : 'E');
         case 'D': {
             std::string digits = LayoutFixed(d, 0, false);
-            if (static_cast<int>(digits.size()) < spec.precision)
-                digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(), '0');
+            if (static_cast<int>(digits.size()) < part.precision)
+                digits.insert(0, static_cast<std::size_t>(part.precision) - digits.size(), '0');
             return sign + digits;
         }
         case 'X':
-            return Hexadecimal(n, spec.precision, spec.letter == 'X');
+            return Hexadecimal(n, part.precision, part.letter == 'X');
         case 'F':
         case 'N':
-            return sign + LayoutFixed(d, spec.precision < 0 ? 2 : spec.precision, upper == 'N');
+            return sign + LayoutFixed(d, part.precision < 0 ? 2 : part.precision, upper == 'N');
         case 'P':
             if (!d.digits.empty()) d.scale += 2;
-            return sign + LayoutFixed(d, spec.precision < 0 ? 2 : spec.precision, true) + " %";
+            return sign + LayoutFixed(d, part.precision < 0 ? 2 : part.precision, true) + " %";
         case 'E': {
-            int decimals = spec.precision < 0 ? 6 : spec.precision;
+            int decimals = part.precision < 0 ? 6 : part.precision;
             RoundHalfUp(d, decimals + 1);
-            return sign + LayoutScientific(d, decimals, spec.letter == 'e' ? 'e' : 'E', 3);
+            return sign + LayoutScientific(d, decimals, part.letter == 'e' ? 'e' : 'E', 3);
         }
         default:
-            ThrowInvalidSpec(format);
+            ThrowInvalidFormat(format);
     }
 }
 
 template <class F>
-std::string FormatFloating(F value, Spec spec, std::string_view format) {
+std::string FormatFloating(F value, FormatPart part, std::string_view format) {
     static_assert(std::is_floating_point_v<F>);
-    char upper = static_cast<char>(spec.letter & ~0x20);
+    char upper = static_cast<char>(part.letter & ~0x20);
     if (std::isnan(value)) return "NaN";
     bool negative = std::signbit(value);
     std::string sign = negative ? "-" : "";
@@ -284,35 +284,35 @@ std::string FormatFloating(F value, Spec spec, std::string_view format) {
             return sign + LayoutGeneral(d, std::max(static_cast<int>(d.digits.size()), kPrecision), 'E');
         }
         case 'G': {
-            char letter = spec.letter == 'g' ? 'e' : 'E';
-            if (spec.precision <= 0) {
+            char letter = part.letter == 'g' ? 'e' : 'E';
+            if (part.precision <= 0) {
                 Digits d = ShortestDigits(magnitude);
                 return sign + LayoutGeneral(d, std::max(static_cast<int>(d.digits.size()), kPrecision), letter);
             }
             Digits d = ExactDigits(exact);
-            RoundHalfUp(d, spec.precision);
-            return sign + LayoutGeneral(d, spec.precision, letter);
+            RoundHalfUp(d, part.precision);
+            return sign + LayoutGeneral(d, part.precision, letter);
         }
         case 'F':
         case 'N':
         case 'P': {
-            int decimals = spec.precision < 0 ? 2 : spec.precision;
+            int decimals = part.precision < 0 ? 2 : part.precision;
             Digits d = ExactDigits(exact);
             if (upper == 'P' && !d.digits.empty()) d.scale += 2;
             RoundHalfUp(d, d.scale + decimals);
             return sign + LayoutFixed(d, decimals, upper != 'F') + (upper == 'P' ? " %" : "");
         }
         case 'E': {
-            int decimals = spec.precision < 0 ? 6 : spec.precision;
+            int decimals = part.precision < 0 ? 6 : part.precision;
             Digits d = ExactDigits(exact);
             RoundHalfUp(d, decimals + 1);
-            return sign + LayoutScientific(d, decimals, spec.letter == 'e' ? 'e' : 'E', 3);
+            return sign + LayoutScientific(d, decimals, part.letter == 'e' ? 'e' : 'E', 3);
         }
         case 'D':
         case 'X':
             throw FormatError("format specifier \"" + std::string(format) + "\" needs an integer argument");
         default:
-            ThrowInvalidSpec(format);
+            ThrowInvalidFormat(format);
     }
 }
 
@@ -343,9 +343,9 @@ std::string CompositeFormat::FormatValue(const FormatArg& value, std::string_vie
             } else if constexpr (std::is_same_v<T, std::string>) {
                 return v;
             } else if constexpr (std::is_floating_point_v<T>) {
-                return FormatFloating(v, ParseSpec(format), format);
+                return FormatFloating(v, ParseFormatPart(format), format);
             } else {
-                return FormatInteger(IntegerNumber(v), ParseSpec(format), format);
+                return FormatInteger(IntegerNumber(v), ParseFormatPart(format), format);
             }
         },
         value.Get());
@@ -401,11 +401,11 @@ std::string CompositeFormat::Format(std::string_view format, std::span<const For
             }
             while (i < n && format[i] == ' ') ++i;
         }
-        std::string_view spec;
+        std::string_view part;
         if (i < n && format[i] == ':') {
-            const std::size_t specStart = ++i;
+            const std::size_t partStart = ++i;
             while (i < n && format[i] != '}' && format[i] != '{') ++i;
-            spec = format.substr(specStart, i - specStart);
+            part = format.substr(partStart, i - partStart);
         }
         if (i >= n || format[i] != '}') ThrowMalformed(format, start, "the placeholder is not closed by '}'");
         ++i;
@@ -414,7 +414,7 @@ std::string CompositeFormat::Format(std::string_view format, std::span<const For
                               std::to_string(index) + "} but " + std::to_string(args.size()) +
                               " argument(s) were given");
         }
-        std::string text = FormatValue(args[static_cast<std::size_t>(index)], spec);
+        std::string text = FormatValue(args[static_cast<std::size_t>(index)], part);
         std::size_t length = CodePointCount(text);
         std::size_t pad = static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
         if (!leftAlign) out.append(pad, ' ');

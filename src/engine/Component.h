@@ -97,6 +97,13 @@ public:
     // handled.
     virtual bool OnMessage(std::string_view method, std::string_view argument);
 
+    // Placement notifications (main thread, synchronous; must not re-parent
+    // or resize the object they are about):
+    // the object's RectTransform changed size or placement;
+    virtual void OnRectTransformDimensionsChange() {}
+    // the object or one of its ancestors got a new parent.
+    virtual void OnTransformParentChanged() {}
+
 protected:
     Component() = default;
 

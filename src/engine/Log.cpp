@@ -54,7 +54,10 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     auto& state = State();
     if (state.consoleEnabled.load(std::memory_order_relaxed) &&
         static_cast<int>(type) >= state.consoleLevel.load(std::memory_order_relaxed)) {
-        std::string line = "[" + std::string(ToString(type)) + "] " + std::string(message) + "\n";
+        // Appended piecewise: g++ 12 at -O3 warns falsely on "literal" + string.
+        std::string line;
+        line.reserve(message.size() + 16);
+        line.append("[").append(ToString(type)).append("] ").append(message).append("\n");
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     // Call listeners on a copy: a listener may subscribe or unsubscribe.

@@ -67,13 +67,14 @@ public:
     // Pointed at an object that has been destroyed since.
     bool IsDestroyed() const { return ptr_ && Get() == nullptr; }
 
-    // Same object (two handles to one destroyed object still compare equal;
-    // a destroyed handle also equals nullptr).
+    // Same object, destroyed or not (identity, consistent with the hash);
+    // compare with nullptr to test for empty or destroyed.
     template <class U>
     bool operator==(const Ref<U>& other) const {
+        // The control block tells a new object at a reused address apart.
         return static_cast<const void*>(static_cast<const Object*>(ptr_)) ==
-                   static_cast<const void*>(static_cast<const Object*>(other.ptr_)) ||
-               (IsNull() && other.IsNull());
+                   static_cast<const void*>(static_cast<const Object*>(other.ptr_)) &&
+               !weak_.owner_before(other.weak_) && !other.weak_.owner_before(weak_);
     }
     bool operator==(std::nullptr_t) const { return IsNull(); }
 

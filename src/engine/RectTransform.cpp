@@ -27,7 +27,7 @@ void RectTransform::Relayout() {
     for (int i = 0; i < childCount(); ++i)
         if (auto* child = dynamic_cast<RectTransform*>(&ChildAt(i))) child->Relayout();
     relayingOut_ = false;
-    if (rectChanged_) rectChanged_();
+    for (const auto& c : owner().GetComponents()) c->OnRectTransformDimensionsChange();
 }
 
 void RectTransform::OnLocalPositionSet() {

@@ -8,9 +8,9 @@
 //                   reference point lies between the anchors at the pivot
 //                   ratio inside the parent's rect
 // A parent that is no RectTransform counts as a rect of size zero around its
-// origin. Changing a rect moves the rect children with it. Main thread only.
-#include <functional>
-
+// origin. Changing a rect moves the rect children with it and tells the
+// components of each moved object (OnRectTransformDimensionsChange). Main
+// thread only.
 #include "engine/Transform.h"
 
 namespace engine {
@@ -44,10 +44,6 @@ public:
     // Corners in world space: bottom left, top left, top right, bottom right.
     void GetWorldCorners(Vector3 corners[4]) const;
 
-    // Called after this rect's size or placement changed (graphics mark
-    // themselves dirty, layout reacts). Main thread; not re-entrant.
-    void SetRectChangedListener(std::function<void()> listener) { rectChanged_ = std::move(listener); }
-
 protected:
     void OnLocalPositionSet() override;
     void OnHierarchyChanged(bool worldPositionStays) override;
@@ -62,7 +58,6 @@ private:
     Vector2 anchoredPosition_{};
     Vector2 sizeDelta_{100, 100};
     bool relayingOut_ = false;
-    std::function<void()> rectChanged_;
 };
 
 }  // namespace engine

@@ -3,8 +3,9 @@
 // by relative path ("Scenes/Boot.json", "Locales/English.txt"). The
 // directory defaults to the checkout's resources/ and can be set (the
 // executable's configuration, tests). Paths are checked: absolute paths,
-// ".." segments, backslashes and empty segments are refused. Main thread for
-// SetRoot; reads are thread-safe once the root is set.
+// ".." segments, backslashes and empty segments are refused. LoadText and
+// LoadBytes are thread-safe while the root stays unchanged; everything else
+// is main-thread only.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -19,10 +19,13 @@ constexpr int kMaxDepth = 64;
 
 std::string Describe(const std::string& source, const std::string& objectPath, const std::string& pointer,
                      const std::string& problem) {
-    std::string text = source + ": ";
-    if (!objectPath.empty()) text += "object \"" + objectPath + "\"";
-    if (!pointer.empty()) text += (objectPath.empty() ? "" : " ") + std::string("at ") + pointer;
-    return text + ": " + problem;
+    // Appended piecewise: g++ 12 at -O3 warns falsely on "literal" + string.
+    std::string text = source;
+    text.append(": ");
+    if (!objectPath.empty()) text.append("object \"").append(objectPath).append("\"");
+    if (!pointer.empty()) text.append(objectPath.empty() ? "" : " ").append("at ").append(pointer);
+    text.append(": ").append(problem);
+    return text;
 }
 
 struct Parser {
@@ -353,7 +356,7 @@ std::shared_ptr<const Template> Template::Parse(std::string_view text, std::stri
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         throw TemplateError(source, "", "", std::string("not valid JSON: ") + e.what());
     }
     return FromJson(document, std::move(source));

@@ -13,6 +13,15 @@ namespace engine {
 using detail::Lifecycle;
 using detail::World;
 
+namespace {
+void NotifyParentChanged(GameObject& object) {
+    for (const auto& c : object.GetComponents())
+        if (c) c->OnTransformParentChanged();
+    Transform& t = object.transformRef();
+    for (int i = 0; i < t.childCount(); ++i) NotifyParentChanged(t.ChildAt(i).owner());
+}
+}  // namespace
+
 void Transform::SetParent(const Ref<Transform>& parentRef, bool worldPositionStays) {
     Transform* newParent = parentRef.Get();
     GameObject& object = owner();
@@ -59,6 +68,7 @@ void Transform::SetParent(const Ref<Transform>& parentRef, bool worldPositionSta
                        divide(worldScale.z, parentScale.z)};
     }
     OnHierarchyChanged(worldPositionStays);
+    NotifyParentChanged(object);
 
     bool before = object.activeInHierarchy_;
     Lifecycle::RecomputeActive(object);

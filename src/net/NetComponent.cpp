@@ -15,6 +15,18 @@ namespace {
 
 constexpr std::uint8_t kAckFrame[NetFrame::kHeaderSize] = {NetFrame::kHeaderSize, 0, 0, 0, NetFrame::kAckControl};
 
+// Error and reconnect events are raised in the middle of the connection's
+// state changes; a failing subscriber (a script error) is logged so that the
+// change still completes instead of leaving the manager half way.
+template <class Event, class... Args>
+void RaiseGuarded(const Event& event, const Args&... args) {
+    try {
+        event.Raise(args...);
+    } catch (const std::exception& e) {
+        engine::Log::Exception(e);
+    }
+}
+
 }  // namespace
 
 void NetComponent::Init() {
@@ -49,7 +61,7 @@ void NetComponent::cleanup() {
 }
 
 void NetComponent::Connect(const std::string& ip, int port, int timeoutInMillionSeconds, ConnectCallback callback) {
-    if (isReconnecting_) NetReconnectEvent.Raise(2);
+    if (isReconnecting_) RaiseGuarded(NetReconnectEvent, 2);
     cleanup();
     cacheIp_ = ip;
     cachePort_ = port;
@@ -64,7 +76,7 @@ void NetComponent::Connect(const std::string& ip, int port, int timeoutInMillion
 }
 
 void NetComponent::Disconnect() {
-    if (isReconnecting_) NetReconnectEvent.Raise(2);
+    if (isReconnecting_) RaiseGuarded(NetReconnectEvent, 2);
     cleanup();
 }
 
@@ -193,9 +205,9 @@ void NetComponent::TryReconnect() {
 
 void NetComponent::NotifyUserLogout() {
     if (!isReconnecting_) return;
-    NetReconnectEvent.Raise(2);
+    RaiseGuarded(NetReconnectEvent, 2);
     cleanup();
-    NetErrorEvent.Raise("");
+    RaiseGuarded(NetErrorEvent, "");
 }
 
 void NetComponent::_performReconnect() {
@@ -203,10 +215,10 @@ void NetComponent::_performReconnect() {
     if (sessionGuid_.empty()) {
         engine::Log::Error("会话Guid为空，当前阶段不支持重连，尝试断开...");
         cleanup();
-        NetErrorEvent.Raise("与服务器断开连接");
+        RaiseGuarded(NetErrorEvent, "与服务器断开连接");
         return;
     }
-    NetReconnectEvent.Raise(1);
+    RaiseGuarded(NetReconnectEvent, 1);
     isReconnecting_ = true;
     reconnectRetryCount_ = 0;
     _performReconnectImpl();
@@ -215,9 +227,9 @@ void NetComponent::_performReconnect() {
 void NetComponent::_performReconnectImpl() {
     if (reconnectRetryCount_ >= kMaxReconnectAttempts) {
         engine::Log::Error("建立连接失败，重连次数已达上限，尝试断开...");
-        NetReconnectEvent.Raise(2);
+        RaiseGuarded(NetReconnectEvent, 2);
         cleanup();
-        NetErrorEvent.Raise("与服务器多次重连失败，请检查本地网络设置。");
+        RaiseGuarded(NetErrorEvent, "与服务器多次重连失败，请检查本地网络设置。");
         return;
     }
     ++reconnectRetryCount_;
@@ -262,9 +274,9 @@ void NetComponent::onReceiveReconnectAck(int errcode, std::int32_t remoteRecvId)
     if (errcode != 0 || remoteRecvId == 0) {
         engine::Log::Error("重连被拒绝 errcode:" + std::to_string(errcode) +
                            " remoteRecvId:" + std::to_string(remoteRecvId));
-        NetReconnectEvent.Raise(2);
+        RaiseGuarded(NetReconnectEvent, 2);
         cleanup();
-        NetErrorEvent.Raise("网络恢复失败，错误码：" + std::to_string(errcode));
+        RaiseGuarded(NetErrorEvent, "网络恢复失败，错误码：" + std::to_string(errcode));
         return;
     }
     std::vector<std::vector<std::uint8_t>> missing;
@@ -272,14 +284,14 @@ void NetComponent::onReceiveReconnectAck(int errcode, std::int32_t remoteRecvId)
         engine::Log::Error("重连失败，由于本地消息缓存队列无法匹配服务端 remoteRecvId:" + std::to_string(remoteRecvId) +
                            " sendId:" + std::to_string(cacheData_.SendId()) +
                            " queue:" + std::to_string(cacheData_.MessageQueueCount()));
-        NetReconnectEvent.Raise(2);
+        RaiseGuarded(NetReconnectEvent, 2);
         cleanup();
-        NetErrorEvent.Raise("网络恢复失败");
+        RaiseGuarded(NetErrorEvent, "网络恢复失败");
         return;
     }
     engine::Log::Info("重连成功");
     isReconnecting_ = false;
-    NetReconnectEvent.Raise(2);
+    RaiseGuarded(NetReconnectEvent, 2);
     for (const auto& frame : missing) sendFrame(frame);
 }
 

@@ -98,6 +98,16 @@ TEST_F(DownloaderTest, UntrustedCertificateIsRefused) {
     EXPECT_FALSE(file.success);
 }
 
+TEST_F(DownloaderTest, CertificateForAnotherHostIsRefused) {
+    testkit::HttpsServer otherHost(files_->path(), testkit::HttpsServer::Certificate::OtherHost);
+    const auto memory = Fetch(otherHost.Url("/res/hello.txt"));
+    EXPECT_FALSE(memory.content.has_value());
+    EXPECT_NE(memory.error.find("host name"), std::string::npos) << memory.error;
+    // Both loopback names of the regular certificate are accepted.
+    const std::string localhost = "https://localhost:" + std::to_string(server_->port()) + "/res/hello.txt";
+    EXPECT_TRUE(Fetch(localhost).content.has_value()) << Fetch(localhost).error;
+}
+
 TEST_F(DownloaderTest, InFlightCountDropsBeforeTheCallerSeesTheResult) {
     std::vector<GameAwaiter<DownloadedFile>> downloads;
     for (int i = 0; i < 3; ++i) {

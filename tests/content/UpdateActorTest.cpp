@@ -386,6 +386,7 @@ TEST_F(UpdateActorTest, QueuedFilesThatCannotFitFailBeforeAnyDownload) {
     EXPECT_EQ(run.error().rfind("not enough free space: " + needed + " bytes to download, ", 0), 0u) << run.error();
     EXPECT_TRUE(run.error().ends_with(" bytes free")) << run.error();
     EXPECT_EQ(FilesIn("lobby"), (std::set<std::string>{"lobby/version.json", "lobby/latest_version.json"}));
+    EXPECT_TRUE(Listed().empty());  // a first run starts its record empty
     EXPECT_EQ(run.actor->bytesToDownload, 0);
 }
 

@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"name":"R","components":[{"type":"Wiring","fields":{"count":99999999999}}]})",
                 "in range"},
         BadCase{"notJson", R"({"name": )", "not valid JSON"},
+        BadCase{"numberOverflow", R"({"name": "R", "layer": 1e999})", "not valid JSON"},
         BadCase{"unknownLayer", R"({"name":"R","layer":"Nowhere"})", "unknown layer"}),
     [](const auto& info) { return std::string(info.param.name); });
 

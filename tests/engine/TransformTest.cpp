@@ -10,6 +10,13 @@ using namespace engine;
 
 namespace {
 
+struct PlacementWatcher : Component {
+    ENGINE_COMPONENT(PlacementWatcher, Component)
+    int rectChanges = 0, parentChanges = 0;
+    void OnRectTransformDimensionsChange() override { ++rectChanges; }
+    void OnTransformParentChanged() override { ++parentChanges; }
+};
+
 class TransformTest : public testing::Test {
 protected:
     EngineTestScope scope;
@@ -173,6 +180,13 @@ TEST_F(TransformTest, RectChildrenFollowTheirParentsSizeAndAddingRectKeepsHierar
     EXPECT_EQ(kid->transform()->parent(), Ref<Transform>(asRect));
     EXPECT_EQ(canvas->transform()->GetChild(1), Ref<Transform>(asRect));
     EXPECT_EQ(plain->AddComponent<RectTransform>(), asRect);
+
+    auto watcher = corner->AddComponent<PlacementWatcher>();
+    canvasRect->SetSizeDelta({300, 100});
+    EXPECT_EQ(watcher->rectChanges, 1) << "a child told of its parent's resize";
+    auto holder = GameObject::Create("Holder");
+    canvas->transform()->SetParent(holder->transform());
+    EXPECT_EQ(watcher->parentChanges, 1) << "descendants hear of a new parent above them";
 }
 
 }  // namespace

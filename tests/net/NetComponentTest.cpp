@@ -160,6 +160,17 @@ TEST_F(NetComponentRandomDropTest, EveryRequestAnsweredOnce) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(NetComponentTest, FailingEventSubscribersDoNotStopTheReconnect) {
+    Login();
+    net_->NetReconnectEvent.Subscribe([](int) { throw std::runtime_error("script error in OnNetReconnect"); });
+    server->DropConnections();
+    Echo("through");
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 1 && !net_->IsReconnecting(); }));
+    EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+    EXPECT_EQ(CountLogs("script error in OnNetReconnect"), 2);
+    EXPECT_EQ(CountLogs("重连成功"), 1);
+}
+
 TEST_F(NetComponentTest, RequestDuringReconnectGoesOutAfterIt) {
     Login();
     server->DropConnections();

@@ -96,7 +96,8 @@ std::filesystem::path UntrustedCaFile() {
     return file;
 }
 
-HttpsServer::HttpsServer(std::filesystem::path root) : root_(std::move(root)) {
+HttpsServer::HttpsServer(std::filesystem::path root, Certificate certificate)
+    : root_(std::move(root)), certificate_(certificate) {
     if (!std::filesystem::is_directory(root_)) throw std::runtime_error("no folder to serve: " + root_.string());
     TrustedCaFile();
     static std::atomic<int> instance{0};
@@ -112,9 +113,10 @@ bool HttpsServer::TryStart() {
     port_ = FreeLoopbackPort();
     std::filesystem::remove_all(runDir_);
     std::filesystem::create_directories(runDir_);
-    const std::vector<std::string> args{"/bin/bash", kScript.string(), "serve", "--port", std::to_string(port_),
-                                        "--tls", (kRigRoot / "tls").string(), "--run", runDir_.string(),
-                                        root_.string()};
+    std::vector<std::string> args{"/bin/bash", kScript.string(), "serve", "--port", std::to_string(port_),
+                                  "--tls", (kRigRoot / "tls").string(), "--run", runDir_.string()};
+    if (certificate_ == Certificate::OtherHost) args.push_back("--other-host");
+    args.push_back(root_.string());
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

@@ -22,9 +22,14 @@ std::filesystem::path UntrustedCaFile();
 
 class HttpsServer {
 public:
+    enum class Certificate {
+        Loopback,   // for 127.0.0.1 and localhost: clients trusting TrustedCaFile accept it
+        OtherHost,  // same CA, another host name only: clients must refuse it
+    };
+
     // Starts nginx serving root (which must exist) and waits until it accepts
     // connections; throws std::runtime_error with nginx's log when it cannot.
-    explicit HttpsServer(std::filesystem::path root);
+    explicit HttpsServer(std::filesystem::path root, Certificate certificate = Certificate::Loopback);
     // Stops nginx (SIGTERM, then SIGKILL after a bounded wait).
     ~HttpsServer();
     HttpsServer(const HttpsServer&) = delete;
@@ -41,6 +46,7 @@ private:
     bool TryStart();
 
     std::filesystem::path root_;
+    Certificate certificate_;
     std::filesystem::path runDir_;
     std::uint16_t port_ = 0;
     pid_t pid_ = -1;

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
 
     const auto updateStart = Clock::now();
     auto actor = std::make_shared<AssetBundleUpdateActor>(modules);
-    int lastPercent = -1;
+    int lastPercent = -10;
     if (!quiet) {
         actor->progresschanged.Subscribe([&](float progress) {
             const int percent = static_cast<int>(progress * 100.0f);

@@ -3,7 +3,7 @@
 namespace engine {
 
 void SpriteRenderer::DescribeType(ComponentTypeBuilder<SpriteRenderer>& type) {
-    type.Field("color", &SpriteRenderer::color_);
+    type.Field("color", &SpriteRenderer::color_).Field("sortingOrder", &SpriteRenderer::sortingOrder_);
 }
 
 }  // namespace engine

@@ -16,12 +16,16 @@ public:
     void SetSprite(SpritePtr sprite) { sprite_ = std::move(sprite); }
     Color color() const { return color_; }
     void SetColor(Color color) { color_ = color; }
+    // Draw order within its sorting layer (higher draws on top).
+    int sortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order) { sortingOrder_ = order; }
 
     static void DescribeType(ComponentTypeBuilder<SpriteRenderer>& type);
 
 private:
     SpritePtr sprite_;
     Color color_ = Color::white();
+    int sortingOrder_ = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,93 @@
+#pragma once
+// The small UI controls that hold state only: raw image, toggle and its
+// group, input field and scroll bar. Main thread only.
+#include <algorithm>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+// An image showing a texture by name.
+class RawImage : public Graphic {
+    ENGINE_COMPONENT(RawImage, Graphic)
+public:
+    RawImage() = default;
+    const std::string& texture() const { return texture_; }
+    void SetTexture(std::string texture) { texture_ = std::move(texture); }
+    static void DescribeType(ComponentTypeBuilder<RawImage>& type) { type.Field("texture", &RawImage::texture_); }
+
+private:
+    std::string texture_;
+};
+
+class ToggleGroup : public Behaviour {
+    ENGINE_COMPONENT(ToggleGroup, Behaviour)
+public:
+    ToggleGroup() = default;
+    bool allowSwitchOff() const { return allowSwitchOff_; }
+    void SetAllowSwitchOff(bool value) { allowSwitchOff_ = value; }
+    static void DescribeType(ComponentTypeBuilder<ToggleGroup>& type) {
+        type.Field("allowSwitchOff", &ToggleGroup::allowSwitchOff_);
+    }
+
+private:
+    bool allowSwitchOff_ = false;
+};
+
+class Toggle : public Behaviour {
+    ENGINE_COMPONENT(Toggle, Behaviour)
+public:
+    Toggle() = default;
+    bool isOn() const { return isOn_; }
+    void SetIsOn(bool value) { isOn_ = value; }
+    bool interactable() const { return interactable_; }
+    void SetInteractable(bool value) { interactable_ = value; }
+    Ref<ToggleGroup> group() const { return group_; }
+    void SetGroup(Ref<ToggleGroup> group) { group_ = std::move(group); }
+    static void DescribeType(ComponentTypeBuilder<Toggle>& type) {
+        type.Field("isOn", &Toggle::isOn_).Field("interactable", &Toggle::interactable_).Field("group", &Toggle::group_);
+    }
+
+private:
+    bool isOn_ = true;
+    bool interactable_ = true;
+    Ref<ToggleGroup> group_;
+};
+
+class InputField : public Behaviour {
+    ENGINE_COMPONENT(InputField, Behaviour)
+public:
+    InputField() = default;
+    const std::string& text() const { return text_; }
+    void SetText(std::string text) { text_ = std::move(text); }
+    int characterLimit() const { return characterLimit_; }
+    void SetCharacterLimit(int limit) { characterLimit_ = std::max(0, limit); }
+    static void DescribeType(ComponentTypeBuilder<InputField>& type) {
+        type.Field("text", &InputField::text_).Field("characterLimit", &InputField::characterLimit_);
+    }
+
+private:
+    std::string text_;
+    int characterLimit_ = 0;
+};
+
+class Scrollbar : public Behaviour {
+    ENGINE_COMPONENT(Scrollbar, Behaviour)
+public:
+    Scrollbar() = default;
+    float value() const { return value_; }
+    void SetValue(float value) { value_ = std::clamp(value, 0.0f, 1.0f); }
+    float size() const { return size_; }
+    void SetSize(float size) { size_ = std::clamp(size, 0.0f, 1.0f); }
+    static void DescribeType(ComponentTypeBuilder<Scrollbar>& type) {
+        type.Field("value", &Scrollbar::value_).Field("size", &Scrollbar::size_);
+    }
+
+private:
+    float value_ = 0;
+    float size_ = 0.2f;
+};
+
+}  // namespace engine
