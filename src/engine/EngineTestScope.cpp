@@ -43,6 +43,8 @@ EngineTestScope::~EngineTestScope() {
 
 void EngineTestScope::ResetEngine(const std::filesystem::path& dataDir) {
     MainThreadQueue::BindToCurrentThread();
+    // A save still running would write into the next test's directory.
+    PlayerPrefs::WaitForPendingSaves();
     // Jobs of the previous test must not run in the next one.
     while (MainThreadQueue::Pending() > 0) MainThreadQueue::Drain();
     detail::World::Get().Reset();

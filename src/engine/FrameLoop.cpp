@@ -74,10 +74,13 @@ void RunFixedSteps() {
     }
 }
 
-void SavePreferences() {
+void SavePreferences(bool now) {
     if (!PlayerPrefs::dirty()) return;
     try {
-        PlayerPrefs::Save();
+        if (now)
+            PlayerPrefs::Save();
+        else
+            PlayerPrefs::SaveInBackground();
     } catch (const std::exception& e) {
         Log::Error(std::string("PlayerPrefs: saving failed: ") + e.what());
     }
@@ -139,7 +142,7 @@ void FrameLoop::RunFrame() {
     detail::RunPendingSceneLoad();
     w.FlushDestroys();
     w.CompactBehaviours();
-    SavePreferences();
+    SavePreferences(false);
 }
 
 long long FrameLoop::RunUntilQuit(long long maxFrames) {
@@ -167,7 +170,8 @@ void FrameLoop::Shutdown() {
     if (H().quitDone) return;
     H().quitDone = true;
     detail::CallApplicationQuit();
-    SavePreferences();
+    SavePreferences(true);
+    PlayerPrefs::WaitForPendingSaves();
 }
 
 namespace detail {

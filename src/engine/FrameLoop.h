@@ -10,7 +10,7 @@
 //   8. LateUpdate
 //   9. FixedUpdate, once per fixed step that scaled time has passed
 //  10. deferred destroys, then a pending scene load
-//  11. the preferences store is saved when it changed
+//  11. the preferences store is saved (on a worker) when it changed
 // Main thread only; RunFrame is not re-entrant (throws std::logic_error).
 #include <functional>
 #include <string>

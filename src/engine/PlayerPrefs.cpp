@@ -10,9 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <variant>
+#include <condition_variable>
+#include <mutex>
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/WorkerPool.h"
 
 namespace engine {
 namespace {
@@ -167,9 +170,26 @@ void PlayerPrefs::DeleteAll() {
     S().dirty = true;
 }
 
-void PlayerPrefs::Save() {
-    EnsureLoaded();
-    if (!S().dirty) return;
+namespace {
+
+// Writes are numbered in snapshot order; a write older than the last one
+// on disk is dropped, so a slow background save never overwrites a newer
+// file.
+struct Writer {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::uint64_t queued = 0;   // last snapshot number handed out (main thread)
+    std::uint64_t written = 0;  // last snapshot number settled (under mutex)
+    std::uint64_t finished = 0; // background jobs finished (under mutex)
+    std::uint64_t started = 0;  // background jobs started (main thread)
+};
+
+Writer& W() {
+    static Writer writer;
+    return writer;
+}
+
+std::string Snapshot() {
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : S().values) {
         if (auto* i = std::get_if<int>(&value)) values[key] = {{"int", *i}};
@@ -178,8 +198,47 @@ void PlayerPrefs::Save() {
     }
     nlohmann::json doc = {{"version", 1}, {"values", values}};
     // Replacement on invalid UTF-8 keeps a foreign byte from failing the save.
-    WriteAtomically(FilePath(), doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void WriteNumbered(std::uint64_t number, const std::filesystem::path& file, const std::string& text) {
+    std::lock_guard lock(W().mutex);
+    if (number <= W().written) return;
+    WriteAtomically(file, text);
+    W().written = number;
+}
+
+}  // namespace
+
+void PlayerPrefs::Save() {
+    EnsureLoaded();
+    if (!S().dirty) return;
+    WriteNumbered(++W().queued, FilePath(), Snapshot());
     S().dirty = false;
+}
+
+void PlayerPrefs::SaveInBackground() {
+    EnsureLoaded();
+    if (!S().dirty) return;
+    std::uint64_t number = ++W().queued;
+    ++W().started;
+    S().dirty = false;
+    WorkerPool::Shared().Submit([number, file = FilePath(), text = Snapshot()] {
+        try {
+            WriteNumbered(number, file, text);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("PlayerPrefs: saving failed: ") + e.what());
+        }
+        std::lock_guard lock(W().mutex);
+        ++W().finished;
+        W().done.notify_all();
+    });
+}
+
+void PlayerPrefs::WaitForPendingSaves() {
+    std::unique_lock lock(W().mutex);
+    std::uint64_t target = W().started;
+    W().done.wait(lock, [&] { return W().finished >= target; });
 }
 
 bool PlayerPrefs::dirty() { return S().loaded && S().dirty; }

@@ -4,8 +4,8 @@
 // file on first use (and again after the data directory changes). Save
 // writes a temporary file, flushes it to disk and renames it over the old
 // one, so a crash leaves either the old or the new file, never a torn one;
-// the frame loop saves at the end of any frame that changed a value, and at
-// quit. A key holds one kind: reading it as another kind gives the default.
+// the frame loop saves (on a worker) at the end of any frame that changed a
+// value, and synchronously at quit. A key holds one kind: reading it as another kind gives the default.
 // An unreadable or malformed file is logged and set aside as
 // "prefs.json.bad"; the store starts empty then. Main thread only.
 #include <filesystem>
@@ -29,6 +29,12 @@ public:
     // Writes the file now when something changed; throws
     // std::filesystem::filesystem_error when it cannot be written.
     static void Save();
+    // The same on a worker thread (the frame loop's end-of-frame save, so
+    // the flush to disk does not stall the frame); failures are logged.
+    // Writes land in the order of their snapshots.
+    static void SaveInBackground();
+    // Blocks until every background save started so far has finished.
+    static void WaitForPendingSaves();
     static bool dirty();
     static std::filesystem::path FilePath();
     // Forgets the values in memory; the next access reads the file.

@@ -36,6 +36,7 @@ TEST_F(ApplicationTest, PreferencesPersistAcrossReloadsAndKeepOneKindPerKey) {
     EXPECT_TRUE(PlayerPrefs::dirty());
     scope.Step();  // the frame end saves
     EXPECT_FALSE(PlayerPrefs::dirty());
+    PlayerPrefs::WaitForPendingSaves();
     EXPECT_TRUE(std::filesystem::exists(scope.dataDir() / "prefs.json"));
     EXPECT_FALSE(std::filesystem::exists(scope.dataDir() / "prefs.json.tmp"));
 
