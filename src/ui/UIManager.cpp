@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
+#include "engine/ui/Canvas.h"
 
 namespace tideshell {
 namespace {
@@ -17,6 +18,11 @@ std::function<bool(const UIWnd&)>& MessageBoxTest() {
     return test;
 }
 
+std::function<void()>& PoolsClear() {
+    static std::function<void()> clear;
+    return clear;
+}
+
 engine::Ref<engine::Transform> ContainerNamed(std::string_view name) {
     auto go = engine::SceneManager::FindByName(name);
     return go ? go->transform() : engine::Ref<engine::Transform>();
@@ -25,6 +31,8 @@ engine::Ref<engine::Transform> ContainerNamed(std::string_view name) {
 }  // namespace
 
 void UIManager::SetPrefabLoader(PrefabLoader loader) { Loader() = std::move(loader); }
+
+void UIManager::SetPoolsClear(std::function<void()> clearPools) { PoolsClear() = std::move(clearPools); }
 
 void UIManager::SetMessageBoxTest(std::function<bool(const UIWnd&)> isMessageBox) {
     MessageBoxTest() = std::move(isMessageBox);
@@ -125,6 +133,7 @@ void UIManager::CloseSceneAll(bool compel) {
         wnd->Close();
     }
     if (!compel) return;
+    if (PoolsClear()) PoolsClear()();
     for (const char* name : {"EffectDown", "EffectUp"})
         if (auto container = ContainerNamed(name)) UIWnd::CloseChildren(container);
 }
@@ -160,6 +169,21 @@ engine::Ref<UIWnd> UIManager::FindWnd(const std::string& id) const {
     for (const auto& [key, wnd] : windowDictionary)
         if (key == id) return wnd;
     return {};
+}
+
+engine::Ref<UIWnd> UIManager::TopmostBackKeyWindow() const {
+    engine::Ref<UIWnd> top;
+    int topOrder = 0;
+    for (const auto& [key, wnd] : windowDictionary) {
+        if (!wnd || !wnd->IsUI() || wnd->OrderInLayer() < 4 || wnd->OrderInLayer() > 7) continue;
+        auto canvas = wnd->GetComponent<engine::Canvas>();
+        int order = canvas ? canvas->sortingOrder() : wnd->OrderInLayer() * 100;
+        if (!top || order > topOrder) {
+            top = wnd;
+            topOrder = order;
+        }
+    }
+    return top;
 }
 
 std::vector<engine::Ref<UIWnd>> UIManager::GetAllWnds() const {

@@ -42,6 +42,8 @@ public:
     static void SetPrefabLoader(PrefabLoader loader);
     // Tells message boxes apart (CloseSceneAll keeps them open).
     static void SetMessageBoxTest(std::function<bool(const UIWnd&)> isMessageBox);
+    // Clears the object pools when CloseSceneAll is compelled.
+    static void SetPoolsClear(std::function<void()> clearPools);
 
     UIManager() = default;
 
@@ -57,6 +59,10 @@ public:
     void DestroyAll();
     void DestroyAllExcept(const std::string& id);
     engine::Ref<UIWnd> FindWnd(const std::string& id) const;
+    // The window the back key concerns: among registered live windows that
+    // are UI with a layer from 4 to 7, the one with the highest canvas
+    // sorting order (the earliest registered on a tie); nothing when none.
+    engine::Ref<UIWnd> TopmostBackKeyWindow() const;
     std::vector<engine::Ref<UIWnd>> GetAllWnds() const;
     void Add(const std::string& id, const engine::Ref<UIWnd>& wnd);
     void Remove(const engine::Ref<UIWnd>& wnd);

@@ -125,6 +125,20 @@ TEST_F(UIManagerTest, MissingTemplatesAndWindowlessTemplatesAreLoggedAndYieldNot
     EXPECT_TRUE(engine::SceneManager::FindByName("Plain(Clone)"));  // left in the scene
 }
 
+TEST_F(UIManagerTest, BackKeyConcernsTheHighestSortedWindowOfLayersFourToSeven) {
+    EXPECT_FALSE(ui().TopmostBackKeyWindow());
+    auto shop = ui().Open("Lobby/UIPanel/UIShop.prefab");
+    auto bag = ui().Open("Lobby/UIPanel/UIBag.prefab");
+    scope.Step();
+    EXPECT_EQ(ui().TopmostBackKeyWindow(), bag);
+    auto box = ui().Open("Lobby/UIPanel/UIMessageBox.prefab");
+    scope.Step();
+    EXPECT_EQ(ui().TopmostBackKeyWindow(), box);
+    box->Close();
+    bag->Close();
+    EXPECT_EQ(ui().TopmostBackKeyWindow(), shop);
+}
+
 TEST_F(UIManagerTest, AddIgnoresAWindowRegisteredUnderAnotherId) {
     auto shop = ui().Open("Lobby/UIPanel/UIShop.prefab");
     ui().Add("alias", shop);
