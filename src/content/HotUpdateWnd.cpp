@@ -36,7 +36,7 @@ void HotUpdateWnd::DescribeType(engine::ComponentTypeBuilder<HotUpdateWnd>& type
     type.Field("startOnAwake", &HotUpdateWnd::startOnAwake);
 }
 
-void HotUpdateWnd::Start() {
+void HotUpdateWnd::OnStart() {
     if (startOnAwake) StartHotUpdate();
 }
 
@@ -119,26 +119,22 @@ void HotUpdateWnd::on_update_complete() {
 GameAwaiter<> HotUpdateWnd::on_finish() {
     engine::Ref<HotUpdateWnd> self(this);
     set_progress(1.0f);
-    co_await TimerCore::Delay(0.3f);
+    co_await Delay(0.3f);
     if (!self) co_return;
     _tweener.reset();
     SetBar(100.0f);
-    co_await TimerCore::Delay(0.0f);
+    co_await Delay(0.0f);
     if (!self) co_return;
     handedOver_ = true;
     LuaManager::Init();
 }
 
-void HotUpdateWnd::Update() {
+void HotUpdateWnd::OnUpdate() {
     if (_tweener) {
         const float t = std::min(1.0f, (engine::Time::time() - _tweener->startTime) / kGlideSeconds);
         SetBar(_tweener->from + (_tweener->to - _tweener->from) * OutQuad(t));
         if (t >= 1.0f) _tweener.reset();
     }
-    OnUpdate();
-}
-
-void HotUpdateWnd::OnUpdate() {
     if (!_actor) return;
     set_progress(_actor->progress.value_or(0.0f));
     if (_actor->isShowTextChanged) {

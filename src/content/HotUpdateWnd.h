@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "content/AssetBundleUpdateActor.h"
-#include "engine/Component.h"
+#include "ui/UIWnd.h"
 #include "tasks/GameAwaiter.h"
 
 namespace tideshell {
 
-class HotUpdateWnd : public engine::Behaviour {
-    ENGINE_COMPONENT(HotUpdateWnd, engine::Behaviour)
+class HotUpdateWnd : public UIWnd {
+    ENGINE_COMPONENT(HotUpdateWnd, UIWnd)
 public:
     using Params = std::vector<std::string>;
 
@@ -40,8 +40,8 @@ public:
     static void DescribeType(engine::ComponentTypeBuilder<HotUpdateWnd>& type);
 
     // The back key never closes the boot window.
-    bool EscapeClose() const { return false; }
-    int OrderInLayer() const { return 5; }
+    bool EscapeClose() const override { return false; }
+    int OrderInLayer() const override { return 5; }
     // Starts the boot at the first frame (scenes without an opening).
     bool startOnAwake = false;
 
@@ -83,11 +83,10 @@ public:
     static std::string PercentText(float value);
 
 protected:
-    void Start() override;
-    void Update() override;
+    void OnStart() override;
+    void OnUpdate() override;
 
 private:
-    void OnUpdate();
     void SetBar(float value);
 
     std::shared_ptr<AssetBundleUpdateActor> _actor;

@@ -15,6 +15,7 @@
 #include "shell/BasicDefine.h"
 #include "shell/SysDefines.h"
 #include "tasks/TimerCore.h"
+#include "ui/UIManager.h"
 
 namespace tideshell {
 namespace {
@@ -103,7 +104,12 @@ void GameController::FrameDriver() {
 }
 
 void GameController::OnEscape() {
-    if (escapeWindowHandler && escapeWindowHandler()) return;
+    // The topmost window of layers 4 to 7 takes the key; one that does not
+    // close on it swallows it.
+    if (auto wnd = UIManager::Instance().TopmostBackKeyWindow()) {
+        if (wnd->EscapeClose()) wnd->Close();
+        return;
+    }
     if (auto bridge = LuaManager::Bridge()) bridge->OnEscapeLogic();
 }
 

@@ -36,13 +36,6 @@ public:
     // The live controller, or empty.
     static inline engine::Ref<GameController> Instance;
 
-    // Back-key handling for windows: given the key went down, closes the
-    // topmost closable window of layers 4 to 7 and answers true, or answers
-    // false when there is none (the key then goes to the scripts). The
-    // window manager installs it; without it every back key goes to the
-    // scripts.
-    static inline std::function<bool()> escapeWindowHandler;
-
     bool enableHotUpdate = true;
     bool enableLog = true;
     // Requests waiting for their answer, oldest first.

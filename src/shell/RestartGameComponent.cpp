@@ -1,8 +1,6 @@
 #include "shell/RestartGameComponent.h"
 
-#include <map>
-#include <vector>
-
+#include "audio/AudioManager.h"
 #include "content/AppSettings.h"
 #include "content/AssetBundleManifest.h"
 #include "content/PackagesManager.h"
@@ -13,38 +11,25 @@
 #include "lua/LuaScriptManager.h"
 #include "net/NetComponent.h"
 #include "shell/GameController.h"
+#include "ui/UIManager.h"
 
 namespace tideshell {
-namespace {
-
-std::multimap<RestartGameComponent::Stage, std::function<void()>>& Teardowns() {
-    static std::multimap<RestartGameComponent::Stage, std::function<void()>> teardowns;
-    return teardowns;
-}
-
-void RunStage(RestartGameComponent::Stage stage) {
-    const auto [first, last] = Teardowns().equal_range(stage);
-    for (auto it = first; it != last; ++it) it->second();
-}
-
-}  // namespace
-
-void RestartGameComponent::AddTeardown(Stage stage, std::function<void()> fn) {
-    Teardowns().emplace(stage, std::move(fn));
-}
 
 void RestartGameComponent::Awake() { Restart(); }
 
 void RestartGameComponent::Restart() {
     engine::Log::Info("restart game");
-    RunStage(Stage::StopSounds);
-    RunStage(Stage::DestroyWindows);
+    if (AudioManager::HasInstance()) {
+        AudioManager::Instance()->StopAllEffectSound();
+        AudioManager::Instance()->StopMusic();
+    }
+    UIManager::DestroyInstance();
     NetComponent::DestroyInstance();
     AppSettings::Unload();
     LuaScriptManager::Unload();
     PackagesManager::Unload();
     AssetBundleManifest::UnloadAll();
-    RunStage(Stage::UnloadBundles);
+    UnloadBundles();
     for (const auto& root : engine::SceneManager::GetActiveScene().GetRootGameObjects()) {
         if (root && root->name() != "DDOLGameObject") engine::Destroy(root);
     }

@@ -3,11 +3,7 @@
 // before its first frame (in Awake) and leaves the process with no
 // controller, no windows, no connection, no Lua host and no loaded content,
 // then loads the scene "Empty", which starts the application again.
-//
-// Services that are not linked into this build are skipped: the ones the
-// restart knows by name register a teardown with AddTeardown (the window
-// manager, the audio manager, the asset bundle manager). Main thread.
-#include <functional>
+// Main thread.
 #include <string>
 
 #include "engine/Component.h"
@@ -17,11 +13,6 @@ namespace tideshell {
 class RestartGameComponent : public engine::Behaviour {
     ENGINE_COMPONENT(RestartGameComponent, engine::Behaviour)
 public:
-    // The stages a service can join, in the order they run.
-    enum class Stage { StopSounds, DestroyWindows, UnloadBundles };
-    // Registers fn to run at stage on every restart (process-wide).
-    static void AddTeardown(Stage stage, std::function<void()> fn);
-
     static constexpr const char* kEmptySceneName = "Empty";
 
     // The whole restart sequence; Awake runs it.
@@ -29,6 +20,11 @@ public:
 
 protected:
     void Awake() override;
+
+private:
+    // In its own source: the bundle and audio headers both define an
+    // engine::AudioClip and cannot meet in one translation unit.
+    static void UnloadBundles();
 };
 
 // The "Empty" scene's one component: loads the start-up scene in its first
