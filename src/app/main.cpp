@@ -95,6 +95,8 @@ int Run(const AppOptions& options) {
             nextFrame = now;
         }
     }
+    // The last frame may have handed over and quit before the view saw it.
+    view.Frame();
     view.Finish();
     engine::FrameLoop::Shutdown();
     if (limitReached) {
