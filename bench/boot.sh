@@ -86,7 +86,8 @@ run_shell "$work/data-idle" --max-frames 10 || true
 cpu() { # FRAMES: user+sys seconds of a run of that many frames
   /usr/bin/time -f '%U %S' -o "$work/cpu" "$shell" --resource-url "https://127.0.0.1:$port" --ca-file "$ca" \
     --data-dir "$work/data-idle" --log-level error --fps 1000 --max-frames "$1" > /dev/null 2>&1 < /dev/null || true
-  awk '{ printf "%.4f", $1 + $2 }' "$(printf %s "$work/cpu")" | tail -1
+  # A run ended by --max-frames exits with 4, which time reports on a line of its own first.
+  tail -1 "$work/cpu" | awk '{ printf "%.4f", $1 + $2 }'
 }
 short=$(cpu 400)
 long=$(cpu 10400)
