@@ -20,6 +20,10 @@
 #include "engine/MainThreadQueue.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
+#include "content/HotUpdateWnd.h"
+#include "shell/GameController.h"
+#include "shell/LogCat.h"
+#include "shell/RestartGameComponent.h"
 #include "shell/SysDefines.h"
 
 namespace {
@@ -62,8 +66,19 @@ void Configure(const AppOptions& options) {
     engine::Application::SetOpenUrlHandler([](const std::string& url) { std::printf("open URL: %s\n", url.c_str()); });
 }
 
+// Scenes name these components; the linker keeps a library's registration
+// only for types the executable refers to.
+void RegisterSceneComponents() {
+    GameController::StaticType();
+    HotUpdateWnd::StaticType();
+    LogCat::StaticType();
+    RestartGameComponent::StaticType();
+    RestartLauncher::StaticType();
+}
+
 int Run(const AppOptions& options) {
     engine::MainThreadQueue::BindToCurrentThread();
+    RegisterSceneComponents();
     Configure(options);
     TerminalView view(stdout, isatty(STDOUT_FILENO) != 0, options.answer);
     view.Attach();

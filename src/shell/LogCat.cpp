@@ -83,7 +83,7 @@ void LogCat::CollectLog(const std::string& message, const std::string& stacktrac
     std::filesystem::create_directories(folder, error);
     if (error) return;
     const std::string record = "[时间]：" + FormatLocal(now, "%Y/%m/%d %H:%M:%S") + "\r\n" + "[类型]：" +
-                               engine::ToString(type) + "\r\n" + "[消息内容]：" + message + "\r\n" +
+                               (type == engine::LogType::Error ? "Error" : "Exception") + "\r\n" + "[消息内容]：" + message + "\r\n" +
                                "[异常信息]：" + stacktrace + "\r\n";
     CreateFile(folder, "log.txt", record);
 }
