@@ -99,7 +99,7 @@ TEST_F(TidepackTest, BuildsWhatTheShellReads) {
     const auto ui = engine::BundleContainer::FromBytes(ABRCDECODER::Decode((module("lobby") / "ui.bundle").string()));
     ASSERT_NE(ui.Find("Assets/Lobby/UI/Main.json"), nullptr);
     EXPECT_EQ(ui.Find("Assets/Lobby/UI/Main.json")->type, "template");
-    EXPECT_EQ(ui.Find("Assets/Lobby/UI/icon.png")->type, "bytes");
+    EXPECT_EQ(ui.Find("Assets/Lobby/UI/icon.png")->type, "sprite");
     EXPECT_EQ(ui.Find("Assets/Lobby/UI/icon.png")->bytes.size(), 6u);
     const auto scene = engine::BundleContainer::FromBytes(ABRCDECODER::Decode((module("fish") / "scene.bundle").string()));
     EXPECT_NE(scene.Find("Assets/Games/Fish/Scene.json"), nullptr);

@@ -116,7 +116,18 @@ std::string AssetType(const std::string& relative, const ordered_json& types) {
         return given->get<std::string>();
     }
     static const std::set<std::string> kText{".txt", ".json", ".lua", ".xml", ".csv", ".md"};
-    return kText.contains(Lower(fs::path(relative).extension().string())) ? "text" : "bytes";
+    static const std::map<std::string, std::string> kKinds{
+        {".prefab", "template"}, {".png", "sprite"}, {".jpg", "sprite"}, {".wav", "audio"}, {".ogg", "audio"},
+        {".mp3", "audio"},       {".ttf", "font"},   {".ttc", "font"},   {".otf", "font"},  {".mat", "material"}};
+    const fs::path file(relative);
+    const std::string extension = Lower(file.extension().string());
+    if (const auto kind = kKinds.find(extension); kind != kKinds.end()) return kind->second;
+    if (extension == ".asset") {
+        const std::string stem = file.stem().string();
+        if (stem.ends_with("_SkeletonData")) return "skeleton";
+        if (stem.ends_with("_Atlas")) return "atlas";
+    }
+    return kText.contains(extension) ? "text" : "bytes";
 }
 
 ordered_json ReadJsonObject(const fs::path& path) {
