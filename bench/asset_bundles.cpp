@@ -71,7 +71,7 @@ Fixture& Shared() {
     return fixture;
 }
 
-double asyncSeconds = 0, plainSeconds = 0, frameMilliseconds = 0;
+double asyncSeconds = 0, plainSeconds = 0, frameMilliseconds = 0, worstFrameMilliseconds = 0;
 
 void BM_AsyncChainLoad(benchmark::State& state) {
     auto& fixture = Shared();
@@ -83,17 +83,25 @@ void BM_AsyncChainLoad(benchmark::State& state) {
         auto load = AssetBundleManager::LoadAssetAsync<engine::TextAsset>("bench/a" + std::to_string(kBundles - 1) +
                                                                           ".bytes");
         while (!load.IsCompleted()) {
+            // Frames with nothing delivered from the workers only spin; they
+            // would dilute the figure.
+            const bool busy = engine::MainThreadQueue::Pending() > 0;
             const auto frameStart = Clock::now();
             fixture.scope.Step(0.001);
-            frameTotal += std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
-            ++frames;
+            const double spent = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+            if (busy) {
+                frameTotal += spent;
+                ++frames;
+                worstFrameMilliseconds = std::max(worstFrameMilliseconds, spent);
+            }
         }
         total += std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(load.GetResult());
     }
     asyncSeconds = total / static_cast<double>(state.iterations());
     frameMilliseconds = frames ? frameTotal / static_cast<double>(frames) : 0;
-    state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["busy_frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["worst_frame_ms"] = worstFrameMilliseconds;
 }
 BENCHMARK(BM_AsyncChainLoad)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -81,7 +81,7 @@ BENCHMARK(BM_InstantiateTemplate200)->UseManualTime()->Unit(benchmark::kMicrosec
 void BM_Frames1000EmptyUpdates(benchmark::State& state) {
     engine::EngineTestScope scope;
     for (int i = 0; i < kComponents / 10; ++i) {
-        auto go = engine::GameObject::Create("o" + std::to_string(i));
+        auto go = engine::GameObject::Create(std::string("o").append(std::to_string(i)));
         for (int k = 0; k < 10; ++k) go->AddComponent<EmptyUpdate>();
     }
     scope.Step();  // Start

@@ -45,12 +45,12 @@ void ReadExactly(int fd, std::uint8_t* into, std::size_t size, const std::string
 
 }  // namespace
 
-const char* const ABRCDECODER::C1STR = content_cipher::kMultiplierText;
-const char* const ABRCDECODER::C2STR = content_cipher::kAddendText;
-const char* const ABRCDECODER::FMTSTR = content_cipher::kBundleKeyTemplate;
+const std::string& ABRCDECODER::C1STR() { return content_cipher::MultiplierText(); }
+const std::string& ABRCDECODER::C2STR() { return content_cipher::AddendText(); }
+const std::string& ABRCDECODER::FMTSTR() { return content_cipher::BundleKeyTemplate(); }
 
 ABRCDECODER::Key ABRCDECODER::DeriveKey(std::uint64_t payloadLength, const Header& header) {
-    const std::string text = FillTemplate(FMTSTR, std::to_string(payloadLength));
+    const std::string text = FillTemplate(FMTSTR(), std::to_string(payloadLength));
     Key key{};
     unsigned int digestLength = 0;
     if (EVP_Digest(text.data(), text.size(), key.data(), &digestLength, EVP_md5(), nullptr) != 1 ||

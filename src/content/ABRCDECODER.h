@@ -17,9 +17,11 @@ public:
     using Header = std::array<std::uint8_t, kHeaderSize>;
     using Key = std::array<std::uint8_t, 16>;
 
-    static const char* const C1STR;   // multiplier (same as the script cipher's)
-    static const char* const C2STR;   // addend (same as the script cipher's)
-    static const char* const FMTSTR;  // key template with {0} and {1}
+    // The settings in force (see ContentCipherConstants.h): multiplier and
+    // addend (the script cipher's) and the key template with {0} and {1}.
+    static const std::string& C1STR();
+    static const std::string& C2STR();
+    static const std::string& FMTSTR();
 
     // Reads the file and returns its deciphered payload (file size − 16
     // bytes). Throws std::runtime_error when the file cannot be read or is

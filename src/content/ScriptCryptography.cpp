@@ -1,7 +1,6 @@
 #include "content/ScriptCryptography.h"
 
 #include <charconv>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -10,28 +9,28 @@
 namespace tideshell {
 namespace {
 
-std::uint32_t ParseConstant(const char* text) {
+std::uint32_t ParseConstant(const std::string& text) {
     std::uint32_t value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc{} || stop != end || value > 0xFFFF) {
-        throw std::logic_error(std::string("content cipher constant is not an unsigned 16-bit number: ") + text);
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || value > 0xFFFF) {
+        throw std::logic_error("content cipher constant is not an unsigned 16-bit number: " + text);
     }
     return value;
 }
 
 }  // namespace
 
-const char* const ScriptCryptography::C1STR = content_cipher::kMultiplierText;
-const char* const ScriptCryptography::C2STR = content_cipher::kAddendText;
+const std::string& ScriptCryptography::C1STR() { return content_cipher::MultiplierText(); }
+const std::string& ScriptCryptography::C2STR() { return content_cipher::AddendText(); }
 
 std::uint32_t ScriptCryptography::Multiplier() {
-    static const std::uint32_t value = ParseConstant(C1STR);
+    static const std::uint32_t value = ParseConstant(C1STR());
     return value;
 }
 
 std::uint32_t ScriptCryptography::Addend() {
-    static const std::uint32_t value = ParseConstant(C2STR);
+    static const std::uint32_t value = ParseConstant(C2STR());
     return value;
 }
 

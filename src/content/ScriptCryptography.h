@@ -4,6 +4,7 @@
 // byte. Pure functions of their input; any thread.
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "content/Common.h"
 
@@ -11,8 +12,9 @@ namespace tideshell {
 
 class ScriptCryptography {
 public:
-    static const char* const C1STR;  // multiplier
-    static const char* const C2STR;  // addend
+    // The multiplier and addend texts in force (see ContentCipherConstants.h).
+    static const std::string& C1STR();
+    static const std::string& C2STR();
 
     // Plain bytes of the same length.
     static Bytes DecryptBytes(std::span<const std::uint8_t> cipherBytes);

@@ -3,10 +3,16 @@
 namespace engine::detail {
 
 void ThrowFieldType(const char* expected, const nlohmann::json& value) {
+    // Appended piecewise: g++ 12 at -O3 warns falsely on "literal" + string.
     std::string got = value.type_name();
-    if (value.is_primitive()) got += " " + value.dump();
-    if (got.size() > 80) got = got.substr(0, 77) + "...";
-    throw FieldError(std::string("expected ") + expected + ", got " + got);
+    if (value.is_primitive()) got.append(" ").append(value.dump());
+    if (got.size() > 80) {
+        got.resize(77);
+        got.append("...");
+    }
+    std::string text = "expected ";
+    text.append(expected).append(", got ").append(got);
+    throw FieldError(text);
 }
 
 std::string PrefixFieldError(const std::string& where, const std::exception& e) {

@@ -6,6 +6,7 @@
 #include "lua/StringFileStream.h"
 #include "luabind/Luabind.h"
 #include "net/NetComponent.h"
+#include "shell/ShellExports.h"
 #include "shell/SysDefines.h"
 #include "tasks/GameAwaiter.h"
 #include "tasks/TimerCore.h"
@@ -91,7 +92,11 @@ void RegisterSysDefines(luabind::State& state) {
         .StaticProperty("PackageRootUrl", &SysDefines::PackageRootUrl)
         .StaticProperty("AssetBundleRootUrl", &SysDefines::AssetBundleRootUrl)
         .StaticProperty("AppSettingsUrl", &SysDefines::AppSettingsUrl)
-        .StaticField("GamePackage", &SysDefines::GamePackage);
+        .StaticField("GamePackage", &SysDefines::GamePackage)
+        .StaticField("WIDTH", &SysDefines::WIDTH)
+        .StaticField("HEIGHT", &SysDefines::HEIGHT)
+        .StaticField("Version", &SysDefines::Version)
+        .StaticField("ChannelCode", &SysDefines::ChannelCode);
 }
 
 void RegisterNet(luabind::State& state) {
@@ -128,6 +133,7 @@ void RegisterShellExports(luabind::State& state) {
     RegisterTimers(state);
     RegisterSysDefines(state);
     RegisterNet(state);
+    RegisterApplicationShellExports(state);
     Class<StringFileStream>(state, "HotPatch.StringFileStream")
         .StaticFunction("Write", &StringFileStream::Write)
         .StaticFunction("Read", &StringFileStream::Read);

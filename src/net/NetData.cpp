@@ -25,7 +25,7 @@ std::string HexDump(const std::uint8_t* bytes, int count) {
 }  // namespace
 
 NetData::NetData(asio::io_context& context)
-    : socket(context), recvBuffer(kReceiveBufferSize), netDataBuffer_(kReceiveBufferSize) {}
+    : socket(context), recvBuffer(kReceiveBufferSize), closeTimer(context), netDataBuffer_(kReceiveBufferSize) {}
 
 void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     if (length <= 0) return;

@@ -9,6 +9,7 @@
 // Shared ownership: every pending socket operation holds the NetData, so a
 // dropped connection stays alive until its late completions have finished.
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -74,6 +75,11 @@ public:
     std::int32_t cacheProtocolValidLength = 0;
     // False once the session dropped this NetData: late completions test it.
     std::atomic<bool> isCurrent{true};
+    // I/O thread only: a dropped connection still sending what was queued
+    // (closeAfterSend) and the bound on that wait; the socket is closed once.
+    bool closeAfterSend = false;
+    bool socketClosed = false;
+    asio::steady_timer closeTimer;
 
 private:
     // Counts every byte appended; the main thread skips the lock while it

@@ -16,6 +16,8 @@ namespace tideshell {
 
 namespace {
 
+constexpr int kCloseLingerSeconds = 5;
+
 // Standard output, as the socket's own diagnostics; one write per line so
 // lines of the I/O thread do not interleave with others.
 void PrintLine(const std::string& line) {
@@ -174,16 +176,22 @@ void NetSessionImpl::_onBeginSendCallback(const std::shared_ptr<NetData>& data, 
                                           std::size_t sent) {
     if (error) {
         data->MarkDisconnected("SOCKET[异步]发送数据异常：" + error.message());
+        if (data->closeAfterSend) _closeSocket(data, true);
         return;
     }
-    std::lock_guard lock(data->sendLock_);
-    data->isSending = false;
-    data->sendQueue.erase(data->sendQueue.begin(),
-                          data->sendQueue.begin() + static_cast<std::ptrdiff_t>(std::min(sent, data->sendQueue.size())));
-    if (data->isCurrent && !data->sendQueue.empty()) {
-        data->isSending = true;
-        _startSend(data);
+    {
+        std::lock_guard lock(data->sendLock_);
+        data->isSending = false;
+        data->sendQueue.erase(data->sendQueue.begin(),
+                              data->sendQueue.begin() +
+                                  static_cast<std::ptrdiff_t>(std::min(sent, data->sendQueue.size())));
+        if ((data->isCurrent || data->closeAfterSend) && !data->sendQueue.empty()) {
+            data->isSending = true;
+            _startSend(data);
+            return;
+        }
     }
+    if (data->closeAfterSend) _closeSocket(data, true);
 }
 
 void NetSessionImpl::Run() {
@@ -255,13 +263,37 @@ void NetSessionImpl::_disconnect() {
 
 void NetSessionImpl::_drop(const std::shared_ptr<NetData>& data, bool graceful) {
     data->isCurrent = false;
-    // The socket is closed on the I/O thread, where its completions run. A
-    // plain close lets the kernel go on sending what it already holds.
+    // The socket is closed on the I/O thread, where its completions run. An
+    // established connection first lets its queued bytes leave, for at most
+    // kCloseLingerSeconds, without blocking that thread; a plain close then
+    // lets the kernel go on sending what it already holds.
     asio::post(data->socket.get_executor(), [data, graceful] {
-        std::error_code error;
-        data->socket.close(error);
-        if (error && graceful) engine::Log::Warning("socket close error: " + error.message());
+        if (graceful) {
+            std::lock_guard lock(data->sendLock_);
+            if (!data->isSending && !data->sendQueue.empty()) {
+                data->isSending = true;
+                _startSend(data);
+            }
+            if (data->isSending) {
+                data->closeAfterSend = true;
+                data->closeTimer.expires_after(std::chrono::seconds(kCloseLingerSeconds));
+                data->closeTimer.async_wait([data](const std::error_code& error) {
+                    if (!error) _closeSocket(data, true);
+                });
+                return;
+            }
+        }
+        _closeSocket(data, graceful);
     });
+}
+
+void NetSessionImpl::_closeSocket(const std::shared_ptr<NetData>& data, bool graceful) {
+    if (data->socketClosed) return;
+    data->socketClosed = true;
+    data->closeTimer.cancel();
+    std::error_code error;
+    data->socket.close(error);
+    if (error && graceful) engine::Log::Warning("socket close error: " + error.message());
 }
 
 }  // namespace tideshell

@@ -55,8 +55,10 @@ private:
     static void _onBeginSendCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
                                      std::size_t sent);
     void _disconnect();
-    // Makes data no longer current and releases its socket on the I/O thread.
+    // Makes data no longer current and releases its socket on the I/O
+    // thread; graceful: once the queued bytes have left, at most 5 s later.
     static void _drop(const std::shared_ptr<NetData>& data, bool graceful);
+    static void _closeSocket(const std::shared_ptr<NetData>& data, bool graceful);
 
     std::shared_ptr<NetData> netData_;
     ConnectCallback connectNotifyCallback_;

@@ -23,8 +23,14 @@ public:
     static constexpr const char* kResourceUrlEnvironment = "TIDESHELL_RESOURCE_URL";
     static constexpr const char* kCaFileEnvironment = "TIDESHELL_CA_FILE";
 
+    // The design size the screen adaptation scales from.
+    static inline float WIDTH = 1920.0f;
+    static inline float HEIGHT = 1080.0f;
+    // The application's version code; set at start-up by the controller.
+    static inline std::int32_t Version = 0;
     static constexpr PlatformType Platform = PlatformType::Android;
     static inline ChannelType Channel = ChannelType::Android;
+    static inline std::int32_t ChannelCode = static_cast<std::int32_t>(ChannelType::Android);
     // The game package the scripts are entering or in; empty in the lobby.
     // Set by the scripts, read by LuaManager::Entry.
     static inline std::string GamePackage;

@@ -1,6 +1,7 @@
 #include "ui/UIWnd.h"
 
 #include "audio/AudioManager.h"
+#include "basic/AllocHelper.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Controls.h"
@@ -165,11 +166,11 @@ engine::Ref<engine::GameObject> UIWnd::GetGameObject(std::string_view name) cons
 engine::Ref<engine::Component> UIWnd::GetComponent(std::string_view componentTypeName, std::string_view name) const {
     auto go = GetGameObject(name);
     if (!go) return {};
-    try {
-        return go->GetComponent(componentTypeName);
-    } catch (const std::invalid_argument&) {
-        return {};
-    }
+    AllocHelper::TypeRef type = AllocHelper::GetType(componentTypeName);
+    if (!type.component) return {};
+    for (const auto& component : go->GetComponents())
+        if (type.component->IsInstance(*component)) return component;
+    return {};
 }
 
 template <class T>

@@ -228,5 +228,21 @@ TEST_F(AssetBundleManagerTest, DamagedBundleIsRecordedAsNoBundle) {
     EXPECT_EQ(log.Messages(engine::LogType::Error).size(), 1u);
 }
 
+TEST_F(AssetBundleManagerTest, DependencyMissingFromTheManifestFailsBeforeAnyRead) {
+    testkit::WriteFile(data_.path() / "broken" / "version.json",
+                       R"([{"name": "broken/a.bundle", "assets": ["broken/A.txt"],
+                            "dependencies": ["broken/gone.bundle"]}])");
+    auto manifest = AssetBundleManifest::LoadAsync("broken", true);
+    ASSERT_TRUE(testkit::PumpUntilCompleted(manifest));
+    EXPECT_THROW(AssetBundleManager::LoadText("broken/A.txt"), std::runtime_error);
+    auto async = AssetBundleManager::LoadAssetAsync<engine::TextAsset>("broken/A.txt");
+    ASSERT_TRUE(async.IsCompleted());
+    EXPECT_THROW(async.GetResult(), std::runtime_error);
+    EXPECT_TRUE(reads_.empty());
+    EXPECT_TRUE(AssetBundleManager::LoadingNames().empty());
+    // Unlisted assets yield nothing without an error.
+    EXPECT_FALSE(AssetBundleManager::LoadAsset<engine::TextAsset>("broken/none.txt"));
+}
+
 }  // namespace
 }  // namespace tideshell

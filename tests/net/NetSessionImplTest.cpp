@@ -108,6 +108,18 @@ TEST_F(NetSessionImplTest, BreakIsReportedOnceInTheNextRun) {
     EXPECT_EQ(session.CurrentNetData(), nullptr);
 }
 
+TEST_F(NetSessionImplTest, DisconnectLetsTheQueuedBytesLeaveFirst) {
+    std::optional<bool> result;
+    session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    // Far more than the kernel takes at once: most of it is still queued
+    // in the session when the connection is dropped.
+    ASSERT_TRUE(Send(EchoFrame(std::string(16 * 1024 * 1024, 'q'))));
+    session.Disconnect();
+    ASSERT_TRUE(RunUntil([&] { return server.Stats().protocolMessagesReceived == 1; }));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(NetSessionImplTest, BadAddressRaisesAfterDroppingTheEarlierConnection) {
     std::optional<bool> result;
     session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });

@@ -132,6 +132,25 @@ TEST_F(TidepackTest, RebuildIsByteIdentical) {
     EXPECT_EQ(TreeContent(out()), TreeContent(dir_.path() / "again"));
 }
 
+TEST_F(TidepackTest, CipherSettingsComeFromTheEnvironment) {
+    const std::string settings =
+        "TIDESHELL_CONTENT_CIPHER_MULTIPLIER=12345 TIDESHELL_CONTENT_CIPHER_ADDEND=777 "
+        "TIDESHELL_BUNDLE_KEY_TEMPLATE='deployment:{0}:{1}' ";
+    const fs::path other = dir_.path() / "other";
+    const std::string command = settings + TIDEPACK_EXECUTABLE + " build -q " + Quote(dir_.path() / "src") + " " +
+                                Quote(other) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const fs::path scripts = other / "res/assetbundles/android/lobby/scripts.bytes";
+    const fs::path bundle = other / "res/assetbundles/android/lobby/ui.bundle";
+    // This process runs with the defaults: the other deployment's content is not readable here.
+    EXPECT_NE(ReadFileBytes(scripts.string()), ReadFileBytes((module("lobby") / "scripts.bytes").string()));
+    EXPECT_THROW(engine::BundleContainer::FromBytes(ABRCDECODER::Decode(bundle.string())), std::exception);
+    // With the same settings, it is.
+    const std::string inspect = settings + TIDEPACK_EXECUTABLE + " inspect " + Quote(bundle) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(inspect.c_str()), 0);
+    EXPECT_NE(Tidepack("inspect " + Quote(bundle)).exitCode, 0);
+}
+
 TEST_F(TidepackTest, InspectDescribesEveryKind) {
     struct Case {
         fs::path file;

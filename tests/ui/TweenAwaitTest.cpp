@@ -8,23 +8,22 @@ namespace {
 
 class TweenAwaitTest : public testing_ui::UiTest {};
 
-GameAwaiter<> FadeIn(engine::Ref<engine::CanvasGroup> group, engine::TweenPtr& tween, bool& done) {
-    tween = engine::Tweens::DOFade(group, 1, 0.2f);
-    co_await AwaitTween(tween);
+GameAwaiter<> FadeIn(engine::Ref<engine::CanvasGroup> group, bool& done) {
+    co_await AwaitTween(engine::Tweens::DOFade(group, 1, 0.2f));
     done = true;
 }
 
-TEST_F(TweenAwaitTest, ResumesOnCompletionAndNeverAfterAKill) {
+TEST_F(TweenAwaitTest, CompletesWithTheTweenAndNeverAfterAKill) {
     auto group = engine::GameObject::CreateUI("panel")->AddComponent<engine::CanvasGroup>();
-    engine::TweenPtr first, second;
-    bool firstDone = false, secondDone = false;
-    auto a = FadeIn(group, first, firstDone);
+    bool done = false;
+    auto a = FadeIn(group, done);
     scope.StepFrames(10);
-    EXPECT_TRUE(firstDone);
-    auto b = FadeIn(group, second, secondDone);
-    second->Kill();
+    EXPECT_TRUE(done);
+    auto killed = engine::Tweens::DOFade(group, 0, 0.2f);
+    auto b = AwaitTween(killed);
+    killed->Kill();
     scope.StepFrames(10);
-    EXPECT_FALSE(secondDone);
+    EXPECT_FALSE(b.IsCompleted());
 }
 
 }  // namespace

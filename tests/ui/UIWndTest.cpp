@@ -111,24 +111,18 @@ TEST_F(UIWndTest, ClosingUnregistersFromTheManager) {
     EXPECT_FALSE(UIManager::Instance().FindWnd("w"));
 }
 
-GameAwaiter<> AwaitDelay(Ref<ProbeWnd> wnd, float seconds, bool& resumed) {
-    co_await wnd->Delay(seconds);
-    resumed = true;
-}
-
-TEST_F(UIWndTest, DelayResumesOnTimeAndDiesWithItsWindow) {
+TEST_F(UIWndTest, DelayCompletesOnTimeAndDiesWithItsWindow) {
     auto living = Window("living");
     auto closing = Window("closing");
     scope.Step();
-    bool livingResumed = false, closingResumed = false;
-    auto a = AwaitDelay(living, 1.0f, livingResumed);
-    auto b = AwaitDelay(closing, 1.0f, closingResumed);
+    auto a = living->Delay(1.0f);
+    auto b = closing->Delay(1.0f);
     scope.StepFrames(15);  // 0.5 s
     closing->Close();
     EXPECT_FALSE(closing->_timers.has_value());
     scope.StepFrames(30);
-    EXPECT_TRUE(livingResumed);
-    EXPECT_FALSE(closingResumed);
+    EXPECT_TRUE(a.IsCompleted());
+    EXPECT_FALSE(b.IsCompleted());
     EXPECT_TRUE(living->_timers.has_value() && living->_timers->empty());
 }
 

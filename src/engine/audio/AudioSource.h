@@ -12,9 +12,27 @@
 
 namespace engine {
 
+enum class AudioRolloffMode { Logarithmic = 0, Linear = 1, Custom = 2 };
+
 class AudioSource : public Behaviour {
     ENGINE_COMPONENT(AudioSource, Behaviour)
 public:
+    // Mixer routing and 3D settings: kept for designers and copies only.
+    struct Routing {
+        std::string outputAudioMixerGroup;
+        bool bypassEffects = false;
+        bool bypassListenerEffects = false;
+        bool bypassReverbZones = false;
+        float panStereo = 0;
+        float reverbZoneMix = 1;
+        float dopplerLevel = 1;
+        float spread = 0;
+        AudioRolloffMode rolloffMode = AudioRolloffMode::Logarithmic;
+        float minDistance = 1;
+        float maxDistance = 500;
+        bool operator==(const Routing&) const = default;
+    };
+
     AudioSource() = default;
 
     const AudioClipPtr& clip() const { return clip_; }
@@ -33,6 +51,8 @@ public:
     void SetSpatialBlend(float value) { spatialBlend_ = value; }
     int priority() const { return priority_; }
     void SetPriority(int value) { priority_ = value; }
+    const Routing& routing() const { return routing_; }
+    void SetRouting(Routing routing) { routing_ = std::move(routing); }
 
     // Nothing without a clip.
     void Play();
@@ -70,6 +90,7 @@ private:
     bool playOnAwake_ = true;
     float spatialBlend_ = 0;
     int priority_ = 128;
+    Routing routing_;
     bool playing_ = false;
     bool paused_ = false;
     float time_ = 0;

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <optional>
 
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
-#include "engine/WorkerPool.h"
 #include "engine/detail/ObjectAccess.h"
 
 namespace engine {
@@ -50,25 +47,9 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::span<const std::ui
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(std::vector<std::uint8_t> bytes) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
-    WorkerPool::Shared().Submit([request, bytes = std::move(bytes)] {
-        // Parsing runs here; only the registration and the callbacks need
-        // the main thread.
-        auto parsed = std::make_shared<std::optional<BundleContainer>>();
-        std::string failure;
-        try {
-            parsed->emplace(BundleContainer::FromBytes(bytes));
-        } catch (const BundleFormatError& e) {
-            failure = e.what();
-        }
-        MainThreadQueue::Post([request, parsed, failure] {
-            if (!*parsed) {
-                Log::Error("Failed to load the asset bundle from memory: " + failure);
-                request->Complete(nullptr);
-                return;
-            }
-            request->Complete(Register(std::move(**parsed)));
-        });
-    });
+    // Reading the container is one pass over bytes already in memory: a
+    // worker round trip costs more than it saves.
+    MainThreadQueue::Post([request, bytes = std::move(bytes)] { request->Complete(LoadFromMemory(bytes)); });
     return request;
 }
 

@@ -6,8 +6,8 @@
 // callers hold shared_ptr. Assets are created on first load and owned by
 // their bundle (the same object on every later load); Unload(true) tears
 // them down so handed-out Refs test as destroyed.
-// Threads: everything on the main thread; the asynchronous creation parses
-// on a worker and completes during a later MainThreadQueue::Drain.
+// Threads: everything on the main thread; the asynchronous creation
+// completes during a later MainThreadQueue::Drain.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,7 +59,7 @@ public:
     // A bundle from container bytes, or nullptr (logged as an error) when
     // they are no container.
     static std::shared_ptr<AssetBundle> LoadFromMemory(std::span<const std::uint8_t> bytes);
-    // The same, parsed on a worker; the request completes in a later frame.
+    // The same as a request completed in a later frame.
     static std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(std::vector<std::uint8_t> bytes);
     // Every bundle loaded and not unloaded, in loading order.
     static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();

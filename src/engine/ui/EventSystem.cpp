@@ -19,8 +19,11 @@ namespace {
 constexpr float kDoubleClickSeconds = 0.3f;
 constexpr int kTapPointerId = -100;  // injected taps use their own pointer state
 
-std::vector<EventSystem*>& EnabledSystems() {
-    static std::vector<EventSystem*> systems;
+// Weak handles: a system torn down without its OnDisable (a test reset)
+// just drops out.
+std::vector<Ref<EventSystem>>& EnabledSystems() {
+    static std::vector<Ref<EventSystem>> systems;
+    std::erase_if(systems, [](const Ref<EventSystem>& s) { return s.IsNull(); });
     return systems;
 }
 
@@ -73,12 +76,15 @@ void CollectHits(const GameObject& object, const Canvas* canvas, bool blocked, V
 
 Ref<EventSystem> EventSystem::current() {
     auto& systems = EnabledSystems();
-    return systems.empty() ? Ref<EventSystem>() : Ref<EventSystem>(systems.back());
+    return systems.empty() ? Ref<EventSystem>() : systems.back();
 }
 
-void EventSystem::OnEnable() { EnabledSystems().push_back(this); }
+void EventSystem::OnEnable() { EnabledSystems().push_back(Ref<EventSystem>(this)); }
 
-void EventSystem::OnDisable() { std::erase(EnabledSystems(), this); }
+void EventSystem::OnDisable() {
+    const void* key = static_cast<const Object*>(this);
+    std::erase_if(EnabledSystems(), [key](const Ref<EventSystem>& s) { return s.Key() == key; });
+}
 
 void EventSystem::InjectTap(Vector2 screenPoint) { PendingTaps().push_back(screenPoint); }
 

@@ -84,7 +84,6 @@ private:
 
     int pixelDragThreshold_ = 10;
     std::map<int, PointerEventData> pointers_;
-    std::map<int, bool> pressed_;
     Ref<GameObject> selected_;
 };
 

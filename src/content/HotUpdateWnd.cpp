@@ -1,0 +1,228 @@
+#include "content/HotUpdateWnd.h"
+
+#include <cmath>
+
+#include "content/AppSettings.h"
+#include "content/Common.h"
+#include "content/PackagesManager.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "locale/I18n.h"
+#include "lua/LuaManager.h"
+#include "shell/BasicDefine.h"
+#include "tasks/TimerCore.h"
+
+namespace tideshell {
+namespace {
+
+constexpr float kGlideSeconds = 0.3f;
+
+std::string Translated(const std::string& key, const HotUpdateWnd::Params& params) {
+    std::vector<FormatArg> args(params.begin(), params.end());
+    try {
+        return I18n::Translate(key, args);
+    } catch (const std::exception& e) {
+        engine::Log::Warning("translation of '" + key + "' failed: " + e.what());
+        return key;
+    }
+}
+
+float OutQuad(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
+
+}  // namespace
+
+void HotUpdateWnd::DescribeType(engine::ComponentTypeBuilder<HotUpdateWnd>& type) {
+    type.Field("startOnAwake", &HotUpdateWnd::startOnAwake);
+}
+
+void HotUpdateWnd::OnStart() {
+    if (startOnAwake) StartHotUpdate();
+}
+
+void HotUpdateWnd::StartHotUpdate() { _executeHotUpdateAsync(); }
+
+GameAwaiter<> HotUpdateWnd::_executeHotUpdateAsync() {
+    // The window may go away while a step is awaited; every resumption
+    // checks through a reference that notices.
+    engine::Ref<HotUpdateWnd> self(this);
+    ++bootRuns_;
+    set_progress(0.0f);
+    GameAwaiter<bool> settings = _loadAppsettingAsync();
+    const bool settingsLoaded = co_await settings;
+    if (!self) co_return;
+    if (!settingsLoaded) {
+        _setText("Network connection failed", {});
+        open_messagebox_for_retry("Network connection failed", {});
+        co_return;
+    }
+    GameAwaiter<bool> versionCheck = _testAppNeedUpdate();
+    if (co_await versionCheck) co_return;
+    for (const char* package : {PackagesManager::LANGUAGES_PKG_FILENAME, PackagesManager::TABLES_PKG_FILENAME}) {
+        if (!self) co_return;
+        _setText("Loading: {0}", {package});
+        // A named awaiter: g++ 12 mishandles a temporary chosen by ?: under co_await.
+        GameAwaiter<bool> load = std::string_view(package) == PackagesManager::LANGUAGES_PKG_FILENAME
+                                     ? PackagesManager::LoadLanguagesAsync()
+                                     : PackagesManager::LoadTablesAsync();
+        const bool loaded = co_await load;
+        if (!self) co_return;
+        if (!loaded) {
+            _setText("Download data package failed: {0}", {package});
+            open_messagebox_for_retry("Download data package failed: {0}", {package});
+            co_return;
+        }
+    }
+    if (!BasicDefine::ENABLE_HOT()) {
+        on_update_complete();
+        co_return;
+    }
+    bool isFromCache = false;
+    _actor = AssetBundleUpdateActor::Create("Lobby", isFromCache);
+    completedSubscription_ = _actor->completed.Subscribe([self] {
+        if (auto wnd = self.Get()) wnd->on_update_complete();
+    });
+    _actor->Start();
+}
+
+GameAwaiter<bool> HotUpdateWnd::_loadAppsettingAsync() {
+    _setText("Loading configuration", {});
+    GameAwaiter<bool> load = AppSettings::LoadAsync();
+    co_return co_await load;
+}
+
+GameAwaiter<bool> HotUpdateWnd::_testAppNeedUpdate() {
+    if (Common::GetVersionCode() >= AppSettings::AllowMinVersion()) co_return false;
+    const std::string url = AppSettings::AppDownloadUrl().value_or("");
+    open_messagebox_for_update(
+        [url] {
+            if (!url.empty()) engine::Application::OpenURL(url);
+            Common::QuitGame();
+        },
+        url.empty() ? "Exit game" : "Go to update", "The current game version is too low", {});
+    co_return true;
+}
+
+void HotUpdateWnd::on_update_complete() {
+    auto actor = std::exchange(_actor, nullptr);
+    if (actor) actor->completed.Unsubscribe(completedSubscription_);
+    if (actor && actor->result != true) {
+        const Params params = actor->showTextParams.value_or(Params{});
+        _setText(actor->showTextKey, params);
+        open_messagebox_for_retry(actor->showTextKey, params);
+        return;
+    }
+    _setText("Entering game", {});
+    on_finish();
+}
+
+GameAwaiter<> HotUpdateWnd::on_finish() {
+    engine::Ref<HotUpdateWnd> self(this);
+    set_progress(1.0f);
+    co_await Delay(0.3f);
+    if (!self) co_return;
+    _tweener.reset();
+    SetBar(100.0f);
+    co_await Delay(0.0f);
+    if (!self) co_return;
+    handedOver_ = true;
+    LuaManager::Init();
+}
+
+void HotUpdateWnd::OnUpdate() {
+    if (_tweener) {
+        const float t = std::min(1.0f, (engine::Time::time() - _tweener->startTime) / kGlideSeconds);
+        SetBar(_tweener->from + (_tweener->to - _tweener->from) * OutQuad(t));
+        if (t >= 1.0f) _tweener.reset();
+    }
+    if (!_actor) return;
+    set_progress(_actor->progress.value_or(0.0f));
+    if (_actor->isShowTextChanged) {
+        _setText(_actor->showTextKey, _actor->showTextParams.value_or(Params{}));
+        _actor->isShowTextChanged = false;
+    }
+}
+
+void HotUpdateWnd::set_progress(float value) {
+    _tweener.reset();
+    const float target = value * 100.0f;
+    if (sliderValue_ > target) {
+        SetBar(target);
+        return;
+    }
+    _tweener = Glide{sliderValue_, target, engine::Time::time()};
+}
+
+void HotUpdateWnd::SetBar(float value) {
+    sliderValue_ = std::clamp(value, 0.0f, 100.0f);
+    percentText_ = PercentText(sliderValue_);
+}
+
+std::string HotUpdateWnd::PercentText(float value) {
+    return std::to_string(static_cast<long long>(std::nearbyint(value))) + "%";
+}
+
+void HotUpdateWnd::_setText(const std::string& lankey, const Params& lanparams) {
+    if (lankey.empty()) return;
+    tipKey_ = lankey;
+    tipParams_ = lanparams;
+    engine::Log::Info(Translated(lankey, lanparams));
+}
+
+std::string HotUpdateWnd::tipText() const { return tipKey_.empty() ? "" : Translated(tipKey_, tipParams_); }
+
+void HotUpdateWnd::open_messagebox_for_retry(const std::string& lanKey, const Params& args) {
+    dialog_.messageKey = lanKey;
+    dialog_.messageParams = args;
+    dialog_.cancelVisible = true;
+    dialog_.cancelCaptionKey = "Exit";
+    dialog_.okCaptionKey = "Retry";
+    engine::Ref<HotUpdateWnd> self(this);
+    _clickOkCallback = [self] {
+        // Hidden before the new run: a run that fails at once opens the
+        // dialog again, which must stay open.
+        if (auto wnd = self.Get()) {
+            wnd->open_messagebox_play_animation(false);
+            wnd->_executeHotUpdateAsync();
+        }
+    };
+    _clickCancelCallback = [self] {
+        Common::QuitGame();
+        if (auto wnd = self.Get()) wnd->open_messagebox_play_animation(false);
+    };
+    try_register_callback();
+    open_messagebox_play_animation(true);
+}
+
+void HotUpdateWnd::open_messagebox_for_update(std::function<void()> callback, const std::string& buttonText,
+                                              const std::string& lanKey, const Params& args) {
+    dialog_.messageKey = lanKey;
+    dialog_.messageParams = args;
+    dialog_.cancelVisible = false;
+    dialog_.okCaptionKey = buttonText;
+    engine::Ref<HotUpdateWnd> self(this);
+    _clickOkCallback = [self, callback = std::move(callback)] {
+        if (callback) callback();
+        if (auto wnd = self.Get()) wnd->open_messagebox_play_animation(false);
+    };
+    _clickCancelCallback = nullptr;
+    try_register_callback();
+    open_messagebox_play_animation(true);
+}
+
+void HotUpdateWnd::open_messagebox_play_animation(bool isOpen) { dialog_.open = isOpen; }
+
+void HotUpdateWnd::try_register_callback() { _hasRegisterCallback = true; }
+
+void HotUpdateWnd::ClickOk() {
+    if (!dialog_.open || !_hasRegisterCallback) return;
+    // Looked up at click time: reopening the dialog changes the action.
+    if (auto action = _clickOkCallback) action();
+}
+
+void HotUpdateWnd::ClickCancel() {
+    if (!dialog_.open || !dialog_.cancelVisible || !_hasRegisterCallback) return;
+    if (auto action = _clickCancelCallback) action();
+}
+
+}  // namespace tideshell

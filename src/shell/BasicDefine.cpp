@@ -1,0 +1,30 @@
+#include "shell/BasicDefine.h"
+
+#include "basic/CObjectPool.h"
+#include "engine/Log.h"
+#include "shell/LogCat.h"
+
+namespace tideshell {
+
+void BasicDefine::Init(bool isEditor, PlatformType platform, bool enableLog, bool enableHot) {
+    editor_ = isEditor;
+    android_ = platform == PlatformType::Android;
+    iphone_ = platform == PlatformType::IOS;
+    window_ = platform == PlatformType::Windows;
+    mac_ = false;
+    enableHot_ = !editor_ || enableHot;
+    mobile_ = !editor_ && (android_ || iphone_);
+    mobileAndroid_ = !editor_ && android_;
+    mobileIphone_ = !editor_ && iphone_;
+    enableLog_ = enableLog;
+    engine::Log::SetConsoleEnabled(enableLog_);
+    PoolChecks::SetStrict(editor_);
+    if (enableLog_) LogCat::Init();
+}
+
+void BasicDefine::Reset() {
+    editor_ = android_ = iphone_ = window_ = mac_ = mobile_ = mobileAndroid_ = mobileIphone_ = enableLog_ =
+        enableHot_ = false;
+}
+
+}  // namespace tideshell

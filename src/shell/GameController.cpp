@@ -1,0 +1,185 @@
+#include "shell/GameController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "content/Common.h"
+#include "locale/LocaleSelector.h"
+#include "locale/SystemLanguage.h"
+#include "lua/LuaManager.h"
+#include "net/NetComponent.h"
+#include "shell/AndroidSide.h"
+#include "shell/BasicDefine.h"
+#include "shell/SysDefines.h"
+#include "tasks/TimerCore.h"
+#include "ui/UIManager.h"
+
+namespace tideshell {
+namespace {
+
+engine::Transform* FindDescendant(engine::Transform& root, std::string_view name) {
+    for (int i = 0; i < root.childCount(); ++i) {
+        engine::Transform& child = root.ChildAt(i);
+        if (child.owner().name() == name) return &child;
+        if (auto* found = FindDescendant(child, name)) return found;
+    }
+    return nullptr;
+}
+
+std::string FailureJson(const std::string& message) {
+    return nlohmann::json{{"success", false}, {"errmessage", message}}.dump();
+}
+
+// "<name> <json>": false for a text without a blank.
+bool SplitContent(const std::string& content, std::string& name, std::string& json) {
+    const auto blank = content.find(' ');
+    if (blank == std::string::npos) return false;
+    name = content.substr(0, blank);
+    json = content.substr(blank + 1);
+    return true;
+}
+
+}  // namespace
+
+void GameController::DescribeType(engine::ComponentTypeBuilder<GameController>& type) {
+    type.Field("enableHotUpdate", &GameController::enableHotUpdate)
+        .Field("enableLog", &GameController::enableLog)
+        .Message("OnSdkCommandAck", &GameController::OnSdkCommandAck)
+        .Message("OnSdkCommandNtf", &GameController::OnSdkCommandNtf);
+}
+
+void GameController::Awake() {
+    if (Instance && Instance.Get() != this) {
+        engine::Destroy(gameObject());
+        return;
+    }
+    Instance = engine::Ref<GameController>(this);
+    engine::DontDestroyOnLoad(gameObject());
+    Init();
+}
+
+void GameController::OnDestroy() {
+    if (Instance.Get() == this) Instance = {};
+    if (!driverHook_.active()) return;
+    driverHook_.Reset();
+    // Without a controller the timers still have to run (the restart scene
+    // relies on them), so the frame loop takes the call back.
+    TimerCore::AttachToFrameLoop();
+}
+
+void GameController::Init() {
+    auto& net = NetComponent::Instance();
+    net.ClearEvents();
+    net.RecvNtfEvent.Subscribe([](const std::string& protoName, NetComponent::Payload buffer) {
+        if (auto bridge = LuaManager::Bridge()) bridge->OnRecvNotifyData(protoName, buffer);
+    });
+    net.NetErrorEvent.Subscribe([](const std::string& errmessage) {
+        if (auto bridge = LuaManager::Bridge()) bridge->OnNetError(errmessage);
+    });
+    net.NetReconnectEvent.Subscribe([](int action) {
+        if (auto bridge = LuaManager::Bridge()) bridge->OnNetReconnect(action);
+    });
+    SysDefines::Version = GetVersionCode();
+    engine::Application::SetTargetFrameRate(30);
+    engine::Input::SetMultiTouchEnabled(true);
+    engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
+    BasicDefine::Init(false, PlatformType::Android, enableLog, enableHotUpdate);
+    engine::Log::Info("SystemLanguage:" + engine::Application::systemLanguage());
+    LocaleSelector::Reload();
+    // The controller drives the timers from here on, right after the
+    // network, so the order of the two is fixed in one place.
+    TimerCore::DetachFromFrameLoop();
+    driverHook_ = engine::FrameLoop::AddSystemHook("GameController", [] {
+        if (auto controller = Instance.Get()) controller->FrameDriver();
+    });
+}
+
+void GameController::FrameDriver() {
+    NetComponent::Instance().Run();
+    TimerCore::Run();
+    if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) OnEscape();
+}
+
+void GameController::OnEscape() {
+    // The topmost window of layers 4 to 7 takes the key; one that does not
+    // close on it swallows it.
+    if (auto wnd = UIManager::Instance().TopmostBackKeyWindow()) {
+        if (wnd->EscapeClose()) wnd->Close();
+        return;
+    }
+    if (auto bridge = LuaManager::Bridge()) bridge->OnEscapeLogic();
+}
+
+engine::Ref<engine::RectTransform> GameController::ThisT() {
+    if (!thisT_) thisT_ = gameObject()->GetComponent<engine::RectTransform>();
+    return thisT_;
+}
+
+engine::Ref<engine::RectTransform> GameController::UIParent() { return CachedChild(uiParent_, "UIParent"); }
+engine::Ref<engine::RectTransform> GameController::EffectUp() { return CachedChild(effectUp_, "EffectUp"); }
+engine::Ref<engine::RectTransform> GameController::EffectDown() { return CachedChild(effectDown_, "EffectDown"); }
+
+engine::Ref<engine::RectTransform> GameController::CachedChild(engine::Ref<engine::RectTransform>& cache,
+                                                               std::string_view childName) {
+    if (!cache) {
+        if (auto* found = FindDescendant(owner().transformRef(), childName))
+            cache = found->owner().GetComponent<engine::RectTransform>();
+    }
+    return cache;
+}
+
+void GameController::DoQuitScene() {
+    if (auto host = LuaManager::Instance.Get()) host->DoQuitRoom();
+}
+
+void GameController::DoQuitGame() { engine::Application::Quit(0); }
+
+int GameController::GetVersionCode() { return Common::GetVersionCode(engine::Application::version()); }
+
+void GameController::SendSdkCommandReq(const std::string& commandReq, const std::string& jsonContent,
+                                       std::function<void(const std::string&)> callback) {
+    const std::string json = jsonContent.empty() ? "{}" : jsonContent;
+    AndroidSide* side = AndroidSide::Current();
+    if (!side) {
+        if (callback) callback(FailureJson(kNoSdkPlatformMessage));
+        return;
+    }
+    try {
+        side->SendCommandReq(commandReq, json);
+    } catch (const std::exception& e) {
+        if (callback) callback(FailureJson(std::string(kAndroidCallFailurePrefix) + e.what()));
+        return;
+    }
+    if (!callback) return;
+    const std::string stem = commandReq.size() >= 3 ? commandReq.substr(0, commandReq.size() - 3) : "";
+    sdkCommandList.push_back({stem + "Ack", std::move(callback)});
+}
+
+void GameController::OnSdkCommandAck(const std::string& content) {
+    std::string name, json;
+    if (!SplitContent(content, name, json)) {
+        engine::Log::Warning("SDK answer without a command name dropped");
+        return;
+    }
+    for (auto it = sdkCommandList.begin(); it != sdkCommandList.end(); ++it) {
+        if (it->CommandAck != name) continue;
+        auto callback = std::move(it->Callback);
+        sdkCommandList.erase(it);
+        if (callback) callback(json);
+        return;
+    }
+}
+
+void GameController::OnSdkCommandNtf(const std::string& content) {
+    std::string name, json;
+    if (!SplitContent(content, name, json)) {
+        engine::Log::Warning("SDK notification without a command name dropped");
+        return;
+    }
+    if (auto bridge = LuaManager::Bridge()) bridge->OnSdkCommandNtf(name, json);
+}
+
+}  // namespace tideshell

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "basic/CObjectPool.h"
+#include "engine/Application.h"
+#include "engine/EngineTestScope.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/MainThreadQueue.h"
+#include "lua/LuaManager.h"
+#include "net/NetComponent.h"
+#include "shell/AndroidSide.h"
+#include "shell/BasicDefine.h"
+#include "shell/GameController.h"
+#include "shell/LogCat.h"
+#include "shell/SysDefines.h"
+#include "tasks/TimerCore.h"
+#include "ui/UIManager.h"
+#include "ui/UIWnd.h"
+
+namespace tideshell {
+namespace {
+
+struct RecordingBridge final : LuaBridge {
+    std::vector<std::string> calls;
+    std::string GetLanguageValue(const std::string& key) override { return key; }
+    void OnEscapeLogic() override { calls.push_back("escape"); }
+    void OnRecvNotifyData(const std::string& name, std::span<const std::uint8_t>) override { calls.push_back("ntf " + name); }
+    void OnNetError(const std::string& message) override { calls.push_back("error " + message); }
+    void OnNetReconnect(std::int32_t action) override { calls.push_back("reconnect " + std::to_string(action)); }
+    void OnClickHandlerNotFound(const std::string&, const std::string&) override {}
+    void OnSdkCommandNtf(const std::string& command, const std::string& json) override {
+        calls.push_back("sdk " + command + " " + json);
+    }
+};
+
+struct StandInAndroid final : AndroidSide {
+    std::vector<std::pair<std::string, std::string>> sent;
+    bool fail = false;
+    void SendCommandReq(const std::string& command, const std::string& json) override {
+        if (fail) throw std::runtime_error("no activity");
+        sent.emplace_back(command, json);
+    }
+};
+
+class ClosableWnd : public UIWnd {
+    ENGINE_COMPONENT(ClosableWnd, UIWnd)
+public:
+    int layer = 4;
+    bool escapeClose = true;
+    int OrderInLayer() const override { return layer; }
+    bool EscapeClose() const override { return escapeClose; }
+    bool AllowOnlyOneInstance() const override { return false; }
+};
+
+class GameControllerTest : public ::testing::Test {
+protected:
+    GameControllerTest() {
+        TimerCore::Reset();
+        engine::Application::SetVersion("2.0.105");
+        canvas = engine::GameObject::CreateUI("Canvas");
+        engine::GameObject::CreateUI("UIParent", canvas->transform());
+        controller = canvas->AddComponent<GameController>();
+        LuaManager::bridge_ = bridge;
+    }
+    ~GameControllerTest() override {
+        LuaManager::bridge_.reset();
+        AndroidSide::Install(nullptr);
+        UIManager::DestroyInstance();
+        NetComponent::DestroyInstance();
+        BasicDefine::Reset();
+        LogCat::SetNowSource(nullptr);
+    }
+
+    engine::EngineTestScope engine;
+    std::shared_ptr<RecordingBridge> bridge = std::make_shared<RecordingBridge>();
+    engine::Ref<engine::GameObject> canvas;
+    engine::Ref<GameController> controller;
+};
+
+TEST_F(GameControllerTest, StartUpFixesVersionFlagsAndFrameSettings) {
+    EXPECT_EQ(GameController::Instance.Get(), controller.Get());
+    EXPECT_EQ(SysDefines::Version, 105);
+    EXPECT_EQ(engine::Application::targetFrameRate(), 30);
+    EXPECT_TRUE(engine::Input::multiTouchEnabled());
+    EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kNeverSleep);
+    EXPECT_TRUE(BasicDefine::ANDROID() && BasicDefine::MOBILE() && BasicDefine::MOBILE_ANDROID());
+    EXPECT_TRUE(BasicDefine::ENABLE_HOT() && BasicDefine::ENABLE_LOG());
+    EXPECT_FALSE(BasicDefine::EDITOR() || BasicDefine::IPHONE() || BasicDefine::MAC());
+    EXPECT_TRUE(LogCat::Instance);
+    EXPECT_EQ(controller->UIParent()->owner().name(), "UIParent");
+
+    // A second controller (the start-up scene loaded again) removes itself.
+    auto again = engine::GameObject::CreateUI("Canvas2")->AddComponent<GameController>();
+    engine.Step();
+    EXPECT_EQ(GameController::Instance.Get(), controller.Get());
+    EXPECT_FALSE(engine::GameObject::Find("Canvas2"));
+}
+
+TEST(BasicDefineTest, EditorDecidesHotUpdateAndMobileFlags) {
+    struct Case {
+        bool editor;
+        PlatformType platform;
+        bool enableHot;
+        bool hot, mobile, iphone;
+    };
+    for (const Case& c : {Case{true, PlatformType::IOS, false, false, false, false},
+                          Case{true, PlatformType::Android, true, true, false, false},
+                          Case{false, PlatformType::IOS, false, true, true, true},
+                          Case{false, PlatformType::Windows, false, true, false, false}}) {
+        BasicDefine::Init(c.editor, c.platform, false, c.enableHot);
+        EXPECT_EQ(BasicDefine::ENABLE_HOT(), c.hot);
+        EXPECT_EQ(BasicDefine::MOBILE(), c.mobile);
+        EXPECT_EQ(BasicDefine::MOBILE_IPHONE(), c.iphone);
+        EXPECT_EQ(BasicDefine::WINDOW(), c.platform == PlatformType::Windows);
+        EXPECT_EQ(PoolChecks::Strict(), c.editor);
+    }
+    BasicDefine::Reset();
+}
+
+TEST_F(GameControllerTest, SdkAnswersServeTheOldestRequestOfTheirName) {
+    auto android = std::make_shared<StandInAndroid>();
+    AndroidSide::Install(android);
+    std::vector<std::string> answers;
+    controller->SendSdkCommandReq("PayReq", R"({"id":1})", [&](const std::string& json) { answers.push_back("first " + json); });
+    controller->SendSdkCommandReq("PayReq", "", [&](const std::string& json) { answers.push_back("second " + json); });
+    controller->SendSdkCommandReq("ShareReq", "{}", nullptr);
+    ASSERT_EQ(android->sent.size(), 3u);
+    EXPECT_EQ(android->sent[1].second, "{}");
+    EXPECT_EQ(controller->sdkCommandList.size(), 2u);
+
+    // Delivered the way the Android side does it: by object name, on the main thread.
+    engine::GameObject::PostMessage("Canvas", "OnSdkCommandAck", "ShareAck {}");
+    engine::GameObject::PostMessage("Canvas", "OnSdkCommandAck", "PayAck");
+    engine::GameObject::PostMessage("Canvas", "OnSdkCommandAck", R"(PayAck {"ok":1})");
+    engine::GameObject::PostMessage("Canvas", "OnSdkCommandAck", R"(PayAck {"ok":2})");
+    engine::GameObject::PostMessage("Canvas", "OnSdkCommandNtf", R"(LoginNtf {"user":"a b"})");
+    engine::MainThreadQueue::Drain();
+    EXPECT_EQ(answers, (std::vector<std::string>{R"(first {"ok":1})", R"(second {"ok":2})"}));
+    EXPECT_TRUE(controller->sdkCommandList.empty());
+    EXPECT_EQ(bridge->calls, std::vector<std::string>{R"(sdk LoginNtf {"user":"a b"})"});
+}
+
+TEST_F(GameControllerTest, SdkRequestsThatCannotBeMadeAnswerAFailureAtOnce) {
+    std::string answer;
+    controller->SendSdkCommandReq("PayReq", "{}", [&](const std::string& json) { answer = json; });
+    EXPECT_EQ(answer, R"({"errmessage":"该平台不支持与sdk的交互逻辑","success":false})");
+    auto android = std::make_shared<StandInAndroid>();
+    android->fail = true;
+    AndroidSide::Install(android);
+    controller->SendSdkCommandReq("PayReq", "{}", [&](const std::string& json) { answer = json; });
+    EXPECT_EQ(answer, R"({"errmessage":"Android接口调用异常:no activity","success":false})");
+    EXPECT_TRUE(controller->sdkCommandList.empty());
+}
+
+TEST_F(GameControllerTest, BackKeyGoesToTheTopmostWindowOfLayersFourToSevenOrToTheScripts) {
+    auto open = [&](const std::string& id, int layer, bool escapeClose) {
+        auto object = engine::GameObject::CreateUI(id, controller->UIParent());
+        auto wnd = object->AddComponent<ClosableWnd>();
+        wnd->layer = layer;
+        wnd->escapeClose = escapeClose;
+        UIManager::Instance().Add(id, wnd);
+        return wnd;
+    };
+    auto press = [&] {
+        engine::Input::InjectKeyDown(engine::KeyCode::Escape);
+        engine.Step();
+        engine::Input::InjectKeyUp(engine::KeyCode::Escape);
+        engine.Step();
+    };
+    open("hint", 8, true);
+    open("background", 3, true);
+    engine.Step();
+    press();
+    EXPECT_EQ(bridge->calls, std::vector<std::string>{"escape"});
+
+    auto normal = open("normal", 4, true);
+    auto box = open("box", 7, false);
+    engine.Step();
+    press();
+    // Closed windows are gone after their frame.
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(bridge->calls.size(), 1u);
+
+    box->escapeClose = true;
+    press();
+    EXPECT_FALSE(box);
+    ASSERT_TRUE(normal);
+    press();
+    EXPECT_FALSE(normal);
+    press();
+    EXPECT_EQ(bridge->calls, (std::vector<std::string>{"escape", "escape"}));
+}
+
+}  // namespace
+}  // namespace tideshell
