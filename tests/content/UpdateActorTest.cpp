@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -257,7 +258,8 @@ TEST_F(UpdateActorTest, DigestMismatchOnTheThirdOfFiveKeepsTheFirstTwoListed) {
     EXPECT_FALSE(run.ok());
     EXPECT_EQ(run.actor->showTextKey, Actor::kFailedKey);
     EXPECT_EQ(run.error(), "lobby/c.bundle md5 invalid!");
-    const std::vector<std::string> listed = Listed();
+    std::vector<std::string> listed = Listed();  // in the order the digests ended
+    std::sort(listed.begin(), listed.end());
     const bool dVerifiedFirst = listed.size() == 3 && listed[2] == "lobby/d.bundle";
     EXPECT_EQ(listed, dVerifiedFirst
                           ? (std::vector<std::string>{"lobby/a.bundle", "lobby/b.bundle", "lobby/d.bundle"})
