@@ -32,14 +32,6 @@ float OutQuad(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
 
 }  // namespace
 
-void HotUpdateWnd::DescribeType(engine::ComponentTypeBuilder<HotUpdateWnd>& type) {
-    type.Field("startOnAwake", &HotUpdateWnd::startOnAwake);
-}
-
-void HotUpdateWnd::OnStart() {
-    if (startOnAwake) StartHotUpdate();
-}
-
 void HotUpdateWnd::StartHotUpdate() { _executeHotUpdateAsync(); }
 
 GameAwaiter<> HotUpdateWnd::_executeHotUpdateAsync() {

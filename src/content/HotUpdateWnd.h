@@ -37,14 +37,9 @@ public:
         std::string cancelCaptionKey;
     };
 
-    static void DescribeType(engine::ComponentTypeBuilder<HotUpdateWnd>& type);
-
     // The back key never closes the boot window.
     bool EscapeClose() const override { return false; }
     int OrderInLayer() const override { return 5; }
-    // Starts the boot at the first frame (scenes without an opening).
-    bool startOnAwake = false;
-
     void StartHotUpdate();
 
     // Status line: the key and parameters shown, and their translation.
@@ -83,7 +78,6 @@ public:
     static std::string PercentText(float value);
 
 protected:
-    void OnStart() override;
     void OnUpdate() override;
 
 private:

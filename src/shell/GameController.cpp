@@ -87,7 +87,7 @@ void GameController::Init() {
     engine::Input::SetMultiTouchEnabled(true);
     engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
     BasicDefine::Init(false, PlatformType::Android, enableLog, enableHotUpdate);
-    engine::Log::Info("SystemLanguage:" + engine::Application::systemLanguage());
+    engine::Log::Info("SystemLanguage:" + std::string(LanguageName(LocaleSelector::DeviceLanguage())));
     LocaleSelector::Reload();
     // The controller drives the timers from here on, right after the
     // network, so the order of the two is fixed in one place.
