@@ -34,11 +34,11 @@ TEST(HotUpdateWndTest, BarGlidesUpButJumpsDown) {
     EXPECT_LT(wnd->sliderValue(), 60.0f);
     engine.StepFrames(10, 0.05);
     EXPECT_FLOAT_EQ(wnd->sliderValue(), 60.0f);
-    EXPECT_EQ(wnd->percentText(), "60%");
+    EXPECT_EQ(wnd->shownPercent(), "60%");
     // A new run reports 0: the bar jumps back at once.
     wnd->set_progress(0.0f);
     EXPECT_FLOAT_EQ(wnd->sliderValue(), 0.0f);
-    EXPECT_EQ(wnd->percentText(), "0%");
+    EXPECT_EQ(wnd->shownPercent(), "0%");
     UIManager::DestroyInstance();
 }
 
@@ -50,6 +50,46 @@ TEST(HotUpdateWndTest, StatusKeepsItsLastTextWhenGivenNone) {
     wnd->_setText("", {});
     EXPECT_EQ(wnd->tipKey(), "Loading: {0}");
     EXPECT_EQ(wnd->tipText(), "Loading: tables.pkg");
+    UIManager::DestroyInstance();
+    LocaleSelector::Reset();
+}
+
+TEST(HotUpdateWndTest, DialogControlsFollowTheRetryAndUpdateForms) {
+    engine::EngineTestScope engine;
+    LocaleSelector::Reload();
+    auto root = engine::GameObject::CreateUI("HotUpdateWnd");
+    auto label = [](const std::string& name, const engine::Ref<engine::Transform>& parent) {
+        auto object = engine::GameObject::CreateUI(name, parent);
+        object->AddComponent<engine::Text>();
+        return object->AddComponent<TextI18n>();
+    };
+    auto box = engine::GameObject::CreateUI("messagebox", root->transform());
+    auto panel = engine::GameObject::CreateUI("panel", box->transform());
+    auto content = label("content", engine::GameObject::CreateUI("back", panel->transform())->transform());
+    auto buttons = engine::GameObject::CreateUI("buttons", panel->transform());
+    auto cancel = engine::GameObject::CreateUI("cancel", buttons->transform());
+    auto cancelText = label("txt", cancel->transform());
+    auto okText = label("txt", engine::GameObject::CreateUI("ok", buttons->transform())->transform());
+    auto wnd = root->AddComponent<HotUpdateWnd>();
+    wnd->messagebox = box;
+    engine.Step();
+
+    wnd->open_messagebox_for_retry("Download data package failed: {0}", {"tables.pkg"});
+    EXPECT_TRUE(box->activeSelf());
+    EXPECT_TRUE(cancel->activeSelf());
+    EXPECT_EQ(content->lanKey(), "Download data package failed: {0}");
+    EXPECT_EQ(okText->lanKey(), "Retry");
+    EXPECT_EQ(cancelText->lanKey(), "Exit");
+
+    bool pressed = false;
+    wnd->open_messagebox_for_update([&] { pressed = true; }, "Exit game", "The current game version is too low", {});
+    EXPECT_FALSE(cancel->activeSelf());
+    EXPECT_EQ(okText->lanKey(), "Exit game");
+    wnd->ClickCancel();  // hidden: nothing happens
+    EXPECT_FALSE(pressed);
+    wnd->ClickOk();
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(box->activeSelf());
     UIManager::DestroyInstance();
     LocaleSelector::Reset();
 }
