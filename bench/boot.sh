@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Boot with all content current: process start to the Lua start hook, minus the boot window's designed
-# 0.3 s wait before the hand-over, and the peak memory of that run; then the main thread's cost per frame
+# Boot with all content current: process start to the Lua start hook, minus the designed waits (the
+# start-up scene's 0.25 s opening animation and the boot window's 0.3 s before the hand-over), the
+# process's exit after the start hook included; and the peak memory of that run; then the main thread's cost per frame
 # of an idle lobby. Content from tidepack served by nginx over HTTPS on loopback; no game server.
 #
 #   BUILD_DIR=build-release bash bench/boot.sh [ROUNDS]
@@ -74,7 +75,7 @@ for round in $(seq 1 "$rounds"); do
   /usr/bin/time -f '%M' -o "$work/mem" "$shell" --resource-url "https://127.0.0.1:$port" --ca-file "$ca" \
     --data-dir "$work/data-quit" --log-level error --fps 1000 > /dev/null 2>&1 < /dev/null
   end_ns=$(date +%s%N)
-  ms=$(awk -v a="$start_ns" -v b="$end_ns" 'BEGIN { printf "%.1f", (b - a) / 1e6 - 300 }')
+  ms=$(awk -v a="$start_ns" -v b="$end_ns" 'BEGIN { printf "%.1f", (b - a) / 1e6 - 550 }')
   kb=$(tail -1 "$work/mem")
   [ "$kb" -gt "$peak_kb" ] && peak_kb="$kb"
   if [ -z "$best_ms" ] || awk -v a="$ms" -v b="$best_ms" 'BEGIN { exit !(a < b) }'; then best_ms="$ms"; fi

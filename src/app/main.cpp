@@ -23,6 +23,7 @@
 #include "content/HotUpdateWnd.h"
 #include "shell/GameController.h"
 #include "shell/LogCat.h"
+#include "shell/OpeningAnimation.h"
 #include "shell/RestartGameComponent.h"
 #include "shell/SysDefines.h"
 
@@ -72,6 +73,7 @@ void RegisterSceneComponents() {
     GameController::StaticType();
     HotUpdateWnd::StaticType();
     LogCat::StaticType();
+    OpeningAnimation::StaticType();
     RestartGameComponent::StaticType();
     RestartLauncher::StaticType();
 }

@@ -12,6 +12,7 @@
 #include "lua/LuaManager.h"
 #include "shell/BasicDefine.h"
 #include "tasks/TimerCore.h"
+#include "ui/EventTriggerListener.h"
 
 namespace tideshell {
 namespace {
@@ -32,15 +33,23 @@ float OutQuad(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
 
 }  // namespace
 
-void HotUpdateWnd::DescribeType(engine::ComponentTypeBuilder<HotUpdateWnd>& type) {
-    type.Field("startOnAwake", &HotUpdateWnd::startOnAwake);
-}
-
-void HotUpdateWnd::OnStart() {
-    if (startOnAwake) StartHotUpdate();
-}
-
 void HotUpdateWnd::StartHotUpdate() { _executeHotUpdateAsync(); }
+
+void HotUpdateWnd::DescribeType(engine::ComponentTypeBuilder<HotUpdateWnd>& type) {
+    type.Field("tip", &HotUpdateWnd::tip)
+        .Field("percentText", &HotUpdateWnd::percentText)
+        .Field("slider", &HotUpdateWnd::slider)
+        .Field("messagebox", &HotUpdateWnd::messagebox);
+}
+
+void HotUpdateWnd::OnAwake() {
+    if (auto bar = slider.Get()) {
+        bar->SetMinValue(0.0f);
+        bar->SetMaxValue(100.0f);
+        bar->SetValueWithoutNotify(0.0f);
+    }
+    if (auto box = messagebox.Get()) box->SetActive(false);
+}
 
 GameAwaiter<> HotUpdateWnd::_executeHotUpdateAsync() {
     // The window may go away while a step is awaited; every resumption
@@ -156,6 +165,16 @@ void HotUpdateWnd::set_progress(float value) {
 void HotUpdateWnd::SetBar(float value) {
     sliderValue_ = std::clamp(value, 0.0f, 100.0f);
     percentText_ = PercentText(sliderValue_);
+    if (auto bar = slider.Get()) bar->SetValue(sliderValue_);
+    if (auto label = percentText.Get()) label->SetText(percentText_);
+}
+
+void HotUpdateWnd::SetLabel(std::string_view path, const std::string& key, const Params& params) {
+    auto box = messagebox.Get();
+    if (!box) return;
+    auto at = box->transform()->Find(path);
+    if (!at) return;
+    if (auto label = at->owner().GetComponent<TextI18n>()) label->SetText(key, FormatArgs(params.begin(), params.end()));
 }
 
 std::string HotUpdateWnd::PercentText(float value) {
@@ -166,6 +185,7 @@ void HotUpdateWnd::_setText(const std::string& lankey, const Params& lanparams) 
     if (lankey.empty()) return;
     tipKey_ = lankey;
     tipParams_ = lanparams;
+    if (auto label = tip.Get()) label->SetText(lankey, FormatArgs(lanparams.begin(), lanparams.end()));
     engine::Log::Info(Translated(lankey, lanparams));
 }
 
@@ -210,9 +230,42 @@ void HotUpdateWnd::open_messagebox_for_update(std::function<void()> callback, co
     open_messagebox_play_animation(true);
 }
 
-void HotUpdateWnd::open_messagebox_play_animation(bool isOpen) { dialog_.open = isOpen; }
+void HotUpdateWnd::open_messagebox_play_animation(bool isOpen) {
+    dialog_.open = isOpen;
+    auto box = messagebox.Get();
+    if (!box) return;
+    SetLabel("panel/back/content", dialog_.messageKey, dialog_.messageParams);
+    SetLabel("panel/buttons/ok/txt", dialog_.okCaptionKey, {});
+    SetLabel("panel/buttons/cancel/txt", dialog_.cancelCaptionKey, {});
+    if (auto cancel = box->transform()->Find("panel/buttons/cancel")) cancel->owner().SetActive(dialog_.cancelVisible);
+    box->SetActive(isOpen);
+}
 
-void HotUpdateWnd::try_register_callback() { _hasRegisterCallback = true; }
+void HotUpdateWnd::try_register_callback() {
+    if (_hasRegisterCallback) return;
+    _hasRegisterCallback = true;
+    auto box = messagebox.Get();
+    if (!box) return;
+    engine::Ref<HotUpdateWnd> self(this);
+    // The actions are looked up at click time: reopening the dialog with
+    // other actions needs no new handlers.
+    if (auto cancel = box->transform()->Find("panel/buttons/cancel")) {
+        EventTriggerListener::Get(cancel)->SetEventHandle(
+            EnumTouchEventType::OnClick,
+            [self](engine::PointerEventData&) {
+                if (auto wnd = self.Get()) wnd->ClickCancel();
+            },
+            "Btn_Click2", ButtonLockType::None, 0.0f);
+    }
+    if (auto ok = box->transform()->Find("panel/buttons/ok")) {
+        EventTriggerListener::Get(ok)->SetEventHandle(
+            EnumTouchEventType::OnClick,
+            [self](engine::PointerEventData&) {
+                if (auto wnd = self.Get()) wnd->ClickOk();
+            },
+            "Btn_Click5", ButtonLockType::None, 0.0f);
+    }
+}
 
 void HotUpdateWnd::ClickOk() {
     if (!dialog_.open || !_hasRegisterCallback) return;

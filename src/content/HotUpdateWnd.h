@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "content/AssetBundleUpdateActor.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "locale/TextI18n.h"
 #include "ui/UIWnd.h"
 #include "tasks/GameAwaiter.h"
 
@@ -39,12 +42,17 @@ public:
 
     static void DescribeType(engine::ComponentTypeBuilder<HotUpdateWnd>& type);
 
+    // The window template's controls (each may be absent; the state below
+    // is kept either way). messagebox: "panel/back/content",
+    // "panel/buttons/cancel", "panel/buttons/ok", each button with "txt".
+    engine::Ref<TextI18n> tip;
+    engine::Ref<engine::Text> percentText;
+    engine::Ref<engine::Slider> slider;
+    engine::Ref<engine::GameObject> messagebox;
+
     // The back key never closes the boot window.
     bool EscapeClose() const override { return false; }
     int OrderInLayer() const override { return 5; }
-    // Starts the boot at the first frame (scenes without an opening).
-    bool startOnAwake = false;
-
     void StartHotUpdate();
 
     // Status line: the key and parameters shown, and their translation.
@@ -53,7 +61,7 @@ public:
     std::string tipText() const;
     // Bar value 0..100 and its "{0}%" text.
     float sliderValue() const { return sliderValue_; }
-    const std::string& percentText() const { return percentText_; }
+    const std::string& shownPercent() const { return percentText_; }
     const Dialog& dialog() const { return dialog_; }
     // The running lobby update, or nullptr.
     const std::shared_ptr<AssetBundleUpdateActor>& actor() const { return _actor; }
@@ -83,11 +91,12 @@ public:
     static std::string PercentText(float value);
 
 protected:
-    void OnStart() override;
+    void OnAwake() override;
     void OnUpdate() override;
 
 private:
     void SetBar(float value);
+    void SetLabel(std::string_view path, const std::string& key, const Params& params);
 
     std::shared_ptr<AssetBundleUpdateActor> _actor;
     int completedSubscription_ = 0;

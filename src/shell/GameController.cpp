@@ -86,8 +86,12 @@ void GameController::Init() {
     engine::Application::SetTargetFrameRate(30);
     engine::Input::SetMultiTouchEnabled(true);
     engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
+    if (auto rect = ThisT()) {
+        const auto canvas = MainCanvas();
+        rect->SetLocalPosition({0.0f, 0.0f, canvas ? canvas->planeDistance() : 0.0f});
+    }
     BasicDefine::Init(false, PlatformType::Android, enableLog, enableHotUpdate);
-    engine::Log::Info("SystemLanguage:" + engine::Application::systemLanguage());
+    engine::Log::Info("SystemLanguage:" + std::string(LanguageName(LocaleSelector::DeviceLanguage())));
     LocaleSelector::Reload();
     // The controller drives the timers from here on, right after the
     // network, so the order of the two is fixed in one place.
@@ -129,6 +133,16 @@ engine::Ref<engine::RectTransform> GameController::CachedChild(engine::Ref<engin
             cache = found->owner().GetComponent<engine::RectTransform>();
     }
     return cache;
+}
+
+engine::Ref<engine::Canvas> GameController::MainCanvas() {
+    if (!mainCanvas_) mainCanvas_ = gameObject()->GetComponent<engine::Canvas>();
+    return mainCanvas_;
+}
+
+engine::Ref<engine::CanvasScaler> GameController::MainCanvasScaler() {
+    if (!mainCanvasScaler_) mainCanvasScaler_ = gameObject()->GetComponent<engine::CanvasScaler>();
+    return mainCanvasScaler_;
 }
 
 void GameController::DoQuitScene() {

@@ -17,6 +17,8 @@
 #include "engine/Component.h"
 #include "engine/FrameLoop.h"
 #include "engine/RectTransform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 
 namespace tideshell {
 
@@ -45,6 +47,10 @@ public:
     engine::Ref<engine::RectTransform> UIParent();
     engine::Ref<engine::RectTransform> EffectUp();
     engine::Ref<engine::RectTransform> EffectDown();
+    // The canvas and its scaler on the controller's object (looked up again
+    // once the cached one is destroyed).
+    engine::Ref<engine::Canvas> MainCanvas();
+    engine::Ref<engine::CanvasScaler> MainCanvasScaler();
     static bool isEditor() { return false; }
 
     void DoQuitScene();
@@ -74,6 +80,8 @@ private:
     engine::Ref<engine::RectTransform> CachedChild(engine::Ref<engine::RectTransform>& cache, std::string_view childName);
 
     engine::Ref<engine::RectTransform> thisT_, uiParent_, effectUp_, effectDown_;
+    engine::Ref<engine::Canvas> mainCanvas_;
+    engine::Ref<engine::CanvasScaler> mainCanvasScaler_;
     engine::FrameLoop::HookHandle driverHook_;
 };
 

@@ -146,6 +146,16 @@ TEST_F(BootTest, UnreachableSettingsOfferRetryThatSucceedsOnceTheServerHasThem) 
     Pack(served.path());
     ASSERT_EQ(shell.Wait(), 0) << shell.Output();
     EXPECT_NE(shell.Output().find("[Lobby] summary"), std::string::npos);
+
+    // The failed downloads were errors: they went to this hour's log folder beside the data directory.
+    const fs::path logs = data.path() / "data-logs";
+    ASSERT_TRUE(fs::is_directory(logs));
+    std::vector<fs::path> hours;
+    for (const auto& entry : fs::directory_iterator(logs)) hours.push_back(entry.path());
+    ASSERT_GE(hours.size(), 1u);
+    EXPECT_TRUE(std::regex_match(hours.front().filename().string(), std::regex(R"(\d{4}_\d{2}_\d{2}_\d{2}_Log)")))
+        << hours.front();
+    EXPECT_NE(Slurp(hours.front() / "log.txt").find("[类型]：Error\r\n"), std::string::npos);
 }
 
 TEST_F(BootTest, TablesFailureRetryReloadsNothingAlreadyLoaded) {

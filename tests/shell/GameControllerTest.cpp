@@ -60,6 +60,7 @@ protected:
         TimerCore::Reset();
         engine::Application::SetVersion("2.0.105");
         canvas = engine::GameObject::CreateUI("Canvas");
+        canvas->AddComponent<engine::Canvas>()->SetPlaneDistance(80.0f);
         engine::GameObject::CreateUI("UIParent", canvas->transform());
         controller = canvas->AddComponent<GameController>();
         LuaManager::bridge_ = bridge;
@@ -90,6 +91,8 @@ TEST_F(GameControllerTest, StartUpFixesVersionFlagsAndFrameSettings) {
     EXPECT_FALSE(BasicDefine::EDITOR() || BasicDefine::IPHONE() || BasicDefine::MAC());
     EXPECT_TRUE(LogCat::Instance);
     EXPECT_EQ(controller->UIParent()->owner().name(), "UIParent");
+    EXPECT_FLOAT_EQ(controller->ThisT()->localPosition().z, 80.0f);
+    EXPECT_EQ(controller->MainCanvas().Get(), canvas->GetComponent<engine::Canvas>().Get());
 
     // A second controller (the start-up scene loaded again) removes itself.
     auto again = engine::GameObject::CreateUI("Canvas2")->AddComponent<GameController>();
