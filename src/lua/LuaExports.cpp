@@ -1,6 +1,8 @@
 #include "lua/LuaExports.h"
 
 #include "content/AppSettings.h"
+#include "engine/Camera.h"
+#include "engine/tween/TweenAnimation.h"
 #include "content/PackagesManager.h"
 #include "lua/LuaBridge.h"
 #include "lua/StringFileStream.h"
@@ -99,6 +101,25 @@ void RegisterSysDefines(luabind::State& state) {
         .StaticField("ChannelCode", &SysDefines::ChannelCode);
 }
 
+// What the controller's camera properties hand to the scripts.
+void RegisterCameras(luabind::State& state) {
+    Class<engine::Camera>(state, "Camera")
+        .Field("depth", &engine::Camera::depth)
+        .Field("orthographic", &engine::Camera::orthographic)
+        .Field("orthographicSize", &engine::Camera::orthographicSize)
+        .Field("cullingMask", &engine::Camera::cullingMask);
+    Class<engine::TweenAnimation>(state, "TweenAnimation")
+        .Field("duration", &engine::TweenAnimation::duration)
+        .Field("delay", &engine::TweenAnimation::delay)
+        .Field("vibrato", &engine::TweenAnimation::vibrato)
+        .Function("DOPlay", &engine::TweenAnimation::DOPlay)
+        .Function("DOPause", &engine::TweenAnimation::DOPause)
+        .Function("DORestart", &engine::TweenAnimation::DORestart)
+        .Function("DORewind", &engine::TweenAnimation::DORewind)
+        .Function("DOComplete", &engine::TweenAnimation::DOComplete)
+        .Function("CreateTween", &engine::TweenAnimation::CreateTween);
+}
+
 void RegisterNet(luabind::State& state) {
     Class<NetComponent>(state, "NetComponent")
         .StaticProperty("Instance", [] { return &NetComponent::Instance(); })
@@ -133,6 +154,7 @@ void RegisterShellExports(luabind::State& state) {
     RegisterTimers(state);
     RegisterSysDefines(state);
     RegisterNet(state);
+    RegisterCameras(state);
     RegisterApplicationShellExports(state);
     Class<StringFileStream>(state, "HotPatch.StringFileStream")
         .StaticFunction("Write", &StringFileStream::Write)

@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/tween/Tweens.h"
 #include "content/Common.h"
 #include "locale/LocaleSelector.h"
 #include "locale/SystemLanguage.h"
@@ -28,6 +29,26 @@ engine::Transform* FindDescendant(engine::Transform& root, std::string_view name
     }
     return nullptr;
 }
+
+engine::Ref<engine::Camera> TaggedCamera(engine::Ref<engine::Camera>& cache, std::string_view tag) {
+    if (!cache) {
+        if (auto object = engine::GameObject::FindWithTag(tag)) cache = object->GetComponent<engine::Camera>();
+    }
+    return cache;
+}
+
+engine::Ref<engine::TweenAnimation> AnimationOf(const engine::Ref<engine::Camera>& camera) {
+    return camera ? camera->GetComponent<engine::TweenAnimation>() : engine::Ref<engine::TweenAnimation>();
+}
+
+struct ShakePreset {
+    int power;
+    float duration;
+    float strength;
+    int vibrato;
+};
+
+constexpr ShakePreset kShakePresets[] = {{1, 0.6f, 20.0f, 15}, {2, 0.8f, 30.0f, 15}, {3, 1.0f, 50.0f, 20}};
 
 std::string FailureJson(const std::string& message) {
     return nlohmann::json{{"success", false}, {"errmessage", message}}.dump();
@@ -143,6 +164,35 @@ engine::Ref<engine::Canvas> GameController::MainCanvas() {
 engine::Ref<engine::CanvasScaler> GameController::MainCanvasScaler() {
     if (!mainCanvasScaler_) mainCanvasScaler_ = gameObject()->GetComponent<engine::CanvasScaler>();
     return mainCanvasScaler_;
+}
+
+engine::Ref<engine::Camera> GameController::MainCamera() { return TaggedCamera(mainCamera_, "MainCamera"); }
+engine::Ref<engine::Camera> GameController::UICamera() { return TaggedCamera(uiCamera_, "UICamera"); }
+engine::Ref<engine::TweenAnimation> GameController::MainCameraAnim() { return AnimationOf(MainCamera()); }
+engine::Ref<engine::TweenAnimation> GameController::UICameraAnim() { return AnimationOf(UICamera()); }
+
+void GameController::ShakeCamera() {
+    auto camera = MainCamera();
+    if (!camera) return;
+    engine::Tweens::DOShakePosition(camera->transform(), 1.0f, {25.0f, 25.0f, 25.0f}, 10, true, 90.0f);
+}
+
+void GameController::ShakeCamera(int power) {
+    const ShakePreset* preset = nullptr;
+    for (const auto& p : kShakePresets)
+        if (p.power == power) preset = &p;
+    if (!preset) return;
+    auto anim = UICameraAnim();
+    if (!anim) return;
+    // Rewind first so the camera is back at its rest position before the
+    // new settings are taken; otherwise a shake cut short would move the
+    // origin of the next one.
+    anim->DORewind();
+    anim->duration = preset->duration;
+    anim->endValueV3 = {preset->strength, preset->strength, preset->strength};
+    anim->vibrato = preset->vibrato;
+    anim->CreateTween();
+    anim->DOPlay();
 }
 
 void GameController::DoQuitScene() {

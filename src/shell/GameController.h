@@ -14,9 +14,11 @@
 #include <functional>
 #include <string>
 
+#include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/FrameLoop.h"
 #include "engine/RectTransform.h"
+#include "engine/tween/TweenAnimation.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 
@@ -51,7 +53,20 @@ public:
     // once the cached one is destroyed).
     engine::Ref<engine::Canvas> MainCanvas();
     engine::Ref<engine::CanvasScaler> MainCanvasScaler();
+    // The cameras of the objects tagged "MainCamera" and "UICamera" (looked
+    // up again once the cached one is destroyed).
+    engine::Ref<engine::Camera> MainCamera();
+    engine::Ref<engine::Camera> UICamera();
+    // The designer's animation on that camera's object, looked up each time.
+    engine::Ref<engine::TweenAnimation> MainCameraAnim();
+    engine::Ref<engine::TweenAnimation> UICameraAnim();
     static bool isEditor() { return false; }
+
+    // Shakes the main camera's position for a second.
+    void ShakeCamera();
+    // Plays the UI camera's shake with the preset of power 1, 2 or 3; any
+    // other power does nothing.
+    void ShakeCamera(int power);
 
     void DoQuitScene();
     void DoQuitGame();
@@ -82,6 +97,7 @@ private:
     engine::Ref<engine::RectTransform> thisT_, uiParent_, effectUp_, effectDown_;
     engine::Ref<engine::Canvas> mainCanvas_;
     engine::Ref<engine::CanvasScaler> mainCanvasScaler_;
+    engine::Ref<engine::Camera> mainCamera_, uiCamera_;
     engine::FrameLoop::HookHandle driverHook_;
 };
 

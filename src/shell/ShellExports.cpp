@@ -27,6 +27,13 @@ void RegisterApplicationShellExports(luabind::State& state) {
         .Property("UIParent", &GameController::UIParent)
         .Property("EffectUp", &GameController::EffectUp)
         .Property("EffectDown", &GameController::EffectDown)
+        .Property("MainCamera", &GameController::MainCamera)
+        .Property("UICamera", &GameController::UICamera)
+        .Property("MainCameraAnim", &GameController::MainCameraAnim)
+        .Property("UICameraAnim", &GameController::UICameraAnim)
+        .Function(
+            "ShakeCamera", [](GameController& c) { c.ShakeCamera(); },
+            [](GameController& c, int power) { c.ShakeCamera(power); })
         .Property("isEditor", [](GameController&) { return GameController::isEditor(); })
         .Field("enableHotUpdate", &GameController::enableHotUpdate)
         .Field("enableLog", &GameController::enableLog);

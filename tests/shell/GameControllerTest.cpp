@@ -7,6 +7,8 @@
 #include "engine/EngineTestScope.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Math.h"
+#include "engine/tween/Tweens.h"
 #include "engine/MainThreadQueue.h"
 #include "lua/LuaManager.h"
 #include "net/NetComponent.h"
@@ -99,6 +101,106 @@ TEST_F(GameControllerTest, StartUpFixesVersionFlagsAndFrameSettings) {
     engine.Step();
     EXPECT_EQ(GameController::Instance.Get(), controller.Get());
     EXPECT_FALSE(engine::GameObject::Find("Canvas2"));
+}
+
+// The two tagged cameras of the start-up scene, the UI one with its
+// designer's shake (deliberately set to other values than any preset).
+struct Cameras {
+    engine::Ref<engine::GameObject> main = engine::GameObject::Create("Main Camera");
+    engine::Ref<engine::GameObject> ui = engine::GameObject::Create("UICamera");
+    engine::Ref<engine::TweenAnimation> uiShake;
+    Cameras() {
+        main->SetTag("MainCamera");
+        main->AddComponent<engine::Camera>();
+        ui->SetTag("UICamera");
+        ui->AddComponent<engine::Camera>();
+        uiShake = ui->AddComponent<engine::TweenAnimation>();
+        uiShake->animationType = engine::TweenAnimation::AnimationType::ShakePosition;
+        uiShake->duration = 5;
+        uiShake->endValueV3 = {1, 1, 1};
+        uiShake->autoPlay = false;
+    }
+};
+
+TEST_F(GameControllerTest, CamerasAreFoundByTagAndLookedUpAgainOnceDestroyed) {
+    Cameras cameras;
+    EXPECT_EQ(controller->MainCamera().Get(), cameras.main->GetComponent<engine::Camera>().Get());
+    EXPECT_EQ(controller->UICamera().Get(), cameras.ui->GetComponent<engine::Camera>().Get());
+    EXPECT_EQ(controller->UICameraAnim().Get(), cameras.uiShake.Get());
+    EXPECT_FALSE(controller->MainCameraAnim());
+
+    engine::Destroy(cameras.main);
+    engine.Step();
+    EXPECT_FALSE(controller->MainCamera());
+    auto replacement = engine::GameObject::Create("Main Camera 2");
+    replacement->SetTag("MainCamera");
+    replacement->AddComponent<engine::Camera>();
+    EXPECT_EQ(controller->MainCamera().Get(), replacement->GetComponent<engine::Camera>().Get());
+}
+
+TEST_F(GameControllerTest, ShakeMovesTheMainCameraForASecondAndReturnsIt) {
+    Cameras cameras;
+    auto t = cameras.main->transform();
+    t->SetLocalPosition({0, 1, -10});
+    controller->ShakeCamera();
+    auto tweens = engine::Tweens::ActiveOf(t);
+    ASSERT_EQ(tweens.size(), 1u);
+    EXPECT_EQ(tweens[0]->kind(), "shakePosition");
+    EXPECT_FLOAT_EQ(tweens[0]->Duration(), 1.0f);
+
+    float farthest = 0;
+    for (int frame = 0; frame < 29; ++frame) {
+        engine.Step(1.0 / 30.0);
+        farthest = std::max(farthest, engine::Vector3::Distance(t->localPosition(), {0, 1, -10}));
+    }
+    EXPECT_GT(farthest, 5.0f);
+    EXPECT_LT(farthest, 25.0f * 1.8f);
+    engine.StepFrames(3);
+    EXPECT_TRUE(engine::Approximately(t->localPosition(), engine::Vector3{0, 1, -10}));
+    EXPECT_TRUE(engine::Tweens::ActiveOf(t).empty());
+}
+
+TEST_F(GameControllerTest, ShakeWithPowerPlaysTheUiCameraPresetFromRest) {
+    struct Case {
+        int power;
+        float duration, strength;
+        int vibrato;
+    };
+    for (const Case& c : {Case{1, 0.6f, 20, 15}, Case{2, 0.8f, 30, 15}, Case{3, 1.0f, 50, 20}}) {
+        Cameras cameras;
+        auto t = cameras.ui->transform();
+        t->SetLocalPosition({3, 4, 0});
+        engine.Step();
+        controller->ShakeCamera(c.power);
+        EXPECT_FLOAT_EQ(cameras.uiShake->duration, c.duration);
+        EXPECT_TRUE(engine::Approximately(cameras.uiShake->endValueV3, {c.strength, c.strength, c.strength}));
+        EXPECT_EQ(cameras.uiShake->vibrato, c.vibrato);
+        ASSERT_TRUE(cameras.uiShake->tween()->IsPlaying()) << c.power;
+        EXPECT_FLOAT_EQ(cameras.uiShake->tween()->Duration(), c.duration);
+
+        engine.StepFrames(5);
+        EXPECT_FALSE(engine::Approximately(t->localPosition(), engine::Vector3{3, 4, 0})) << c.power;
+        // A second shake mid-way starts from where the camera rests, not
+        // from where the first one left it.
+        controller->ShakeCamera(c.power);
+        EXPECT_TRUE(engine::Approximately(t->localPosition(), engine::Vector3{3, 4, 0})) << c.power;
+        engine.StepFrames(static_cast<int>(c.duration * 30) + 3);
+        EXPECT_TRUE(engine::Approximately(t->localPosition(), engine::Vector3{3, 4, 0})) << c.power;
+        engine::Destroy(cameras.main);
+        engine::Destroy(cameras.ui);
+        engine.Step();
+    }
+}
+
+TEST_F(GameControllerTest, ShakeWithAnUnknownPowerDoesNothing) {
+    Cameras cameras;
+    engine.Step();
+    for (int power : {0, 4, -1}) {
+        controller->ShakeCamera(power);
+        EXPECT_FLOAT_EQ(cameras.uiShake->duration, 5.0f);
+        EXPECT_FALSE(cameras.uiShake->tween()->IsPlaying());
+        EXPECT_TRUE(engine::Tweens::Active().size() == 1u);
+    }
 }
 
 TEST(BasicDefineTest, EditorDecidesHotUpdateAndMobileFlags) {

@@ -18,7 +18,10 @@ void TweenAnimation::DescribeType(ComponentTypeBuilder<TweenAnimation>& type) {
         .Field("endValueV3", &TweenAnimation::endValueV3)
         .Field("endValueFloat", &TweenAnimation::endValueFloat)
         .Field("autoPlay", &TweenAnimation::autoPlay)
-        .Field("id", &TweenAnimation::id);
+        .Field("id", &TweenAnimation::id)
+        .Field("vibrato", &TweenAnimation::vibrato)
+        .Field("randomness", &TweenAnimation::randomness)
+        .Field("fadeOut", &TweenAnimation::fadeOut);
 }
 
 TweenPtr TweenAnimation::Build() {
@@ -32,6 +35,9 @@ TweenPtr TweenAnimation::Build() {
             break;
         case AnimationType::Scale: built = Tweens::DOScale(t, endValueV3, duration); break;
         case AnimationType::Rotate: built = Tweens::DOLocalRotate(t, endValueV3, duration); break;
+        case AnimationType::ShakePosition:
+            built = Tweens::DOShakePosition(t, duration, endValueV3, vibrato, fadeOut, randomness);
+            break;
         case AnimationType::Fade:
             if (auto group = GetComponent<CanvasGroup>())
                 built = Tweens::DOFade(group, endValueFloat, duration);
@@ -39,7 +45,9 @@ TweenPtr TweenAnimation::Build() {
                 built = Tweens::DOFade(owner().GetOrAddComponent<Graphic>(), endValueFloat, duration);
             break;
     }
-    built->SetEase(easeType).SetDelay(delay).SetLoops(loops, loopType).SetId(id).SetAutoKill(false);
+    // A shake keeps its even pace; its fade-out is the envelope.
+    if (animationType != AnimationType::ShakePosition) built->SetEase(easeType);
+    built->SetDelay(delay).SetLoops(loops, loopType).SetId(id).SetAutoKill(false);
     Ref<TweenAnimation> self(this);
     built->OnComplete([self] {
         if (!self) return;
@@ -69,6 +77,11 @@ void TweenAnimation::DOComplete() {
 void TweenAnimation::DOKill() {
     if (tween_) tween_->Kill();
     tween_ = nullptr;
+}
+
+void TweenAnimation::CreateTween() {
+    DOKill();
+    tween_ = Build();
 }
 
 void TweenAnimation::OnDestroy() { DOKill(); }

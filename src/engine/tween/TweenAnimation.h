@@ -17,7 +17,7 @@ namespace engine {
 class TweenAnimation : public Behaviour {
     ENGINE_COMPONENT(TweenAnimation, Behaviour)
 public:
-    enum class AnimationType { Move = 0, LocalMove = 1, AnchorPos = 2, Scale = 3, Fade = 4, Rotate = 5 };
+    enum class AnimationType { Move = 0, LocalMove = 1, AnchorPos = 2, Scale = 3, Fade = 4, Rotate = 5, ShakePosition = 6 };
 
     TweenAnimation() = default;
 
@@ -27,9 +27,14 @@ public:
     Ease easeType = Ease::OutQuad;
     int loops = 1;
     LoopType loopType = LoopType::Restart;
+    // The end value; for a shake its strength on each axis.
     Vector3 endValueV3{1, 1, 1};
     float endValueFloat = 1;
     bool autoPlay = true;
+    // Shake only: shakes per second, direction change in degrees, fading out.
+    int vibrato = 10;
+    float randomness = 90;
+    bool fadeOut = true;
     std::string id;
 
     // The tween, built on first use (before the first frame at the latest).
@@ -40,6 +45,9 @@ public:
     void DORewind();
     void DOComplete();
     void DOKill();
+    // Builds the tween again from the current settings (after they changed),
+    // paused unless autoPlay.
+    void CreateTween();
     // Runs each time the tween completes; the tween stays for rewinds.
     void AddCompleteListener(std::function<void()> listener) { onComplete_.push_back(std::move(listener)); }
 

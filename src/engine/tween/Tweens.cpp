@@ -34,15 +34,19 @@ TweenPtr ValueTween(const char* kind, const Ref<Object>& target, float duration,
     return Tweens::Add(tween);
 }
 
-// Same shake offsets every run: a fixed sequence of directions.
-Vector3 ShakeOffset(float progress, float duration, Vector3 strength, int vibrato, bool fadeOut) {
+// Same shake offsets every run: a fixed sequence of directions. Each shake
+// turns back from the last one, give or take up to `randomness` degrees.
+Vector3 ShakeOffset(float progress, float duration, Vector3 strength, int vibrato, float randomness,
+                    bool fadeOut) {
     if (progress >= 1) return {};
     float t = progress * duration * static_cast<float>(std::max(1, vibrato));
     int step = static_cast<int>(t);
     float within = t - static_cast<float>(step);
-    auto dir = [](int i) {
+    const float spread = std::clamp(randomness, 0.0f, 180.0f) * 0.017453293f;
+    auto dir = [spread](int i) {
         unsigned h = static_cast<unsigned>(i) * 2654435761u;
-        float a = static_cast<float>(h % 3600) / 3600.0f * 6.2831853f;
+        float jitter = static_cast<float>(h % 3601) / 1800.0f - 1.0f;
+        float a = static_cast<float>(i) * 3.1415927f + 0.7853982f + jitter * spread;
         return Vector3{std::cos(a), std::sin(a), std::cos(a * 0.5f)};
     };
     Vector3 from = step == 0 ? Vector3{} : dir(step);
@@ -53,7 +57,7 @@ Vector3 ShakeOffset(float progress, float duration, Vector3 strength, int vibrat
 }
 
 TweenPtr Shake(const char* kind, const Ref<Transform>& transform, float duration, Vector3 strength, int vibrato,
-               bool fadeOut, bool scale) {
+               float randomness, bool fadeOut, bool scale) {
     auto origin = std::make_shared<Vector3>();
     Ref<Transform> t = transform;
     auto tween = std::make_shared<Tween>(
@@ -61,9 +65,9 @@ TweenPtr Shake(const char* kind, const Ref<Transform>& transform, float duration
         [origin, t, scale] {
             if (t) *origin = scale ? t->localScale() : t->localPosition();
         },
-        [origin, t, duration, strength, vibrato, fadeOut, scale](float p) {
+        [origin, t, duration, strength, vibrato, randomness, fadeOut, scale](float p) {
             if (!t) return;
-            Vector3 v = *origin + ShakeOffset(p, duration, strength, vibrato, fadeOut);
+            Vector3 v = *origin + ShakeOffset(p, duration, strength, vibrato, randomness, fadeOut);
             if (scale)
                 t->SetLocalScale(v);
             else
@@ -171,13 +175,13 @@ TweenPtr Tweens::DOLocalRotate(const Ref<Transform>& transform, Vector3 end, flo
 }
 
 TweenPtr Tweens::DOShakePosition(const Ref<Transform>& transform, float duration, Vector3 strength, int vibrato,
-                                 bool fadeOut) {
-    return Shake("shakePosition", transform, duration, strength, vibrato, fadeOut, false);
+                                 bool fadeOut, float randomness) {
+    return Shake("shakePosition", transform, duration, strength, vibrato, randomness, fadeOut, false);
 }
 
 TweenPtr Tweens::DOShakeScale(const Ref<Transform>& transform, float duration, Vector3 strength, int vibrato,
-                              bool fadeOut) {
-    return Shake("shakeScale", transform, duration, strength, vibrato, fadeOut, true);
+                              bool fadeOut, float randomness) {
+    return Shake("shakeScale", transform, duration, strength, vibrato, randomness, fadeOut, true);
 }
 
 int Tweens::Kill(const Ref<Object>& target, bool complete) {

@@ -37,11 +37,12 @@ public:
     static TweenPtr DOScale(const Ref<Transform>& transform, float endScale, float duration);
     static TweenPtr DOLocalRotate(const Ref<Transform>& transform, Vector3 endEuler, float duration);
     // Shakes the local position around where it was (strength per axis,
-    // vibrato shakes per second); ends back there. Deterministic.
+    // vibrato shakes per second, each turning back from the last give or
+    // take randomness degrees); ends back there. Deterministic.
     static TweenPtr DOShakePosition(const Ref<Transform>& transform, float duration, Vector3 strength,
-                                    int vibrato = 10, bool fadeOut = true);
+                                    int vibrato = 10, bool fadeOut = true, float randomness = 90);
     static TweenPtr DOShakeScale(const Ref<Transform>& transform, float duration, Vector3 strength,
-                                 int vibrato = 10, bool fadeOut = true);
+                                 int vibrato = 10, bool fadeOut = true, float randomness = 90);
 
     // Adds an already built tween (custom kinds) to the manager.
     static TweenPtr Add(TweenPtr tween);
