@@ -11,7 +11,7 @@
 #include "engine/Template.h"
 #include "engine/TypeName.h"
 #include "engine/bundle/Asset.h"
-#include "engine/bundle/AudioClip.h"
+#include "engine/bundle/AudioClipAsset.h"
 #include "engine/bundle/ImageAssets.h"
 #include "shell/Singleton.h"
 
@@ -47,7 +47,7 @@ public:
     // them; the cache is kept either way.
     void UnloadUnusedAssets() {}
 
-    // "engine::AudioClip" gives "AudioClip".
+    // "engine::AudioClipAsset" gives "AudioClipAsset".
     static std::string ShortTypeName(const std::string& fullName);
 
 private:
