@@ -45,46 +45,6 @@ fs::path PathInsideDataDirectory(const fs::path& dataDirectory, std::string_view
     return joined;
 }
 
-void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> content) {
-    std::error_code ignored;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) Fail("cannot create a temporary file for", path, errno);
-    bool renamed = false;
-    struct Cleanup {
-        int fd;
-        const std::string& temporary;
-        const bool& renamed;
-        ~Cleanup() {
-            if (fd >= 0) ::close(fd);
-            if (!renamed) ::unlink(temporary.c_str());
-        }
-    } cleanup{fd, temporary, renamed};
-    ::fchmod(fd, 0644);
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            Fail("cannot write", temporary, errno);
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    // On the disk before the rename: after a power loss the name then holds
-    // either the old bytes or all of the new ones.
-    if (::fdatasync(fd) != 0) Fail("cannot flush", temporary, errno);
-    const int closed = ::close(cleanup.fd);
-    cleanup.fd = -1;
-    if (closed != 0) Fail("cannot close", temporary, errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("cannot replace", path, errno);
-    renamed = true;
-}
-
-void WriteFileAtomically(const fs::path& path, std::string_view content) {
-    WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
-}
-
 void ReplaceFile(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         const int error = errno;

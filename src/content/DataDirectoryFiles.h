@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/AtomicFile.h"
+
 namespace tideshell {
 
 // dataDirectory joined with relativeName, or empty when the name is not a
@@ -18,12 +20,9 @@ namespace tideshell {
 std::filesystem::path PathInsideDataDirectory(const std::filesystem::path& dataDirectory,
                                               std::string_view relativeName);
 
-// Replaces the file with exactly these bytes: a temporary file beside it is
-// written, flushed to the disk and renamed over it, so readers see the old
-// content or the new one, never a part. Parent folders are created. Throws
-// std::runtime_error naming the path on failure (the old file then stays).
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> content);
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
+// Whole-file replacement that a crash cannot leave half-written (the
+// engine's; see engine/AtomicFile.h).
+using engine::WriteFileAtomically;
 
 // Moves a finished file over its target in one rename; throws
 // std::runtime_error naming both paths on failure.

@@ -1,9 +1,5 @@
 #include "engine/PlayerPrefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -14,6 +10,7 @@
 #include <mutex>
 
 #include "engine/Application.h"
+#include "engine/AtomicFile.h"
 #include "engine/Log.h"
 #include "engine/WorkerPool.h"
 
@@ -100,40 +97,6 @@ const T* Get(std::string_view key) {
     return std::get_if<T>(&it->second);
 }
 
-[[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path) {
-    throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
-}
-
-void WriteAtomically(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::create_directories(file.parent_path());
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) Fail("PlayerPrefs: cannot create", temp);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            Fail("PlayerPrefs: cannot write", temp);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        Fail("PlayerPrefs: cannot flush", temp);
-    }
-    ::close(fd);
-    if (::rename(temp.c_str(), file.c_str()) != 0) Fail("PlayerPrefs: cannot replace", file);
-    // The rename itself must reach the disk too.
-    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
 }  // namespace
 
 void PlayerPrefs::SetInt(std::string_view key, int value) { Set<int>(key, value); }
@@ -204,7 +167,7 @@ std::string Snapshot() {
 void WriteNumbered(std::uint64_t number, const std::filesystem::path& file, const std::string& text) {
     std::lock_guard lock(W().mutex);
     if (number <= W().written) return;
-    WriteAtomically(file, text);
+    WriteFileAtomically(file, text);
     W().written = number;
 }
 

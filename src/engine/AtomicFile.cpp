@@ -1,0 +1,71 @@
+#include "engine/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fail(const std::string& what, const fs::path& path, int error) {
+    throw std::runtime_error(what + " '" + path.string() + "': " + std::strerror(error));
+}
+
+}  // namespace
+
+void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> content) {
+    std::error_code ignored;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
+    std::string temporary = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) Fail("cannot create a temporary file for", path, errno);
+    bool renamed = false;
+    struct Cleanup {
+        int fd;
+        const std::string& temporary;
+        const bool& renamed;
+        ~Cleanup() {
+            if (fd >= 0) ::close(fd);
+            if (!renamed) ::unlink(temporary.c_str());
+        }
+    } cleanup{fd, temporary, renamed};
+    ::fchmod(fd, 0644);
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            Fail("cannot write", temporary, errno);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    // On the disk before the rename: after a power loss the name then holds
+    // either the old bytes or all of the new ones.
+    if (::fdatasync(fd) != 0) Fail("cannot flush", temporary, errno);
+    const int closed = ::close(cleanup.fd);
+    cleanup.fd = -1;
+    if (closed != 0) Fail("cannot close", temporary, errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("cannot replace", path, errno);
+    renamed = true;
+    // The rename itself must reach the disk too.
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void WriteFileAtomically(const fs::path& path, std::string_view content) {
+    WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+}
+
+}  // namespace engine
