@@ -4,7 +4,9 @@
 // type name. Main thread only.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -58,7 +60,8 @@ private:
             if (!parsed || parsed->isScene()) return nullptr;
             return std::make_shared<engine::PrefabAsset>(parsed->name(), std::move(parsed));
         } else {
-            const auto bytes = engine::Resources::LoadBytes(path);
+            const auto bytes = std::is_same_v<T, engine::AudioClipAsset> ? LoadAudioBytes(path)
+                                                                          : engine::Resources::LoadBytes(path);
             if (!bytes) return nullptr;
             try {
                 return T::FromBytes(NameOf(path), *bytes);
@@ -68,6 +71,9 @@ private:
         }
     }
     static std::string NameOf(const std::string& path);
+    // Sounds are addressed without their extension ("Audio/click"): the
+    // path as given, then with ".wav", ".ogg" and ".mp3".
+    static std::optional<std::vector<std::uint8_t>> LoadAudioBytes(const std::string& path);
 
     std::map<std::string, std::shared_ptr<engine::Asset>> _cache;
 };
