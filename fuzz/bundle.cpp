@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/bundle/AssetBundle.h"
-#include "engine/bundle/AudioClip.h"
+#include "engine/bundle/AudioClipAsset.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/Material.h"
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Load<engine::PrefabAsset>(*bundle);
     Load<engine::SpriteAsset>(*bundle);
     Load<engine::Texture2D>(*bundle);
-    Load<engine::AudioClip>(*bundle);
+    Load<engine::AudioClipAsset>(*bundle);
     Load<engine::Font>(*bundle);
     Load<engine::Material>(*bundle);
     Load<engine::SkeletonDataAsset>(*bundle);

@@ -21,6 +21,7 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "content/HotUpdateWnd.h"
+#include "shell/AssetLoaders.h"
 #include "shell/GameController.h"
 #include "shell/LogCat.h"
 #include "shell/OpeningAnimation.h"
@@ -82,6 +83,7 @@ int Run(const AppOptions& options) {
     engine::MainThreadQueue::BindToCurrentThread();
     RegisterSceneComponents();
     Configure(options);
+    InstallAssetLoaders();
     TerminalView view(stdout, isatty(STDOUT_FILENO) != 0, options.answer);
     view.Attach();
     engine::SceneManager::LoadScene("Start");

@@ -219,8 +219,8 @@ std::string AssetBundleManager::LoadJson(const std::string& asset) {
     if (!text) throw std::runtime_error("AssetBundleManager: no text asset " + asset);
     return text->text();
 }
-engine::Ref<engine::AudioClip> AssetBundleManager::LoadAudio(const std::string& asset) {
-    return LoadAsset<engine::AudioClip>(asset);
+engine::Ref<engine::AudioClipAsset> AssetBundleManager::LoadAudio(const std::string& asset) {
+    return LoadAsset<engine::AudioClipAsset>(asset);
 }
 engine::Ref<engine::Font> AssetBundleManager::LoadFont(const std::string& asset) {
     return LoadAsset<engine::Font>(asset);

@@ -22,7 +22,7 @@
 #include "content/AssetBundleManifest.h"
 #include "content/Common.h"
 #include "engine/bundle/AssetBundle.h"
-#include "engine/bundle/AudioClip.h"
+#include "engine/bundle/AudioClipAsset.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/Material.h"
 #include "tasks/GameAwaiter.h"
@@ -55,7 +55,7 @@ public:
     static std::optional<std::string> LoadText(const std::string& asset);
     // Throws std::runtime_error when the asset is missing.
     static std::string LoadJson(const std::string& asset);
-    static engine::Ref<engine::AudioClip> LoadAudio(const std::string& asset);
+    static engine::Ref<engine::AudioClipAsset> LoadAudio(const std::string& asset);
     static engine::Ref<engine::Font> LoadFont(const std::string& asset);
     // Throws std::runtime_error when the asset is missing.
     static Bytes LoadBinary(const std::string& asset);

@@ -13,4 +13,11 @@ std::string ResourceManager::NameOf(const std::string& path) {
     return name;
 }
 
+std::optional<std::vector<std::uint8_t>> ResourceManager::LoadAudioBytes(const std::string& path) {
+    for (const char* extension : {"", ".wav", ".ogg", ".mp3"}) {
+        if (auto bytes = engine::Resources::LoadBytes(path + extension)) return bytes;
+    }
+    return std::nullopt;
+}
+
 }  // namespace tideshell

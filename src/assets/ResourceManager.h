@@ -4,14 +4,16 @@
 // type name. Main thread only.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Template.h"
 #include "engine/TypeName.h"
 #include "engine/bundle/Asset.h"
-#include "engine/bundle/AudioClip.h"
+#include "engine/bundle/AudioClipAsset.h"
 #include "engine/bundle/ImageAssets.h"
 #include "shell/Singleton.h"
 
@@ -47,7 +49,7 @@ public:
     // them; the cache is kept either way.
     void UnloadUnusedAssets() {}
 
-    // "engine::AudioClip" gives "AudioClip".
+    // "engine::AudioClipAsset" gives "AudioClipAsset".
     static std::string ShortTypeName(const std::string& fullName);
 
 private:
@@ -58,7 +60,8 @@ private:
             if (!parsed || parsed->isScene()) return nullptr;
             return std::make_shared<engine::PrefabAsset>(parsed->name(), std::move(parsed));
         } else {
-            const auto bytes = engine::Resources::LoadBytes(path);
+            const auto bytes = std::is_same_v<T, engine::AudioClipAsset> ? LoadAudioBytes(path)
+                                                                          : engine::Resources::LoadBytes(path);
             if (!bytes) return nullptr;
             try {
                 return T::FromBytes(NameOf(path), *bytes);
@@ -68,6 +71,9 @@ private:
         }
     }
     static std::string NameOf(const std::string& path);
+    // Sounds are addressed without their extension ("Audio/click"): the
+    // path as given, then with ".wav", ".ogg" and ".mp3".
+    static std::optional<std::vector<std::uint8_t>> LoadAudioBytes(const std::string& path);
 
     std::map<std::string, std::shared_ptr<engine::Asset>> _cache;
 };

@@ -1,5 +1,6 @@
 #include "shell/RestartGameComponent.h"
 
+#include "assets/AssetBundleManager.h"
 #include "audio/AudioManager.h"
 #include "content/AppSettings.h"
 #include "content/AssetBundleManifest.h"
@@ -29,7 +30,7 @@ void RestartGameComponent::Restart() {
     LuaScriptManager::Unload();
     PackagesManager::Unload();
     AssetBundleManifest::UnloadAll();
-    UnloadBundles();
+    AssetBundleManager::UnloadAll();
     for (const auto& root : engine::SceneManager::GetActiveScene().GetRootGameObjects()) {
         if (root && root->name() != "DDOLGameObject") engine::Destroy(root);
     }

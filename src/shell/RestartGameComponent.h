@@ -20,11 +20,6 @@ public:
 
 protected:
     void Awake() override;
-
-private:
-    // In its own source: the bundle and audio headers both define an
-    // engine::AudioClip and cannot meet in one translation unit.
-    static void UnloadBundles();
 };
 
 // The "Empty" scene's one component: loads the start-up scene in its first

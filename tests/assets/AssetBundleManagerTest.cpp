@@ -63,6 +63,11 @@ TEST_F(AssetBundleManagerTest, SynchronousTypedLoadsWalkDependenciesFirst) {
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->channels(), 2);
     EXPECT_FLOAT_EQ(clip->length(), 0.5f);
+    // The clip an AudioSource plays, one object per asset.
+    ASSERT_TRUE(clip->clip());
+    EXPECT_EQ(clip->clip()->name(), "Click");
+    EXPECT_FLOAT_EQ(clip->clip()->length(), 0.5f);
+    EXPECT_EQ(AssetBundleManager::LoadAudio("Lobby/UI/Click.wav")->clip(), clip->clip());
     const auto material = AssetBundleManager::LoadMaterial("Lobby/UI/Gray.mat");
     ASSERT_TRUE(material);
     EXPECT_EQ(material->shaderName(), "UI/Gray");
@@ -86,7 +91,7 @@ TEST_F(AssetBundleManagerTest, SynchronousTypedLoadsWalkDependenciesFirst) {
     EXPECT_THROW(AssetBundleManager::LoadJson("Lobby/None.txt"), std::runtime_error);
     EXPECT_THROW(AssetBundleManager::LoadBinary("Lobby/UI/Icon.png"), std::runtime_error);
 
-    auto wrongType = AssetBundleManager::LoadAssetAsync<engine::AudioClip>("Lobby/UI/Icon.png");
+    auto wrongType = AssetBundleManager::LoadAssetAsync<engine::AudioClipAsset>("Lobby/UI/Icon.png");
     ASSERT_TRUE(wrongType.IsCompleted());  // everything is loaded: no frame needed
     EXPECT_FALSE(wrongType.GetResult());
 }

@@ -24,7 +24,7 @@ TEST_F(ResourceManagerTest, CachesPerPathAndTypeAndRetriesMissingOnes) {
     testkit::WriteFile(root_.path() / "UI/Panel.json", R"({"name": "Panel"})");
     auto& resources = ResourceManager::Instance();
 
-    const auto clip = resources.Load<engine::AudioClip>("Audio/click.wav");
+    const auto clip = resources.Load<engine::AudioClipAsset>("Audio/click.wav");
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->channels(), 1);
     // Same path as another type: a second entry, not the clip.
@@ -33,8 +33,8 @@ TEST_F(ResourceManagerTest, CachesPerPathAndTypeAndRetriesMissingOnes) {
     EXPECT_EQ(raw->bytes().size(), 44u + 4000u);
     // Cached: the file is no longer needed.
     std::filesystem::remove(root_.path() / "Audio/click.wav");
-    EXPECT_EQ(resources.Load<engine::AudioClip>("Audio/click.wav"), clip);
-    EXPECT_EQ(ResourceManager::ShortTypeName(engine::TypeName<engine::AudioClip>()), "AudioClip");
+    EXPECT_EQ(resources.Load<engine::AudioClipAsset>("Audio/click.wav"), clip);
+    EXPECT_EQ(ResourceManager::ShortTypeName(engine::TypeName<engine::AudioClipAsset>()), "AudioClipAsset");
 
     const auto prefab = resources.LoadPrefab("UI/Panel");
     ASSERT_TRUE(prefab);

@@ -5,7 +5,7 @@
 
 #include "engine/EngineTestScope.h"
 #include "engine/bundle/AssetBundle.h"
-#include "engine/bundle/AudioClip.h"
+#include "engine/bundle/AudioClipAsset.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/Material.h"
 

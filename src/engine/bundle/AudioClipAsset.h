@@ -1,13 +1,15 @@
 #pragma once
 // Audio clips in bundles ("audio" assets): WAV, Ogg Vorbis or MP3 files
 // whose headers are read for length, channels and sample rate; samples are
-// not decoded (the headless engine plays nothing).
+// not decoded (the headless engine plays nothing). The asset wraps the
+// AudioClip that audio sources play.
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/bundle/Asset.h"
 
 namespace engine {
@@ -22,18 +24,22 @@ struct AudioInfo {
 // std::runtime_error for anything else or a damaged header.
 AudioInfo ReadAudioInfo(std::span<const std::uint8_t> bytes);
 
-class AudioClip final : public Asset {
+class AudioClipAsset final : public Asset {
 public:
     static bool Accepts(std::string_view type) { return type == "audio"; }
-    static std::shared_ptr<AudioClip> FromBytes(std::string name, std::span<const std::uint8_t> bytes);
+    static std::shared_ptr<AudioClipAsset> FromBytes(std::string name, std::span<const std::uint8_t> bytes);
 
-    AudioClip(std::string name, AudioInfo info) : Asset(std::move(name)), info_(info) {}
+    AudioClipAsset(std::string name, AudioInfo info)
+        : Asset(name), info_(info), clip_(std::make_shared<const AudioClip>(std::move(name), info.length)) {}
     float length() const { return info_.length; }
     int channels() const { return info_.channels; }
     int frequency() const { return info_.frequency; }
+    // What an AudioSource plays; shared by every user of this asset.
+    const AudioClipPtr& clip() const { return clip_; }
 
 private:
     AudioInfo info_;
+    AudioClipPtr clip_;
 };
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/bundle/AudioClip.h"
+#include "engine/bundle/AudioClipAsset.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -115,8 +115,8 @@ AudioInfo ReadAudioInfo(std::span<const std::uint8_t> bytes) {
     return ReadMp3(bytes);
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromBytes(std::string name, std::span<const std::uint8_t> bytes) {
-    return std::make_shared<AudioClip>(std::move(name), ReadAudioInfo(bytes));
+std::shared_ptr<AudioClipAsset> AudioClipAsset::FromBytes(std::string name, std::span<const std::uint8_t> bytes) {
+    return std::make_shared<AudioClipAsset>(std::move(name), ReadAudioInfo(bytes));
 }
 
 }  // namespace engine

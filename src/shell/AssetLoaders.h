@@ -1,0 +1,11 @@
+#pragma once
+// Points the shell's asset users at the application's own sources: window
+// templates and localised sprites come from the asset bundles, sounds by
+// path from the built-in resources and sounds by asset name from the
+// bundles. The application installs these once at start-up; tests inject
+// their own loaders instead. Main thread only; installing again is harmless.
+namespace tideshell {
+
+void InstallAssetLoaders();
+
+}  // namespace tideshell

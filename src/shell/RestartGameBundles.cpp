@@ -1,8 +1,0 @@
-#include "assets/AssetBundleManager.h"
-#include "shell/RestartGameComponent.h"
-
-namespace tideshell {
-
-void RestartGameComponent::UnloadBundles() { AssetBundleManager::UnloadAll(); }
-
-}  // namespace tideshell
