@@ -56,7 +56,8 @@ TimerLayering::TimerLayering(TickSource tickSource)
       tv1_(TVR_SIZE),
       tvn_{std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE),
            std::vector<Slot>(TVN_SIZE)},
-      nodes_(kInitialNodes) {
+      nodes_(kInitialNodes),
+      tags_(kInitialNodes) {
     lastTick_ = tickSource_();
 }
 
@@ -64,25 +65,28 @@ TimerLayering::~TimerLayering() {
     // Callbacks go first, while the wheel is whole: a captured object may
     // remove its timer from its destructor.
     std::vector<Callback> dying;
-    for (NodeData& node : nodes_)
-        if (node.meta.id != 0) dying.push_back(std::move(node.callback));
+    for (std::size_t place = 0; place < nodes_.size(); ++place)
+        if (tags_[place] != 0) dying.push_back(std::move(nodes_[place].callback));
     for (auto& [id, node] : overflow_) dying.push_back(std::move(node.callback));
     dying.clear();
 }
 
-const TimerLayering::Meta* TimerLayering::FindMeta(std::int32_t id) const {
-    if (id <= 0) return nullptr;
-    const Meta& meta = nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)].meta;
-    if (meta.id == id) return &meta;
-    if (overflow_.empty()) return nullptr;
+TimerLayering::State TimerLayering::StateOf(std::int32_t id) const {
+    if (id <= 0) return State::Absent;
+    std::int32_t tag = tags_[PlaceOf(id)];
+    if (tag == id) return State::Live;
+    if (tag == -id) return State::Removed;
+    if (overflow_.empty()) return State::Absent;
     auto found = overflow_.find(id);
-    return found == overflow_.end() ? nullptr : &found->second.meta;
+    if (found == overflow_.end()) return State::Absent;
+    return found->second.meta.removed ? State::Removed : State::Live;
 }
 
 TimerLayering::Node TimerLayering::Lookup(std::int32_t id) {
     if (id <= 0) return {nullptr, nullptr};
-    NodeData& place = nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)];
-    if (place.meta.id == id) return {&place.meta, &place.callback};
+    std::size_t place = PlaceOf(id);
+    std::int32_t tag = tags_[place];
+    if (tag == id || tag == -id) return {&nodes_[place].meta, &nodes_[place].callback};
     if (overflow_.empty()) return {nullptr, nullptr};
     auto found = overflow_.find(id);
     if (found == overflow_.end()) return {nullptr, nullptr};
@@ -94,13 +98,16 @@ TimerLayering::Node TimerLayering::Allocate(std::int32_t id) {
     // while one runs, a full table sends new nodes to the overflow map.
     if (!running_ && NodesCrowded(1)) GrowNodes();
     ++nodesUsed_;
-    NodeData& place = nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)];
-    if (place.meta.id == 0) {
-        place.meta.id = id;
-        return {&place.meta, &place.callback};
+    std::size_t place = PlaceOf(id);
+    if (tags_[place] == 0) {
+        tags_[place] = id;
+        NodeData& node = nodes_[place];
+        node.meta.id = id;
+        return {&node.meta, &node.callback};
     }
     NodeData& node = overflow_[id];
     node.meta.id = id;
+    node.meta.removed = false;
     return {&node.meta, &node.callback};
 }
 
@@ -111,16 +118,25 @@ bool TimerLayering::NodesCrowded(std::size_t adding) const {
 void TimerLayering::GrowNodes() {
     std::vector<NodeData> old(nodes_.size() * 2);
     old.swap(nodes_);
+    std::vector<std::int32_t> oldTags(tags_.size() * 2);
+    oldTags.swap(tags_);
     std::unordered_map<std::int32_t, NodeData> overflow;
     overflow.swap(overflow_);
-    auto place = [this](NodeData& node) {
-        NodeData& target = nodes_[static_cast<std::uint32_t>(node.meta.id) & (nodes_.size() - 1)];
-        if (target.meta.id == 0) target = std::move(node);
-        else overflow_.emplace(node.meta.id, std::move(node));
+    // In the table the tag's sign says removed; in the overflow map the
+    // node's own flag does.
+    auto place = [this](NodeData& node, bool removed) {
+        std::size_t target = PlaceOf(node.meta.id);
+        if (tags_[target] == 0) {
+            tags_[target] = removed ? -node.meta.id : node.meta.id;
+            nodes_[target] = std::move(node);
+        } else {
+            node.meta.removed = removed;
+            overflow_.emplace(node.meta.id, std::move(node));
+        }
     };
-    for (NodeData& node : old)
-        if (node.meta.id != 0) place(node);
-    for (auto& [id, node] : overflow) place(node);
+    for (std::size_t k = 0; k < old.size(); ++k)
+        if (oldTags[k] != 0) place(old[k], oldTags[k] < 0);
+    for (auto& [id, node] : overflow) place(node, node.meta.removed);
 }
 
 void TimerLayering::ReleaseNode(std::int32_t id) {
@@ -131,7 +147,9 @@ void TimerLayering::ReleaseNode(std::int32_t id, Node node) {
     // The callback dies after the node is gone: its captures' destructors
     // may add or remove timers.
     Callback dying = std::move(*node.callback);
-    if (node.meta == &nodes_[static_cast<std::uint32_t>(id) & (nodes_.size() - 1)].meta) {
+    std::size_t place = PlaceOf(id);
+    if (node.meta == &nodes_[place].meta) {
+        tags_[place] = 0;
         node.meta->id = 0;
         *node.callback = nullptr;
     } else {
@@ -147,7 +165,6 @@ std::int32_t TimerLayering::AddTimer(std::uint32_t intervalInMillionSeconds, boo
     node.meta->start = now;
     node.meta->interval = intervalInMillionSeconds;
     node.meta->loop = isLoop;
-    node.meta->removed = false;
     *node.callback = std::move(callback);
     ++liveCount_;
     File(Entry{now + intervalInMillionSeconds, id});
@@ -155,9 +172,17 @@ std::int32_t TimerLayering::AddTimer(std::uint32_t intervalInMillionSeconds, boo
 }
 
 void TimerLayering::RemoveTimer(std::int32_t timerId) {
-    Meta* meta = const_cast<Meta*>(FindMeta(timerId));
-    if (!meta || meta->removed) return;
-    meta->removed = true;
+    if (timerId <= 0) return;
+    // A table node is marked in its tag alone: removal touches no node line.
+    std::int32_t& tag = tags_[PlaceOf(timerId)];
+    if (tag == timerId) {
+        tag = -timerId;
+    } else {
+        if (overflow_.empty()) return;
+        auto found = overflow_.find(timerId);
+        if (found == overflow_.end() || found->second.meta.removed) return;
+        found->second.meta.removed = true;
+    }
     --liveCount_;
     ++staleEntries_;
     rmvQueue_.push_back(timerId);
@@ -165,10 +190,7 @@ void TimerLayering::RemoveTimer(std::int32_t timerId) {
 
 std::size_t TimerLayering::LiveCount() const { return liveCount_; }
 
-bool TimerLayering::IsLive(std::int32_t timerId) const {
-    const Meta* meta = FindMeta(timerId);
-    return meta && !meta->removed;
-}
+bool TimerLayering::IsLive(std::int32_t timerId) const { return StateOf(timerId) == State::Live; }
 
 std::optional<TimerLayering::SlotPosition> TimerLayering::Locate(std::int32_t timerId) const {
     if (!IsLive(timerId)) return std::nullopt;
@@ -187,6 +209,8 @@ void TimerLayering::File(Entry entry) {
     std::uint32_t distance = entry.expire - lastTick_;
     if (distance < TVR_SIZE) {
         std::uint32_t index = entry.expire & TVR_MASK;
+        // Due within 256 ticks: start loading the node its firing will read.
+        __builtin_prefetch(&nodes_[PlaceOf(entry.id)], 1);
         SetBit(tv1Bits_, index);
         tv1_[index].push_back(entry);
         return;
@@ -203,7 +227,15 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
     Slot moving;
     moving.swap(tvn_[level][index]);
     // Most recently filed first, each to the head of its new slot.
-    for (std::size_t k = moving.size(); k-- > 0;) File(moving[k]);
+    for (std::size_t k = moving.size(); k-- > 0;) {
+        // An entry whose node is already released can go now, off the tags;
+        // a removed node not yet released keeps its entry for its release.
+        if (StateOf(moving[k].id) == State::Absent) {
+            if (staleEntries_ > 0) --staleEntries_;
+            continue;
+        }
+        File(moving[k]);
+    }
     moving.clear();
     if (tvn_[level][index].empty()) moving.swap(tvn_[level][index]);  // keep the capacity
     return index;
@@ -267,19 +299,20 @@ void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
     walk.swap(tv1_[index]);
     for (std::size_t k = walk.size(); k-- > 0;) {
         const std::int32_t id = walk[k].id;
-        Node node = Lookup(id);
-        if (!node || node.meta->removed) {
+        State state = StateOf(id);
+        if (state != State::Live) {
             if (staleEntries_ > 0) --staleEntries_;
-            if (node) ReleaseNode(id, node);
+            if (state == State::Removed) ReleaseNode(id);
             continue;
         }
+        Node node = Lookup(id);
         // In place: nodes do not move during a run (see Allocate).
         InvokeCallback(*node.callback, static_cast<float>(now - node.meta->start) / 1000.0f);
         if (node.meta->loop) {
             node.meta->start = now;
             File(Entry{now + node.meta->interval, id});
         } else {
-            if (!node.meta->removed) --liveCount_;
+            if (StateOf(id) == State::Live) --liveCount_;
             ReleaseNode(id, node);
         }
     }
@@ -293,8 +326,7 @@ void TimerLayering::DrainRemoved() {
     std::vector<std::int32_t> draining;
     draining.swap(rmvQueue_);
     for (std::int32_t id : draining) {
-        const Meta* meta = FindMeta(id);
-        if (meta && meta->removed) ReleaseNode(id);
+        if (StateOf(id) == State::Removed) ReleaseNode(id);
     }
     if (rmvQueue_.empty()) {
         draining.clear();
@@ -304,10 +336,7 @@ void TimerLayering::DrainRemoved() {
 
 void TimerLayering::CompactSlots() {
     auto compact = [this](Slot& slot) {
-        std::erase_if(slot, [this](const Entry& entry) {
-            const Meta* meta = FindMeta(entry.id);
-            return !meta || meta->removed;
-        });
+        std::erase_if(slot, [this](const Entry& entry) { return StateOf(entry.id) != State::Live; });
         return !slot.empty();
     };
     for (std::uint32_t index = 0; index < TVR_SIZE; ++index)

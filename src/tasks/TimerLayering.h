@@ -101,8 +101,10 @@ private:
         Callback callback;
     };
 
+    enum class State { Absent, Live, Removed };
+    std::size_t PlaceOf(std::int32_t id) const { return static_cast<std::uint32_t>(id) & (nodes_.size() - 1); }
+    State StateOf(std::int32_t id) const;
     Node Lookup(std::int32_t id);
-    const Meta* FindMeta(std::int32_t id) const;
     Node Allocate(std::int32_t id);
     bool NodesCrowded(std::size_t adding) const;
     void GrowNodes();
@@ -129,6 +131,10 @@ private:
     // while a run has the table full, lives in overflow_. The table grows
     // only outside callbacks, so a node stays put while its callback runs.
     std::vector<NodeData> nodes_;
+    // Per place of nodes_: the id of the live timer held there, its negation
+    // once removed (until released), 0 when free. Four bytes a place keep
+    // the liveness checks of removal and of the slot walk off the node lines.
+    std::vector<std::int32_t> tags_;
     std::unordered_map<std::int32_t, NodeData> overflow_;
     std::size_t nodesUsed_ = 0;
     std::size_t liveCount_ = 0;
