@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Log.h"
@@ -27,7 +28,7 @@ public:
     // the resources hold none there or its bytes are not of T's kind.
     template <class T>
     engine::Ref<T> Load(const std::string& path) {
-        const std::string key = path + ShortTypeName(engine::TypeName<T>());
+        const std::string key = path + CacheTypeName<T>();
         if (auto it = _cache.find(key); it != _cache.end()) {
             return engine::Ref<engine::Asset>(it->second.get()).template As<T>();
         }
@@ -49,8 +50,16 @@ public:
     // them; the cache is kept either way.
     void UnloadUnusedAssets() {}
 
-    // "engine::AudioClipAsset" gives "AudioClipAsset".
+    // "engine::TextAsset" gives "TextAsset".
     static std::string ShortTypeName(const std::string& fullName);
+    // The type name in a cache key: the engine object a load hands out, so
+    // "Audio/click" loaded as an audio clip has the key "Audio/clickAudioClip".
+    template <class T>
+    static std::string CacheTypeName() {
+        if constexpr (std::is_same_v<T, engine::AudioClipAsset>) return "AudioClip";
+        else if constexpr (std::is_same_v<T, engine::SpriteAsset>) return "Sprite";
+        else return ShortTypeName(engine::TypeName<T>());
+    }
 
 private:
     template <class T>

@@ -1,5 +1,6 @@
 #include "content/HotUpdateWnd.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/AppSettings.h"
@@ -7,7 +8,8 @@
 #include "content/PackagesManager.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/CanvasGroup.h"
 #include "locale/I18n.h"
 #include "lua/LuaManager.h"
 #include "shell/BasicDefine.h"
@@ -18,6 +20,8 @@ namespace tideshell {
 namespace {
 
 constexpr float kGlideSeconds = 0.3f;
+constexpr float kDialogSeconds = 0.2f;
+constexpr float kDialogPanelScale = 0.9f;
 
 std::string Translated(const std::string& key, const HotUpdateWnd::Params& params) {
     std::vector<FormatArg> args(params.begin(), params.end());
@@ -28,8 +32,6 @@ std::string Translated(const std::string& key, const HotUpdateWnd::Params& param
         return key;
     }
 }
-
-float OutQuad(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
 
 }  // namespace
 
@@ -130,7 +132,7 @@ GameAwaiter<> HotUpdateWnd::on_finish() {
     set_progress(1.0f);
     co_await Delay(0.3f);
     if (!self) co_return;
-    _tweener.reset();
+    StopBarTween();
     SetBar(100.0f);
     co_await Delay(0.0f);
     if (!self) co_return;
@@ -139,11 +141,6 @@ GameAwaiter<> HotUpdateWnd::on_finish() {
 }
 
 void HotUpdateWnd::OnUpdate() {
-    if (_tweener) {
-        const float t = std::min(1.0f, (engine::Time::time() - _tweener->startTime) / kGlideSeconds);
-        SetBar(_tweener->from + (_tweener->to - _tweener->from) * OutQuad(t));
-        if (t >= 1.0f) _tweener.reset();
-    }
     if (!_actor) return;
     set_progress(_actor->progress.value_or(0.0f));
     if (_actor->isShowTextChanged) {
@@ -153,13 +150,30 @@ void HotUpdateWnd::OnUpdate() {
 }
 
 void HotUpdateWnd::set_progress(float value) {
-    _tweener.reset();
+    StopBarTween();
     const float target = value * 100.0f;
     if (sliderValue_ > target) {
         SetBar(target);
         return;
     }
-    _tweener = Glide{sliderValue_, target, engine::Time::time()};
+    engine::Ref<HotUpdateWnd> self(this);
+    _tweener = engine::Tweens::To(
+        [self] { return self ? self->sliderValue_ : 0.0f; },
+        [self](float v) {
+            if (auto wnd = self.Get()) wnd->SetBar(v);
+        },
+        target, kGlideSeconds);
+    // Without a bar in the template the glide still drives the shown
+    // state, so it is tied to the window instead.
+    if (auto bar = slider)
+        _tweener->SetTarget(bar);
+    else
+        _tweener->SetTarget(self);
+}
+
+void HotUpdateWnd::StopBarTween() {
+    if (_tweener) _tweener->Kill();
+    _tweener = nullptr;
 }
 
 void HotUpdateWnd::SetBar(float value) {
@@ -238,7 +252,36 @@ void HotUpdateWnd::open_messagebox_play_animation(bool isOpen) {
     SetLabel("panel/buttons/ok/txt", dialog_.okCaptionKey, {});
     SetLabel("panel/buttons/cancel/txt", dialog_.cancelCaptionKey, {});
     if (auto cancel = box->transform()->Find("panel/buttons/cancel")) cancel->owner().SetActive(dialog_.cancelVisible);
-    box->SetActive(isOpen);
+
+    auto group = box->GetOrAddComponent<engine::CanvasGroup>();
+    auto panel = box->transform()->Find("panel");
+    // A close still fading would otherwise deactivate a dialog reopened
+    // meanwhile (Retry on a run that fails at once).
+    engine::Tweens::Kill(group);
+    if (panel) engine::Tweens::Kill(panel);
+    engine::Ref<engine::GameObject> boxRef = messagebox;
+    auto deactivate = [boxRef] {
+        if (auto b = boxRef.Get()) b->SetActive(false);
+    };
+    if (isOpen) {
+        box->SetActive(true);
+        group->SetAlpha(0.0f);
+        engine::Tweens::DOFade(group, 1.0f, kDialogSeconds)->SetEase(engine::Ease::Linear);
+        if (panel) {
+            panel->SetLocalScale({kDialogPanelScale, kDialogPanelScale, kDialogPanelScale});
+            engine::Tweens::DOScale(panel, 1.0f, kDialogSeconds)->SetEase(engine::Ease::OutQuad);
+        }
+        return;
+    }
+    auto fade = engine::Tweens::DOFade(group, 0.0f, kDialogSeconds);
+    fade->SetEase(engine::Ease::Linear);
+    if (!panel) {
+        fade->OnComplete(deactivate);
+        return;
+    }
+    engine::Tweens::DOScale(panel, panel->localScale() * kDialogPanelScale, kDialogSeconds)
+        ->SetEase(engine::Ease::OutQuad)
+        .OnComplete(deactivate);
 }
 
 void HotUpdateWnd::try_register_callback() {

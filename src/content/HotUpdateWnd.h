@@ -13,11 +13,11 @@
 // Main thread only; every awaited step resumes there.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "content/AssetBundleUpdateActor.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "locale/TextI18n.h"
@@ -96,15 +96,13 @@ protected:
 
 private:
     void SetBar(float value);
+    void StopBarTween();
     void SetLabel(std::string_view path, const std::string& key, const Params& params);
 
     std::shared_ptr<AssetBundleUpdateActor> _actor;
     int completedSubscription_ = 0;
-    // The bar's glide toward its target: 0.3 s, out-quad.
-    struct Glide {
-        float from = 0.0f, to = 0.0f, startTime = 0.0f;
-    };
-    std::optional<Glide> _tweener;
+    // The bar's running glide toward its target, or empty.
+    engine::TweenPtr _tweener;
     bool _hasRegisterCallback = false;
     std::function<void()> _clickOkCallback;
     std::function<void()> _clickCancelCallback;

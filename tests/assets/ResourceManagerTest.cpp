@@ -34,7 +34,8 @@ TEST_F(ResourceManagerTest, CachesPerPathAndTypeAndRetriesMissingOnes) {
     // Cached: the file is no longer needed.
     std::filesystem::remove(root_.path() / "Audio/click.wav");
     EXPECT_EQ(resources.Load<engine::AudioClipAsset>("Audio/click.wav"), clip);
-    EXPECT_EQ(ResourceManager::ShortTypeName(engine::TypeName<engine::AudioClipAsset>()), "AudioClipAsset");
+    EXPECT_EQ(ResourceManager::CacheTypeName<engine::AudioClipAsset>(), "AudioClip");
+    EXPECT_EQ(ResourceManager::CacheTypeName<engine::TextAsset>(), "TextAsset");
 
     const auto prefab = resources.LoadPrefab("UI/Panel");
     ASSERT_TRUE(prefab);

@@ -3,6 +3,8 @@
 #include "content/HotUpdateWnd.h"
 #include "engine/EngineTestScope.h"
 #include "engine/GameObject.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/CanvasGroup.h"
 #include "locale/LocaleSelector.h"
 #include "tasks/TimerCore.h"
 #include "ui/UIManager.h"
@@ -24,21 +26,44 @@ TEST(HotUpdateWndTest, PercentRoundsHalvesToEven) {
 TEST(HotUpdateWndTest, BarGlidesUpButJumpsDown) {
     engine::EngineTestScope engine;
     TimerCore::Reset();
-    auto wnd = engine::GameObject::CreateUI("HotUpdateWnd")->AddComponent<HotUpdateWnd>();
+    auto root = engine::GameObject::CreateUI("HotUpdateWnd");
+    auto bar = engine::GameObject::CreateUI("slider", root->transform())->AddComponent<engine::Slider>();
+    bar->SetMaxValue(100.0f);  // the template's range
+    auto wnd = root->AddComponent<HotUpdateWnd>();
+    wnd->slider = bar;
     EXPECT_FALSE(wnd->EscapeClose());
     EXPECT_EQ(wnd->OrderInLayer(), 5);
     engine.Step();
+
     wnd->set_progress(0.6f);
-    engine.Step(0.1);
-    EXPECT_GT(wnd->sliderValue(), 0.0f);
-    EXPECT_LT(wnd->sliderValue(), 60.0f);
-    engine.StepFrames(10, 0.05);
+    ASSERT_EQ(engine::Tweens::ActiveOf(bar).size(), 1u);
+    EXPECT_FLOAT_EQ(engine::Tweens::ActiveOf(bar)[0]->Duration(), 0.3f);
+    engine.StepFrames(3);
+    // A third of the way in time, out-quad: 1 - (2/3)^2 of the distance.
+    EXPECT_NEAR(wnd->sliderValue(), 60.0f * (1.0f - 4.0f / 9.0f), 0.5f);
+    EXPECT_FLOAT_EQ(bar->value(), wnd->sliderValue());
+    engine.StepFrames(7);
     EXPECT_FLOAT_EQ(wnd->sliderValue(), 60.0f);
     EXPECT_EQ(wnd->shownPercent(), "60%");
-    // A new run reports 0: the bar jumps back at once.
+    EXPECT_TRUE(engine::Tweens::ActiveOf(bar).empty());
+
+    // A new target mid-glide continues from where the bar stands.
+    wnd->set_progress(0.8f);
+    engine.StepFrames(3);
+    const float midway = wnd->sliderValue();
+    wnd->set_progress(0.9f);
+    EXPECT_EQ(engine::Tweens::ActiveOf(bar).size(), 1u);
+    EXPECT_FLOAT_EQ(wnd->sliderValue(), midway);
+    engine.Step();
+    EXPECT_GT(wnd->sliderValue(), midway);
+
+    // A new run reports 0: the bar jumps back at once and stays there.
     wnd->set_progress(0.0f);
     EXPECT_FLOAT_EQ(wnd->sliderValue(), 0.0f);
     EXPECT_EQ(wnd->shownPercent(), "0%");
+    EXPECT_TRUE(engine::Tweens::ActiveOf(bar).empty());
+    engine.StepFrames(10);
+    EXPECT_FLOAT_EQ(bar->value(), 0.0f);
     UIManager::DestroyInstance();
 }
 
@@ -89,9 +114,56 @@ TEST(HotUpdateWndTest, DialogControlsFollowTheRetryAndUpdateForms) {
     EXPECT_FALSE(pressed);
     wnd->ClickOk();
     EXPECT_TRUE(pressed);
+    engine.StepFrames(8);
     EXPECT_FALSE(box->activeSelf());
     UIManager::DestroyInstance();
     LocaleSelector::Reset();
+}
+
+TEST(HotUpdateWndTest, DialogFadesAndScalesInAndOut) {
+    engine::EngineTestScope engine;
+    auto root = engine::GameObject::CreateUI("HotUpdateWnd");
+    auto box = engine::GameObject::CreateUI("messagebox", root->transform());
+    auto panel = engine::GameObject::CreateUI("panel", box->transform())->transform();
+    auto wnd = root->AddComponent<HotUpdateWnd>();
+    wnd->messagebox = box;
+    engine.Step();
+    EXPECT_FALSE(box->GetComponent<engine::CanvasGroup>());
+
+    wnd->open_messagebox_play_animation(true);
+    auto group = box->GetComponent<engine::CanvasGroup>();
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(box->activeSelf());
+    EXPECT_FLOAT_EQ(group->alpha(), 0.0f);
+    EXPECT_FLOAT_EQ(panel->localScale().x, 0.9f);
+    engine.StepFrames(3);  // 0.1 s: linear alpha is half-way, out-quad scale past it
+    EXPECT_NEAR(group->alpha(), 0.5f, 0.02f);
+    EXPECT_NEAR(panel->localScale().x, 0.9f + 0.1f * 0.75f, 0.005f);
+    engine.StepFrames(4);
+    EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
+    EXPECT_TRUE(engine::Approximately(panel->localScale(), {1, 1, 1}));
+
+    wnd->open_messagebox_play_animation(false);
+    engine.StepFrames(3);
+    EXPECT_TRUE(box->activeSelf());
+    EXPECT_NEAR(group->alpha(), 0.5f, 0.02f);
+    engine.StepFrames(4);
+    EXPECT_FALSE(box->activeSelf());
+    EXPECT_FLOAT_EQ(group->alpha(), 0.0f);
+    EXPECT_TRUE(engine::Approximately(panel->localScale(), {0.9f, 0.9f, 0.9f}));
+
+    // Reopened while closing (Retry on a run that fails at once): the
+    // unfinished close does not hide the dialog afterwards.
+    wnd->open_messagebox_play_animation(true);
+    engine.StepFrames(7);
+    wnd->open_messagebox_play_animation(false);
+    engine.StepFrames(2);
+    wnd->open_messagebox_play_animation(true);
+    engine.StepFrames(10);
+    EXPECT_TRUE(box->activeSelf());
+    EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
+    EXPECT_TRUE(engine::Approximately(panel->localScale(), {1, 1, 1}));
+    UIManager::DestroyInstance();
 }
 
 }  // namespace

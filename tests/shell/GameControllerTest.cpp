@@ -10,7 +10,9 @@
 #include "engine/Math.h"
 #include "engine/tween/Tweens.h"
 #include "engine/MainThreadQueue.h"
+#include "lua/LuaExports.h"
 #include "lua/LuaManager.h"
+#include "luabind/Luabind.h"
 #include "net/NetComponent.h"
 #include "shell/AndroidSide.h"
 #include "shell/BasicDefine.h"
@@ -190,6 +192,25 @@ TEST_F(GameControllerTest, ShakeWithPowerPlaysTheUiCameraPresetFromRest) {
         engine::Destroy(cameras.ui);
         engine.Step();
     }
+}
+
+TEST_F(GameControllerTest, ScriptsReachTheCamerasAndBothShakes) {
+    Cameras cameras;
+    cameras.ui->GetComponent<engine::Camera>()->depth = 3;
+    engine.Step();
+    luabind::State lua;
+    RegisterShellExports(lua);
+    lua.DoString(R"(
+        local c = Host.GameController.Instance
+        depth = c.UICamera.depth
+        hasMainAnim = c.MainCameraAnim ~= nil
+        c:ShakeCamera(2)
+        c:ShakeCamera())");
+    EXPECT_EQ(lua.Globals().RawGet<float>("depth"), 3.0f);
+    EXPECT_FALSE(lua.Globals().RawGet<bool>("hasMainAnim"));
+    EXPECT_FLOAT_EQ(cameras.uiShake->duration, 0.8f);
+    EXPECT_TRUE(cameras.uiShake->tween()->IsPlaying());
+    EXPECT_EQ(engine::Tweens::ActiveOf(cameras.main->transform()).size(), 1u);
 }
 
 TEST_F(GameControllerTest, ShakeWithAnUnknownPowerDoesNothing) {

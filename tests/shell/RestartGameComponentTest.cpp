@@ -30,6 +30,10 @@ TEST(RestartGameComponentTest, RestartTearsEverythingDownAndTheEmptySceneBootsAg
     engine.Step();
     auto first = GameController::Instance;
     ASSERT_TRUE(first);
+    auto firstCamera = first->MainCamera();
+    ASSERT_TRUE(firstCamera);
+    ASSERT_TRUE(first->UICamera());
+    EXPECT_TRUE(first->UICameraAnim());
     engine::GameObject::Create("Leftover");
     auto ddol = engine::GameObject::Create("DDOLGameObject");
     engine::DontDestroyOnLoad(ddol);
@@ -54,6 +58,9 @@ TEST(RestartGameComponentTest, RestartTearsEverythingDownAndTheEmptySceneBootsAg
     ASSERT_TRUE(GameController::Instance);
     EXPECT_NE(GameController::Instance.Get(), first.Get());
     EXPECT_TRUE(engine::SceneManager::FindByName("HotUpdateWnd"));
+    // The new scene's cameras, not the destroyed ones.
+    EXPECT_FALSE(firstCamera);
+    EXPECT_TRUE(GameController::Instance->MainCamera());
     AppSettings::Unload();
     UIManager::DestroyInstance();
     NetComponent::DestroyInstance();
