@@ -56,7 +56,8 @@ TimerLayering::TimerLayering(TickSource tickSource)
       tv1_(TVR_SIZE),
       tvn_{std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE),
            std::vector<Slot>(TVN_SIZE)},
-      nodes_(kInitialNodes),
+      metas_(kInitialNodes),
+      callbacks_(kInitialNodes),
       tags_(kInitialNodes) {
     lastTick_ = tickSource_();
 }
@@ -65,8 +66,8 @@ TimerLayering::~TimerLayering() {
     // Callbacks go first, while the wheel is whole: a captured object may
     // remove its timer from its destructor.
     std::vector<Callback> dying;
-    for (std::size_t place = 0; place < nodes_.size(); ++place)
-        if (tags_[place] != 0) dying.push_back(std::move(nodes_[place].callback));
+    for (std::size_t place = 0; place < tags_.size(); ++place)
+        if (tags_[place] != 0) dying.push_back(std::move(callbacks_[place]));
     for (auto& [id, node] : overflow_) dying.push_back(std::move(node.callback));
     dying.clear();
 }
@@ -86,7 +87,7 @@ TimerLayering::Node TimerLayering::Lookup(std::int32_t id) {
     if (id <= 0) return {nullptr, nullptr};
     std::size_t place = PlaceOf(id);
     std::int32_t tag = tags_[place];
-    if (tag == id || tag == -id) return {&nodes_[place].meta, &nodes_[place].callback};
+    if (tag == id || tag == -id) return {&metas_[place], &callbacks_[place]};
     if (overflow_.empty()) return {nullptr, nullptr};
     auto found = overflow_.find(id);
     if (found == overflow_.end()) return {nullptr, nullptr};
@@ -101,9 +102,8 @@ TimerLayering::Node TimerLayering::Allocate(std::int32_t id) {
     std::size_t place = PlaceOf(id);
     if (tags_[place] == 0) {
         tags_[place] = id;
-        NodeData& node = nodes_[place];
-        node.meta.id = id;
-        return {&node.meta, &node.callback};
+        metas_[place].id = id;
+        return {&metas_[place], &callbacks_[place]};
     }
     NodeData& node = overflow_[id];
     node.meta.id = id;
@@ -112,31 +112,36 @@ TimerLayering::Node TimerLayering::Allocate(std::int32_t id) {
 }
 
 bool TimerLayering::NodesCrowded(std::size_t adding) const {
-    return (nodesUsed_ + adding) * 8 > nodes_.size() * 7;
+    return (nodesUsed_ + adding) * 8 > metas_.size() * 7;
 }
 
 void TimerLayering::GrowNodes() {
-    std::vector<NodeData> old(nodes_.size() * 2);
-    old.swap(nodes_);
+    std::vector<Meta> oldMetas(metas_.size() * 2);
+    oldMetas.swap(metas_);
+    std::vector<Callback> oldCallbacks(callbacks_.size() * 2);
+    oldCallbacks.swap(callbacks_);
     std::vector<std::int32_t> oldTags(tags_.size() * 2);
     oldTags.swap(tags_);
     std::unordered_map<std::int32_t, NodeData> overflow;
     overflow.swap(overflow_);
     // In the table the tag's sign says removed; in the overflow map the
     // node's own flag does.
-    auto place = [this](NodeData& node, bool removed) {
-        std::size_t target = PlaceOf(node.meta.id);
+    auto place = [this](Meta& meta, Callback& callback, bool removed) {
+        std::size_t target = PlaceOf(meta.id);
         if (tags_[target] == 0) {
-            tags_[target] = removed ? -node.meta.id : node.meta.id;
-            nodes_[target] = std::move(node);
+            tags_[target] = removed ? -meta.id : meta.id;
+            metas_[target] = meta;
+            callbacks_[target] = std::move(callback);
         } else {
+            NodeData& node = overflow_[meta.id];
+            node.meta = meta;
             node.meta.removed = removed;
-            overflow_.emplace(node.meta.id, std::move(node));
+            node.callback = std::move(callback);
         }
     };
-    for (std::size_t k = 0; k < old.size(); ++k)
-        if (oldTags[k] != 0) place(old[k], oldTags[k] < 0);
-    for (auto& [id, node] : overflow) place(node, node.meta.removed);
+    for (std::size_t k = 0; k < oldTags.size(); ++k)
+        if (oldTags[k] != 0) place(oldMetas[k], oldCallbacks[k], oldTags[k] < 0);
+    for (auto& [id, node] : overflow) place(node.meta, node.callback, node.meta.removed);
 }
 
 void TimerLayering::ReleaseNode(std::int32_t id) {
@@ -148,7 +153,7 @@ void TimerLayering::ReleaseNode(std::int32_t id, Node node) {
     // may add or remove timers.
     Callback dying = std::move(*node.callback);
     std::size_t place = PlaceOf(id);
-    if (node.meta == &nodes_[place].meta) {
+    if (node.meta == &metas_[place]) {
         tags_[place] = 0;
         node.meta->id = 0;
         *node.callback = nullptr;
@@ -210,7 +215,9 @@ void TimerLayering::File(Entry entry) {
     if (distance < TVR_SIZE) {
         std::uint32_t index = entry.expire & TVR_MASK;
         // Due within 256 ticks: start loading the node its firing will read.
-        __builtin_prefetch(&nodes_[PlaceOf(entry.id)], 1);
+        std::size_t place = PlaceOf(entry.id);
+        __builtin_prefetch(&metas_[place], 1);
+        __builtin_prefetch(&callbacks_[place], 1);
         SetBit(tv1Bits_, index);
         tv1_[index].push_back(entry);
         return;

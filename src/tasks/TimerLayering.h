@@ -95,14 +95,14 @@ private:
         Callback* callback;
         explicit operator bool() const { return meta != nullptr; }
     };
-    // One cache line per node: a firing reads both parts.
-    struct alignas(64) NodeData {
+    // A node of the overflow map; table nodes keep the parts apart.
+    struct NodeData {
         Meta meta;
         Callback callback;
     };
 
     enum class State { Absent, Live, Removed };
-    std::size_t PlaceOf(std::int32_t id) const { return static_cast<std::uint32_t>(id) & (nodes_.size() - 1); }
+    std::size_t PlaceOf(std::int32_t id) const { return static_cast<std::uint32_t>(id) & (metas_.size() - 1); }
     State StateOf(std::int32_t id) const;
     Node Lookup(std::int32_t id);
     Node Allocate(std::int32_t id);
@@ -130,8 +130,11 @@ private:
     // place; an id whose place is held by an older live timer, or that comes
     // while a run has the table full, lives in overflow_. The table grows
     // only outside callbacks, so a node stays put while its callback runs.
-    std::vector<NodeData> nodes_;
-    // Per place of nodes_: the id of the live timer held there, its negation
+    // Parts of the table nodes, by place: sixteen-byte records and the
+    // callbacks apart, so adds write and firings read dense lines.
+    std::vector<Meta> metas_;
+    std::vector<Callback> callbacks_;
+    // Per place of the table: the id of the live timer held there, its negation
     // once removed (until released), 0 when free. Four bytes a place keep
     // the liveness checks of removal and of the slot walk off the node lines.
     std::vector<std::int32_t> tags_;
