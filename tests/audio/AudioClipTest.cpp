@@ -1,8 +1,9 @@
-#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioHeader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace engine {
@@ -37,17 +38,17 @@ std::vector<std::uint8_t> Wav(std::uint32_t claimedData, std::size_t actualData)
 }
 
 TEST(AudioClip, WavLengthFromTheHeaderCountsOnlyTheDataPresent) {
-    EXPECT_FLOAT_EQ(*AudioClip::WavLength(Wav(8000, 8000)), 0.5f);
-    EXPECT_FLOAT_EQ(*AudioClip::WavLength(Wav(0xFFFFFFFF, 16000)), 1.0f);
+    EXPECT_FLOAT_EQ(ReadAudioInfo(Wav(8000, 8000)).length, 0.5f);
+    EXPECT_FLOAT_EQ(ReadAudioInfo(Wav(0xFFFFFFFF, 16000)).length, 1.0f);
     auto lyingChunk = Wav(10, 10);
     lyingChunk[40] = 0xFF;  // the LIST chunk claims more than the file holds
     lyingChunk[41] = 0xFF;
     lyingChunk[42] = 0xFF;
-    EXPECT_FALSE(AudioClip::WavLength(lyingChunk));
-    EXPECT_FALSE(AudioClip::WavLength(std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}));
+    EXPECT_THROW(ReadAudioInfo(lyingChunk), std::runtime_error);
+    EXPECT_THROW(ReadAudioInfo(std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}), std::runtime_error);
     auto noRate = Wav(10, 10);
     noRate[28] = noRate[29] = noRate[30] = noRate[31] = 0;
-    EXPECT_FALSE(AudioClip::WavLength(noRate));
+    EXPECT_THROW(ReadAudioInfo(noRate), std::runtime_error);
 }
 
 }  // namespace

@@ -25,12 +25,10 @@ public:
     float length() const { return length_; }
 
     // The clip at a resource path ("Audios/Wnd_Open"), tried as given and
-    // with ".wav", ".ogg" and ".mp3"; its name is the file's stem. Nothing
+    // with ".wav", ".ogg" and ".mp3"; its name is the file's stem and its
+    // length comes from the file's header (0 when it has none we can read). Nothing
     // when no file is there or the path is unsafe.
     static AudioClipPtr LoadResource(std::string_view path);
-    // Length in seconds of a RIFF/WAVE file's sound data; nothing when the
-    // bytes are no well-formed WAVE header.
-    static std::optional<float> WavLength(std::span<const std::uint8_t> bytes);
 
 private:
     std::string name_;

@@ -10,19 +10,10 @@
 #include <string_view>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioHeader.h"
 #include "engine/bundle/Asset.h"
 
 namespace engine {
-
-struct AudioInfo {
-    float length = 0;  // seconds
-    int channels = 0;
-    int frequency = 0;  // samples per second
-};
-
-// Reads the header of a WAV, Ogg Vorbis or MP3 file; throws
-// std::runtime_error for anything else or a damaged header.
-AudioInfo ReadAudioInfo(std::span<const std::uint8_t> bytes);
 
 class AudioClipAsset final : public Asset {
 public:
