@@ -237,7 +237,8 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
     for (std::size_t k = moving.size(); k-- > 0;) {
         // An entry whose node is already released can go now, off the tags;
         // a removed node not yet released keeps its entry for its release.
-        if (StateOf(moving[k].id) == State::Absent) {
+        // Only removals leave such entries: without any, nothing to check.
+        if (staleEntries_ > 0 && StateOf(moving[k].id) == State::Absent) {
             if (staleEntries_ > 0) --staleEntries_;
             continue;
         }
