@@ -88,7 +88,7 @@ private:
         std::uint32_t start = 0;
         std::uint32_t interval = 0;
         bool loop = false;
-        bool removed = false;
+        bool removed = false;  // overflow nodes; a table node's tag says it
     };
     struct Node {
         Meta* meta;
@@ -130,8 +130,8 @@ private:
     // place; an id whose place is held by an older live timer, or that comes
     // while a run has the table full, lives in overflow_. The table grows
     // only outside callbacks, so a node stays put while its callback runs.
-    // Parts of the table nodes, by place: sixteen-byte records and the
-    // callbacks apart, so adds write and firings read dense lines.
+    // The table keeps a node's record and its callback in separate arrays
+    // by place, so adds write and firings read dense lines.
     std::vector<Meta> metas_;
     std::vector<Callback> callbacks_;
     // Per place of the table: the id of the live timer held there, its negation
