@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::uint8_t kAckFrame[NetFrame::kHeaderSize] = {NetFrame::kHeaderSize, 0, 0, 0, NetFrame::kAckControl};
 
+void AppendAckFrames(std::vector<std::uint8_t>& out, int count) {
+    for (int n = 0; n < count; ++n) out.insert(out.end(), std::begin(kAckFrame), std::end(kAckFrame));
+}
+
 // Error and reconnect events are raised in the middle of the connection's
 // state changes; a failing subscriber (a script error) is logged so that the
 // change still completes instead of leaving the manager half way.
@@ -50,7 +54,12 @@ void NetComponent::UnInit() {
 }
 
 void NetComponent::cleanup() {
-    if (session_) session_->Disconnect();
+    if (session_) {
+        // A graceful close still carries them, as it carries everything queued.
+        flushAcknowledgements();
+        session_->Disconnect();
+    }
+    acknowledgementsOwed_ = 0;
     isConnected_ = false;
     isReconnecting_ = false;
     reconnectRetryCount_ = 0;
@@ -119,7 +128,9 @@ void NetComponent::ClearEvents() {
 }
 
 void NetComponent::Run() {
-    if (session_) session_->Run();
+    if (!session_) return;
+    flushAcknowledgements();
+    session_->Run();
 }
 
 void NetComponent::Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index,
@@ -129,7 +140,21 @@ void NetComponent::Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std
 }
 
 void NetComponent::sendFrame(std::span<const std::uint8_t> frame) {
-    session_->Send(frame, 0, static_cast<int>(frame.size()));
+    if (acknowledgementsOwed_ == 0) {
+        session_->Send(frame, 0, static_cast<int>(frame.size()));
+        return;
+    }
+    // The owed acknowledgements ride in front of the frame: one session send,
+    // one socket write, one wake-up of the server instead of two.
+    outgoing_.clear();
+    AppendAckFrames(outgoing_, acknowledgementsOwed_);
+    acknowledgementsOwed_ = 0;
+    outgoing_.insert(outgoing_.end(), frame.begin(), frame.end());
+    session_->Send(outgoing_, 0, static_cast<int>(outgoing_.size()));
+}
+
+void NetComponent::flushAcknowledgements() {
+    if (acknowledgementsOwed_ > 0) sendFrame({});
 }
 
 void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int length) {
@@ -169,7 +194,7 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
         engine::Log::Error(e.what());
         throw;
     }
-    sendFrame(kAckFrame);
+    ++acknowledgementsOwed_;
     cacheData_.AddReceiveCount();
     const std::string name(message.name);
     try {
@@ -188,6 +213,9 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
 }
 
 void NetComponent::onSessionError(const std::string& message) {
+    // The connection they were owed on is gone; the receive count of the
+    // reconnect request tells the server what arrived.
+    acknowledgementsOwed_ = 0;
     if (isReconnecting_) {
         engine::Log::Info("重连过程中发生网络错误，尝试重试...");
         _performReconnectImpl();
@@ -237,6 +265,9 @@ void NetComponent::_performReconnectImpl() {
                       std::to_string(cachePort_));
     ++reconnectId_;
     const std::int32_t attemptId = reconnectId_;
+    // Still owed on a connection that is about to be replaced (a heartbeat
+    // time-out leaves it open): they leave with its graceful close.
+    flushAcknowledgements();
     std::weak_ptr<int> alive = lifeToken_;
     session_->Connect(cacheIp_, cachePort_, kReconnectTimeoutMilliseconds, [this, alive, attemptId](bool connected) {
         if (!alive.expired()) onReconnectConnected(attemptId, connected);

@@ -29,17 +29,22 @@ NetData::NetData(asio::io_context& context)
 
 void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     if (length <= 0) return;
-    std::lock_guard lock(netDataLock_);
-    const std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + static_cast<std::size_t>(length);
-    if (needed > netDataBuffer_.size()) {
-        std::size_t size = netDataBuffer_.size();
-        while (size < needed) size *= 2;
-        std::vector<std::uint8_t> grown(size);
-        std::memcpy(grown.data(), netDataBuffer_.data(), static_cast<std::size_t>(netDataBufferLength_));
-        netDataBuffer_.swap(grown);
+    {
+        std::lock_guard lock(netDataLock_);
+        const std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + static_cast<std::size_t>(length);
+        if (needed > netDataBuffer_.size()) {
+            std::size_t size = netDataBuffer_.size();
+            while (size < needed) size *= 2;
+            std::vector<std::uint8_t> grown(size);
+            std::memcpy(grown.data(), netDataBuffer_.data(), static_cast<std::size_t>(netDataBufferLength_));
+            netDataBuffer_.swap(grown);
+        }
+        std::memcpy(netDataBuffer_.data() + netDataBufferLength_, buffer, static_cast<std::size_t>(length));
+        netDataBufferLength_ += length;
     }
-    std::memcpy(netDataBuffer_.data() + netDataBufferLength_, buffer, static_cast<std::size_t>(length));
-    netDataBufferLength_ += length;
+    // Counted only once the lock is free again: the main thread, polling
+    // the count, would otherwise find the lock still held and sleep on it,
+    // costing a futex wake-up per arrival.
     bytesArrived_.fetch_add(static_cast<std::uint64_t>(length), std::memory_order_release);
 }
 
@@ -49,7 +54,8 @@ void NetData::splitNetDataToProtocols() {
     std::optional<NetProtocolError> failure;
     {
         std::lock_guard lock(netDataLock_);
-        // Everything appended so far is visible under the lock.
+        // Everything appended so far is visible under the lock; bytes
+        // appended but not yet counted bring one more, empty, pass later.
         bytesSeen_ = bytesArrived_.load(std::memory_order_relaxed);
         // Frames are cut at a moving offset and the rest is moved to the
         // front once, so many small frames in one read cost one move.
