@@ -125,6 +125,25 @@ TEST_F(NetComponentTest, ReconnectAfterServerDropResendsBothWays) {
     EXPECT_FALSE(net_->IsReconnecting());
 }
 
+TEST_F(NetComponentTest, AcknowledgementsOwedOnABrokenConnectionNeverReachTheNextOne) {
+    Login();
+    ASSERT_TRUE(RunUntil([&] { return server->Stats().acksReceived == 1; }));  // the login answer's
+    // The notification and the end of the stream are both read before the
+    // next frame: its acknowledgement is owed when the connection breaks.
+    server->Notify("TickNtf", "last words");
+    server->DropConnections();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(RunUntil([&] { return notifications.size() == 1 && reconnectEvents.size() == 2; }));
+    Echo("after");
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 1 && server->Stats().acksReceived == 2; }));
+    // An old acknowledgement sent on the new connection would trim a frame
+    // the server must still hold for resending.
+    RunFor(0.1);
+    EXPECT_EQ(server->Stats().acksReceived, 2);
+    EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(NetComponentTest, ServerDropsAfterCountLoseNothing) {
     Login();
     server->SetDropAfterFrames(4);
