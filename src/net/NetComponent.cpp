@@ -65,6 +65,7 @@ void NetComponent::cleanup() {
     reconnectRetryCount_ = 0;
     sessionGuid_.clear();
     encryptKey_.reset();
+    frameCipher_.reset();
     cacheData_.Clear();
     responseList_.clear();
 }
@@ -92,10 +93,15 @@ void NetComponent::Disconnect() {
 void NetComponent::SetEncryptProtocolKey(const std::string& sessionGuid, std::vector<std::uint8_t> encryptKey) {
     sessionGuid_ = sessionGuid;
     encryptKey_ = std::move(encryptKey);
+    frameCipher_.emplace(*encryptKey_);
 }
 
 void NetComponent::Send(std::string_view protocolName, Payload pbContent) {
-    NetFrame::BuildProtocolFrame(sharedMemoryStream_, protocolName, pbContent, encryptKey_ ? &*encryptKey_ : nullptr);
+    if (frameCipher_) {
+        NetFrame::BuildProtocolFrame(sharedMemoryStream_, protocolName, pbContent, *frameCipher_);
+    } else {
+        NetFrame::BuildProtocolFrame(sharedMemoryStream_, protocolName, pbContent, nullptr);
+    }
     cacheData_.AddMessageToQueue(sharedMemoryStream_);
     // During a reconnect the frame waits in the cache and leaves with the
     // resend once the server has answered. Outside one, a refusal (no
@@ -187,7 +193,8 @@ void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int 
 void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int cipherFlag) {
     NetFrame::ProtocolMessage message;
     try {
-        message = NetFrame::ReadProtocolMessage(body, cipherFlag, encryptKey_ ? &*encryptKey_ : nullptr);
+        message = frameCipher_ ? NetFrame::ReadProtocolMessage(body, cipherFlag, *frameCipher_)
+                               : NetFrame::ReadProtocolMessage(body, cipherFlag, nullptr);
     } catch (const NetProtocolError& e) {
         // Not acknowledged and not counted; the session ends the connection
         // with this text, so the counts stay those the server can resume.

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/Rc4.h"
 #include "net/INetSession.h"
 #include "net/NetEvent.h"
 #include "net/NetMessageCache.h"
@@ -103,6 +104,9 @@ private:
     std::unique_ptr<INetSession> session_;
     std::string sessionGuid_;
     std::optional<std::vector<std::uint8_t>> encryptKey_;
+    // RC4 keyed with encryptKey_: every frame starts from a copy of it, the
+    // same fresh state the key scheduling would give, at a fraction of its cost.
+    std::optional<Rc4> frameCipher_;
     bool isConnected_ = false;
     std::int32_t reconnectId_ = 0;
     std::string cacheIp_;

@@ -2,9 +2,49 @@
 
 #include <cstring>
 
-#include "basic/Rc4.h"
-
 namespace tideshell {
+
+namespace {
+
+// cipher: freshly keyed, consumed by the body; nothing for a plain frame.
+void BuildFrame(std::vector<std::uint8_t>& out, std::string_view name, std::span<const std::uint8_t> payload,
+                Rc4* cipher) {
+    const std::size_t total = NetFrame::kHeaderSize + name.size() + 1 + payload.size();
+    out.resize(total);
+    out[4] = cipher ? NetFrame::kCipheredProtocolControl : NetFrame::kPlainProtocolControl;
+    std::memcpy(out.data() + NetFrame::kHeaderSize, name.data(), name.size());
+    out[NetFrame::kHeaderSize + name.size()] = 0;
+    if (!payload.empty()) {
+        std::memcpy(out.data() + NetFrame::kHeaderSize + name.size() + 1, payload.data(), payload.size());
+    }
+    if (cipher) cipher->Apply(std::span<std::uint8_t>(out).subspan(NetFrame::kHeaderSize));
+    // The length goes in last, once the body's size is final.
+    NetFrame::WriteInt32(out.data(), static_cast<std::int32_t>(total));
+}
+
+void CheckCipherFlag(int cipherFlag, bool hasKey) {
+    if (cipherFlag == 1) {
+        if (!hasKey) throw NetProtocolError("ciphered protocol message received while no session key is set");
+    } else if (cipherFlag != 0) {
+        throw NetProtocolError("不支持的协议加密方式：" + std::to_string(cipherFlag));
+    }
+}
+
+// body: already deciphered.
+NetFrame::ProtocolMessage SplitNameAndPayload(std::span<std::uint8_t> body) {
+    const void* terminator = body.empty() ? nullptr : std::memchr(body.data(), 0, body.size());
+    if (!terminator) {
+        throw NetProtocolError("解析协议名称出错：\nthe protocol name has no terminating zero byte (" +
+                               std::to_string(body.size()) + " body bytes)");
+    }
+    const auto nameLength = static_cast<std::size_t>(static_cast<const std::uint8_t*>(terminator) - body.data());
+    NetFrame::ProtocolMessage message;
+    message.name = std::string_view(reinterpret_cast<const char*>(body.data()), nameLength);
+    message.payload = std::span<const std::uint8_t>(body.data() + nameLength + 1, body.size() - nameLength - 1);
+    return message;
+}
+
+}  // namespace
 
 void NetFrame::WriteInt32(std::uint8_t* at, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
@@ -22,15 +62,18 @@ std::int32_t NetFrame::ReadInt32(const std::uint8_t* at) {
 
 void NetFrame::BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
                                   std::span<const std::uint8_t> payload, const std::vector<std::uint8_t>* key) {
-    const std::size_t total = kHeaderSize + name.size() + 1 + payload.size();
-    out.resize(total);
-    out[4] = key ? kCipheredProtocolControl : kPlainProtocolControl;
-    std::memcpy(out.data() + kHeaderSize, name.data(), name.size());
-    out[kHeaderSize + name.size()] = 0;
-    if (!payload.empty()) std::memcpy(out.data() + kHeaderSize + name.size() + 1, payload.data(), payload.size());
-    if (key) Rc4::Apply(*key, out, kHeaderSize, total - kHeaderSize);
-    // The length goes in last, once the body's size is final.
-    WriteInt32(out.data(), static_cast<std::int32_t>(total));
+    if (!key) {
+        BuildFrame(out, name, payload, nullptr);
+        return;
+    }
+    Rc4 cipher(*key);
+    BuildFrame(out, name, payload, &cipher);
+}
+
+void NetFrame::BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
+                                  std::span<const std::uint8_t> payload, const Rc4& keyed) {
+    Rc4 cipher = keyed;
+    BuildFrame(out, name, payload, &cipher);
 }
 
 void NetFrame::BuildAckFrame(std::vector<std::uint8_t>& out) {
@@ -61,22 +104,19 @@ void NetFrame::BuildReconnectAnswer(std::vector<std::uint8_t>& out, std::int8_t 
 
 NetFrame::ProtocolMessage NetFrame::ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
                                                         const std::vector<std::uint8_t>* key) {
+    CheckCipherFlag(cipherFlag, key != nullptr);
+    if (cipherFlag == 1) Rc4::Apply(*key, body, 0, body.size());
+    return SplitNameAndPayload(body);
+}
+
+NetFrame::ProtocolMessage NetFrame::ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
+                                                        const Rc4& keyed) {
+    CheckCipherFlag(cipherFlag, true);
     if (cipherFlag == 1) {
-        if (!key) throw NetProtocolError("ciphered protocol message received while no session key is set");
-        Rc4::Apply(*key, body, 0, body.size());
-    } else if (cipherFlag != 0) {
-        throw NetProtocolError("不支持的协议加密方式：" + std::to_string(cipherFlag));
+        Rc4 cipher = keyed;
+        cipher.Apply(body);
     }
-    const void* terminator = body.empty() ? nullptr : std::memchr(body.data(), 0, body.size());
-    if (!terminator) {
-        throw NetProtocolError("解析协议名称出错：\nthe protocol name has no terminating zero byte (" +
-                               std::to_string(body.size()) + " body bytes)");
-    }
-    const auto nameLength = static_cast<std::size_t>(static_cast<const std::uint8_t*>(terminator) - body.data());
-    ProtocolMessage message;
-    message.name = std::string_view(reinterpret_cast<const char*>(body.data()), nameLength);
-    message.payload = std::span<const std::uint8_t>(body.data() + nameLength + 1, body.size() - nameLength - 1);
-    return message;
+    return SplitNameAndPayload(body);
 }
 
 NetFrame::ReconnectAnswer NetFrame::ReadReconnectAnswer(std::span<const std::uint8_t> frame) {

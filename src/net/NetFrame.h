@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/Rc4.h"
+
 namespace tideshell {
 
 // A frame that cannot be read. Whoever meets it ends the connection as a
@@ -52,6 +54,10 @@ public:
     static void BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
                                    std::span<const std::uint8_t> payload,
                                    const std::vector<std::uint8_t>* key);
+    // The same with the cipher already keyed: the frame is enciphered by a
+    // copy of keyed, which spares the key scheduling of every frame.
+    static void BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
+                                   std::span<const std::uint8_t> payload, const Rc4& keyed);
     static void BuildAckFrame(std::vector<std::uint8_t>& out);
     static void BuildReconnectRequest(std::vector<std::uint8_t>& out, std::string_view sessionId,
                                       std::int32_t receiveId, std::int32_t reconnectId);
@@ -68,6 +74,8 @@ public:
     // other than 0 and 1, for flag 1 without key, and for a missing terminator.
     static ProtocolMessage ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
                                                const std::vector<std::uint8_t>* key);
+    // The same with the key's cipher already keyed (deciphers with a copy).
+    static ProtocolMessage ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag, const Rc4& keyed);
 
     struct ReconnectAnswer {
         std::int8_t errcode = 0;

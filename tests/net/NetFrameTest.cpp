@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/Rc4.h"
 #include "net/NetData.h"
 #include "net/NetFrame.h"
 
@@ -147,6 +148,19 @@ TEST(NetFrame, ProtocolFrameBytesPlainAndCiphered) {
         NetFrame::ReadProtocolMessage(std::span<std::uint8_t>(ciphered).subspan(5), 1, &key);
     EXPECT_EQ(message.name, "LoginReq");
     EXPECT_EQ(Bytes(message.payload.begin(), message.payload.end()), payload);
+
+    // A cipher keyed once serves every frame afresh: the same bytes as
+    // keying per frame, the second frame as the first.
+    const Rc4 keyed(key);
+    for (int frame = 0; frame < 2; ++frame) {
+        Bytes again;
+        NetFrame::BuildProtocolFrame(again, "LoginReq", payload, keyed);
+        NetFrame::BuildProtocolFrame(ciphered, "LoginReq", payload, &key);
+        EXPECT_EQ(again, ciphered) << frame;
+        const auto read = NetFrame::ReadProtocolMessage(std::span<std::uint8_t>(again).subspan(5), 1, keyed);
+        EXPECT_EQ(read.name, "LoginReq") << frame;
+        EXPECT_EQ(Bytes(read.payload.begin(), read.payload.end()), payload) << frame;
+    }
 }
 
 TEST(NetFrame, UnreadableProtocolMessages) {
