@@ -16,9 +16,10 @@ namespace tideshell {
 namespace {
 
 constexpr std::size_t kInitialNodes = 1024;
-// Stale entries tolerated beyond twice the live timers before the slots are
-// compacted; compaction costs the entries it walks, paid for by the removals
-// that made them stale.
+// Stale entries tolerated beyond half the live timers before the run drops
+// them all from the slots, as it would unlink removed nodes from lists.
+// Compaction costs the entries it walks, at most three per stale entry it
+// drops, paid for by the removals that made them stale.
 constexpr std::size_t kStaleSlack = 4096;
 // How far ahead the drain of removed timers starts loading nodes.
 constexpr std::size_t kDrainLookahead = 8;
@@ -313,7 +314,7 @@ void TimerLayering::Run() {
     running_ = true;
     if (!pendingRemovals_.empty()) ReleasePendingRemovals();
     if (!rmvQueue_.empty()) DrainRemoved();
-    if (staleEntries_ > 2 * liveCount_ + kStaleSlack) CompactSlots();
+    if (staleEntries_ > liveCount_ / 2 + kStaleSlack) CompactSlots();
     if (nodesUsed_ > growAt_) GrowNodes();
     std::uint32_t now = tickSource_();
     while (lastTick_ != now) {
@@ -363,34 +364,43 @@ void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
         const Entry entry = slot[k];
         const std::int32_t id = IdOf(entry);
         const std::size_t place = PlaceOf(id);
-        // In place: nodes do not move during a run (see AllocateSlow), and
-        // overflow nodes keep their address in the map.
-        const bool inTable = tags_[place] == id;
-        OverflowNode* overflowNode = nullptr;
-        if (!inTable) {
-            auto found = overflow_.empty() ? overflow_.end() : overflow_.find(id);
-            if (found == overflow_.end() || found->second.removed) {
-                if (staleEntries_ > 0) --staleEntries_;
-                ReleaseIfRemoved(id);
-                continue;
-            }
-            overflowNode = &found->second;
+        if (tags_[place] != id) [[unlikely]] {
+            FireOutsideTable(entry, now);
+            continue;
         }
-        const Callback& callback = inTable ? callbacks_[place] : overflowNode->callback;
-        InvokeCallback(callback, static_cast<float>(now - (entry.expire - entry.interval)) / 1000.0f);
+        // In place: nodes do not move during a run (see AllocateSlow).
+        InvokeCallback(callbacks_[place], static_cast<float>(now - (entry.expire - entry.interval)) / 1000.0f);
         if (entry.key & kLoopBit) {
             File(Entry{now + entry.interval, entry.key, entry.interval});
-        } else if (inTable) {
+        } else {
             // The callback may have removed its own timer: then it is no
             // longer counted live.
             if (tags_[place] == id) --liveCount_;
             ReleaseTableNode(place);
-        } else {
-            if (!overflowNode->removed) --liveCount_;
-            ReleaseOverflowNode(id);
         }
     }
     slot.EraseFront(count);
+}
+
+// An entry whose timer is not live in the table: live in the overflow map,
+// or stale.
+void TimerLayering::FireOutsideTable(const Entry& entry, std::uint32_t now) {
+    const std::int32_t id = IdOf(entry);
+    auto found = overflow_.empty() ? overflow_.end() : overflow_.find(id);
+    if (found == overflow_.end() || found->second.removed) {
+        if (staleEntries_ > 0) --staleEntries_;
+        ReleaseIfRemoved(id);
+        return;
+    }
+    // The map keeps the node's address while others are added.
+    OverflowNode& node = found->second;
+    InvokeCallback(node.callback, static_cast<float>(now - (entry.expire - entry.interval)) / 1000.0f);
+    if (entry.key & kLoopBit) {
+        File(Entry{now + entry.interval, entry.key, entry.interval});
+    } else {
+        if (!node.removed) --liveCount_;
+        ReleaseOverflowNode(id);
+    }
 }
 
 void TimerLayering::DrainRemoved() {
@@ -443,7 +453,14 @@ void TimerLayering::ReleasePendingRemovals() {
 
 void TimerLayering::CompactSlots() {
     auto compact = [this](EntryList& slot) {
-        slot.Filter([this](const Entry& entry) { return StateOf(IdOf(entry)) == State::Live; });
+        if (overflow_.empty()) {
+            // Branch-free, as in cascades; the tags are read at random.
+            slot.Filter([this](const Entry& entry) { return tags_[PlaceOf(IdOf(entry))] == IdOf(entry); },
+                        [this](const Entry& ahead) { __builtin_prefetch(&tags_[PlaceOf(IdOf(ahead))]); });
+        } else {
+            slot.Filter([this](const Entry& entry) { return StateOf(IdOf(entry)) == State::Live; },
+                        [](const Entry&) {});
+        }
         return !slot.Empty();
     };
     for (std::uint32_t index = 0; index < TVR_SIZE; ++index)

@@ -113,12 +113,19 @@ private:
         void Clear() { size_ = 0; }
         // Drops the first count entries, keeping the rest in order.
         void EraseFront(std::uint32_t count);
-        // Keeps the entries for which keep(entry) holds, in order.
-        template <class Keep>
-        void Filter(Keep keep) {
+        // Keeps the entries for which keep(entry) holds, in order, without a
+        // branch per entry; lookahead(entry) is told of each entry some
+        // places before keep is asked about it.
+        template <class Keep, class Lookahead>
+        void Filter(Keep keep, Lookahead lookahead) {
+            constexpr std::uint32_t kAhead = 16;
             std::uint32_t kept = 0;
-            for (std::uint32_t k = 0; k < size_; ++k)
-                if (keep(data_[k])) data_[kept++] = data_[k];
+            for (std::uint32_t k = 0; k < size_; ++k) {
+                if (k + kAhead < size_) lookahead(data_[k + kAhead]);
+                const Entry entry = data_[k];
+                data_[kept] = entry;
+                kept += keep(entry) ? 1 : 0;
+            }
             size_ = kept;
         }
 
@@ -169,6 +176,7 @@ private:
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
+    [[gnu::noinline]] void FireOutsideTable(const Entry& entry, std::uint32_t now);
     void DrainRemoved();
     void CompactSlots();
 
