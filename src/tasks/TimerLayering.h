@@ -56,8 +56,8 @@ public:
     // id (1 upward, never reused). The callback is kept until the timer
     // finishes or is removed.
     std::int32_t AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, Callback callback);
-    // Cancels a live timer; ids that are not live are ignored. The callback
-    // is released at the next Run, which no removed timer survives.
+    // Cancels a live timer: it never fires again, and the next Run releases
+    // its callback. Ids that are not live are ignored.
     void RemoveTimer(std::int32_t timerId);
     // Processes every tick from the last processed one up to now - 1.
     void Run();
@@ -78,8 +78,8 @@ public:
 
 private:
     // A slot entry carries what firing and re-arming need, so a firing reads
-    // only the timer's callback besides it. The interval started at
-    // expire - interval.
+    // only the timer's tag and callback besides it. The interval in force
+    // started at expire - interval.
     struct Entry {
         std::uint32_t expire;
         std::uint32_t key;  // the id, with kLoopBit for a repeating timer
@@ -207,7 +207,7 @@ private:
     std::size_t nodesUsed_ = 0;
     std::size_t growAt_ = 0;  // the table grows when a node would pass this
     std::unordered_map<std::int32_t, OverflowNode> overflow_;
-    std::size_t liveCount_ = 0;  // less the pending removals
+    std::size_t liveCount_ = 0;  // pending removals still counted
     // Removals whose entries may still sit in slots; bounds the slot memory.
     std::size_t staleEntries_ = 0;
     bool running_ = false;
