@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -12,14 +15,21 @@
 namespace tideshell {
 namespace {
 
-constexpr std::uint32_t kLevelShift[4] = {8, 14, 20, 26};
 constexpr std::size_t kInitialNodes = 1024;
-// Stale entries tolerated beyond twice the live timers before the slots are
-// compacted; compaction costs the entries it walks, paid for by the removals
-// that made them stale.
+// Stale entries tolerated beyond half the live timers before the run drops
+// them all from the slots, as it would unlink removed nodes from lists.
+// Compaction costs the entries it walks, at most three per stale entry it
+// drops, paid for by the removals that made them stale.
 constexpr std::size_t kStaleSlack = 4096;
+// How far ahead the drain of removed timers starts loading nodes.
+constexpr std::size_t kDrainLookahead = 8;
+// How far ahead a cascade starts loading the tags it checks.
+constexpr std::uint32_t kCascadeLookahead = 16;
+// Pending removals tolerated beyond twice the nodes before they are checked
+// without waiting for a run: removals of ids that are not live cost memory
+// until checked.
+constexpr std::size_t kPendingSlack = 4096;
 
-void SetBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] |= std::uint64_t{1} << (index & 63); }
 void ClearBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] &= ~(std::uint64_t{1} << (index & 63)); }
 bool TestBit(const std::uint64_t* bits, std::uint32_t index) { return (bits[index >> 6] >> (index & 63)) & 1; }
 
@@ -51,14 +61,36 @@ void InvokeCallback(const TimerLayering::Callback& callback, float elapsed) {
 
 }  // namespace
 
+TimerLayering::EntryList::~EntryList() {
+    if (data_ != nullptr) std::free(data_);
+}
+
+void TimerLayering::EntryList::EraseFront(std::uint32_t count) {
+    if (count < size_) std::memmove(data_, data_ + count, sizeof(Entry) * (size_ - count));
+    size_ -= count;
+}
+
+void TimerLayering::EntryList::Swap(EntryList& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+}
+
+void TimerLayering::EntryList::Grow() {
+    std::uint32_t capacity = capacity_ == 0 ? 8 : capacity_ * 2;
+    auto* data = static_cast<Entry*>(std::realloc(data_, sizeof(Entry) * capacity));
+    if (data == nullptr) throw std::bad_alloc();
+    data_ = data;
+    capacity_ = capacity;
+}
+
 TimerLayering::TimerLayering(TickSource tickSource)
     : tickSource_(tickSource ? std::move(tickSource) : TickSource(&engine::Clock::TickMilliseconds)),
-      tv1_(TVR_SIZE),
-      tvn_{std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE), std::vector<Slot>(TVN_SIZE),
-           std::vector<Slot>(TVN_SIZE)},
-      metas_(kInitialNodes),
       callbacks_(kInitialNodes),
-      tags_(kInitialNodes) {
+      tags_(kInitialNodes),
+      placeMask_(kInitialNodes - 1),
+      growAt_(kInitialNodes / 8 * 7) {
+    pendingRemovals_.reserve(kPendingSlack);
     lastTick_ = tickSource_();
 }
 
@@ -67,7 +99,10 @@ TimerLayering::~TimerLayering() {
     // remove its timer from its destructor.
     std::vector<Callback> dying;
     for (std::size_t place = 0; place < tags_.size(); ++place)
-        if (tags_[place] != 0) dying.push_back(std::move(callbacks_[place]));
+        if (tags_[place] != 0) {
+            dying.push_back(std::move(callbacks_[place]));
+            callbacks_.Destroy(place);
+        }
     for (auto& [id, node] : overflow_) dying.push_back(std::move(node.callback));
     dying.clear();
 }
@@ -80,127 +115,140 @@ TimerLayering::State TimerLayering::StateOf(std::int32_t id) const {
     if (overflow_.empty()) return State::Absent;
     auto found = overflow_.find(id);
     if (found == overflow_.end()) return State::Absent;
-    return found->second.meta.removed ? State::Removed : State::Live;
+    return found->second.removed ? State::Removed : State::Live;
 }
 
-TimerLayering::Node TimerLayering::Lookup(std::int32_t id) {
-    if (id <= 0) return {nullptr, nullptr};
-    std::size_t place = PlaceOf(id);
-    std::int32_t tag = tags_[place];
-    if (tag == id || tag == -id) return {&metas_[place], &callbacks_[place]};
-    if (overflow_.empty()) return {nullptr, nullptr};
-    auto found = overflow_.find(id);
-    if (found == overflow_.end()) return {nullptr, nullptr};
-    return {&found->second.meta, &found->second.callback};
+bool TimerLayering::RemovalPending(std::int32_t id) const {
+    return std::find(pendingRemovals_.begin(), pendingRemovals_.end(), id) != pendingRemovals_.end();
 }
 
-TimerLayering::Node TimerLayering::Allocate(std::int32_t id) {
+bool TimerLayering::IsLive(std::int32_t timerId) const {
+    return StateOf(timerId) == State::Live && !RemovalPending(timerId);
+}
+
+std::size_t TimerLayering::LiveCount() const {
+    if (pendingRemovals_.empty()) return liveCount_;
+    std::vector<std::int32_t> pending = pendingRemovals_;
+    std::sort(pending.begin(), pending.end());
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+    std::size_t removed = 0;
+    for (std::int32_t id : pending) removed += StateOf(id) == State::Live ? 1 : 0;
+    return liveCount_ - removed;
+}
+
+void TimerLayering::AllocateSlow(std::int32_t id, Callback callback) {
     // Never grown inside a run: callbacks run in place in the table, so
     // while one runs, a full table sends new nodes to the overflow map.
-    if (!running_ && NodesCrowded(1)) GrowNodes();
+    if (!running_ && nodesUsed_ >= growAt_) GrowNodes();
     ++nodesUsed_;
     std::size_t place = PlaceOf(id);
     if (tags_[place] == 0) {
         tags_[place] = id;
-        metas_[place].id = id;
-        return {&metas_[place], &callbacks_[place]};
+        callbacks_.Construct(place, std::move(callback));
+        return;
     }
-    NodeData& node = overflow_[id];
-    node.meta.id = id;
-    node.meta.removed = false;
-    return {&node.meta, &node.callback};
-}
-
-bool TimerLayering::NodesCrowded(std::size_t adding) const {
-    return (nodesUsed_ + adding) * 8 > metas_.size() * 7;
+    OverflowNode& node = overflow_[id];
+    node.callback = std::move(callback);
+    node.removed = false;
 }
 
 void TimerLayering::GrowNodes() {
-    std::vector<Meta> oldMetas(metas_.size() * 2);
-    oldMetas.swap(metas_);
-    std::vector<Callback> oldCallbacks(callbacks_.size() * 2);
-    oldCallbacks.swap(callbacks_);
-    std::vector<std::int32_t> oldTags(tags_.size() * 2);
+    const std::size_t size = tags_.size() * 2;
+    CallbackCells oldCallbacks(size);
+    std::swap(oldCallbacks, callbacks_);
+    std::vector<std::int32_t> oldTags(size);
     oldTags.swap(tags_);
-    std::unordered_map<std::int32_t, NodeData> overflow;
+    placeMask_ = size - 1;
+    growAt_ = size / 8 * 7;
+    std::unordered_map<std::int32_t, OverflowNode> overflow;
     overflow.swap(overflow_);
     // In the table the tag's sign says removed; in the overflow map the
     // node's own flag does.
-    auto place = [this](Meta& meta, Callback& callback, bool removed) {
-        std::size_t target = PlaceOf(meta.id);
+    auto place = [this](std::int32_t id, bool removed, Callback& callback) {
+        std::size_t target = PlaceOf(id);
         if (tags_[target] == 0) {
-            tags_[target] = removed ? -meta.id : meta.id;
-            metas_[target] = meta;
-            callbacks_[target] = std::move(callback);
+            tags_[target] = removed ? -id : id;
+            callbacks_.Construct(target, std::move(callback));
         } else {
-            NodeData& node = overflow_[meta.id];
-            node.meta = meta;
-            node.meta.removed = removed;
+            OverflowNode& node = overflow_[id];
             node.callback = std::move(callback);
+            node.removed = removed;
         }
     };
-    for (std::size_t k = 0; k < oldTags.size(); ++k)
-        if (oldTags[k] != 0) place(oldMetas[k], oldCallbacks[k], oldTags[k] < 0);
-    for (auto& [id, node] : overflow) place(node.meta, node.callback, node.meta.removed);
-}
-
-void TimerLayering::ReleaseNode(std::int32_t id) {
-    if (Node node = Lookup(id)) ReleaseNode(id, node);
-}
-
-void TimerLayering::ReleaseNode(std::int32_t id, Node node) {
-    // The callback dies after the node is gone: its captures' destructors
-    // may add or remove timers.
-    Callback dying = std::move(*node.callback);
-    std::size_t place = PlaceOf(id);
-    if (node.meta == &metas_[place]) {
-        tags_[place] = 0;
-        node.meta->id = 0;
-        *node.callback = nullptr;
-    } else {
-        overflow_.erase(id);
+    for (std::size_t k = 0; k < oldTags.size(); ++k) {
+        if (oldTags[k] == 0) continue;
+        place(oldTags[k] < 0 ? -oldTags[k] : oldTags[k], oldTags[k] < 0, oldCallbacks[k]);
+        oldCallbacks.Destroy(k);
     }
-    --nodesUsed_;
+    for (auto& [id, node] : overflow) place(id, node.removed, node.callback);
 }
 
-std::int32_t TimerLayering::AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, Callback callback) {
-    std::uint32_t now = tickSource_();
-    std::int32_t id = ++currentTimerId_;
-    Node node = Allocate(id);
-    node.meta->start = now;
-    node.meta->interval = intervalInMillionSeconds;
-    node.meta->loop = isLoop;
-    *node.callback = std::move(callback);
-    ++liveCount_;
-    File(Entry{now + intervalInMillionSeconds, id});
-    return id;
+void TimerLayering::RemoveTimerSlow(std::int32_t id) {
+    if (running_) {
+        // A callback's removal holds at once: the timer may be due later in
+        // this run.
+        MarkRemoved(id);
+        return;
+    }
+    if (pendingRemovals_.size() >= 2 * nodesUsed_ + kPendingSlack) {
+        std::vector<std::int32_t> pending;
+        pending.swap(pendingRemovals_);
+        for (std::int32_t pendingId : pending) MarkRemoved(pendingId);
+        pending.clear();
+        pendingRemovals_.swap(pending);  // keep the capacity
+    }
+    pendingRemovals_.push_back(id);
 }
 
-void TimerLayering::RemoveTimer(std::int32_t timerId) {
-    if (timerId <= 0) return;
-    // A table node is marked in its tag alone: removal touches no node line.
-    std::int32_t& tag = tags_[PlaceOf(timerId)];
-    if (tag == timerId) {
-        tag = -timerId;
+// Marks a live timer removed and queues its release; other ids are ignored.
+void TimerLayering::MarkRemoved(std::int32_t id) {
+    if (id <= 0) return;
+    std::int32_t& tag = tags_[PlaceOf(id)];
+    if (tag == id) {
+        tag = -id;
     } else {
         if (overflow_.empty()) return;
-        auto found = overflow_.find(timerId);
-        if (found == overflow_.end() || found->second.meta.removed) return;
-        found->second.meta.removed = true;
+        auto found = overflow_.find(id);
+        if (found == overflow_.end() || found->second.removed) return;
+        found->second.removed = true;
     }
     --liveCount_;
     ++staleEntries_;
-    rmvQueue_.push_back(timerId);
+    rmvQueue_.push_back(id);
 }
 
-std::size_t TimerLayering::LiveCount() const { return liveCount_; }
+// A released callback dies after its node is gone: its captures'
+// destructors may add or remove timers, and must find the place taken by
+// neither a live timer nor a free one.
+void TimerLayering::ReleaseTableNode(std::size_t place) {
+    tags_[place] = kReleasingTag;
+    callbacks_.Destroy(place);
+    tags_[place] = 0;
+    --nodesUsed_;
+}
 
-bool TimerLayering::IsLive(std::int32_t timerId) const { return StateOf(timerId) == State::Live; }
+void TimerLayering::ReleaseOverflowNode(std::int32_t id) {
+    auto found = overflow_.find(id);
+    if (found == overflow_.end()) return;
+    Callback dying = std::move(found->second.callback);
+    overflow_.erase(found);
+    --nodesUsed_;
+}
+
+void TimerLayering::ReleaseIfRemoved(std::int32_t id) {
+    const std::size_t place = PlaceOf(id);
+    if (tags_[place] == -id) {
+        ReleaseTableNode(place);
+    } else if (!overflow_.empty()) {
+        auto found = overflow_.find(id);
+        if (found != overflow_.end() && found->second.removed) ReleaseOverflowNode(id);
+    }
+}
 
 std::optional<TimerLayering::SlotPosition> TimerLayering::Locate(std::int32_t timerId) const {
     if (!IsLive(timerId)) return std::nullopt;
-    auto holds = [timerId](const Slot& slot) {
-        return std::any_of(slot.begin(), slot.end(), [timerId](const Entry& entry) { return entry.id == timerId; });
+    auto holds = [timerId](const EntryList& slot) {
+        return std::any_of(slot.begin(), slot.end(), [timerId](const Entry& entry) { return IdOf(entry) == timerId; });
     };
     for (std::uint32_t index = 0; index < TVR_SIZE; ++index)
         if (holds(tv1_[index])) return SlotPosition{1, index};
@@ -210,42 +258,46 @@ std::optional<TimerLayering::SlotPosition> TimerLayering::Locate(std::int32_t ti
     return std::nullopt;
 }
 
-void TimerLayering::File(Entry entry) {
-    std::uint32_t distance = entry.expire - lastTick_;
-    if (distance < TVR_SIZE) {
-        std::uint32_t index = entry.expire & TVR_MASK;
-        // Due within 256 ticks: start loading the node its firing will read.
-        std::size_t place = PlaceOf(entry.id);
-        __builtin_prefetch(&metas_[place], 1);
-        __builtin_prefetch(&callbacks_[place], 1);
-        SetBit(tv1Bits_, index);
-        tv1_[index].push_back(entry);
-        return;
-    }
-    int level = distance < (1u << 14) ? 0 : distance < (1u << 20) ? 1 : distance < (1u << 26) ? 2 : 3;
-    std::uint32_t index = (entry.expire >> kLevelShift[level]) & TVN_MASK;
-    tvnBits_[level] |= std::uint64_t{1} << index;
-    tvn_[level][index].push_back(entry);
-}
-
 std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
-    if (!TestBit(&tvnBits_[level], index)) return index;
-    tvnBits_[level] &= ~(std::uint64_t{1} << index);
-    Slot moving;
-    moving.swap(tvn_[level][index]);
-    // Most recently filed first, each to the head of its new slot.
-    for (std::size_t k = moving.size(); k-- > 0;) {
-        // An entry whose node is already released can go now, off the tags;
-        // a removed node not yet released keeps its entry for its release.
-        // Only removals leave such entries: without any, nothing to check.
-        if (staleEntries_ > 0 && StateOf(moving[k].id) == State::Absent) {
-            if (staleEntries_ > 0) --staleEntries_;
-            continue;
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    if ((tvnBits_[level] & bit) == 0) return index;
+    tvnBits_[level] &= ~bit;
+    EntryList moving;
+    moving.Swap(tvn_[level][index]);
+    // Most recently filed first, each to the head of its new slot. Entries
+    // of timers no longer live are dropped on the way; only removals leave
+    // such entries, so without any there is nothing to check. The checks are
+    // branch-free: after many removals about any share of the entries can be
+    // stale, in no order a predictor could learn.
+    if (staleEntries_ == 0) {
+        for (std::uint32_t k = moving.Size(); k-- > 0;) File(moving[k]);
+    } else {
+        std::size_t dropped = 0;
+        if (overflow_.empty()) {
+            // The checks read tags at random: start loading them well ahead.
+            for (std::uint32_t k = moving.Size(); k-- > 0;) {
+                if (k >= kCascadeLookahead) {
+                    const std::size_t ahead = PlaceOf(IdOf(moving[k - kCascadeLookahead]));
+                    __builtin_prefetch(&tags_[ahead]);
+                    if (level == 0) __builtin_prefetch(callbacks_.Address(ahead), 1);
+                }
+                const Entry& entry = moving[k];
+                const bool live = tags_[PlaceOf(IdOf(entry))] == IdOf(entry);
+                File(entry, live);
+                dropped += live ? 0 : 1;
+            }
+        } else {
+            for (std::uint32_t k = moving.Size(); k-- > 0;) {
+                const Entry& entry = moving[k];
+                const bool live = StateOf(IdOf(entry)) == State::Live;
+                File(entry, live);
+                dropped += live ? 0 : 1;
+            }
         }
-        File(moving[k]);
+        staleEntries_ -= std::min(dropped, staleEntries_);
     }
-    moving.clear();
-    if (tvn_[level][index].empty()) moving.swap(tvn_[level][index]);  // keep the capacity
+    moving.Clear();
+    if (tvn_[level][index].Empty()) moving.Swap(tvn_[level][index]);  // keep the capacity
     return index;
 }
 
@@ -260,9 +312,10 @@ void TimerLayering::CascadeAtBoundary() {
 void TimerLayering::Run() {
     if (running_) return;
     running_ = true;
+    if (!pendingRemovals_.empty()) ReleasePendingRemovals();
     if (!rmvQueue_.empty()) DrainRemoved();
-    if (staleEntries_ > 2 * liveCount_ + kStaleSlack) CompactSlots();
-    if (NodesCrowded(0)) GrowNodes();
+    if (staleEntries_ > liveCount_ / 2 + kStaleSlack) CompactSlots();
+    if (nodesUsed_ > growAt_) GrowNodes();
     std::uint32_t now = tickSource_();
     while (lastTick_ != now) {
         std::uint32_t index = lastTick_ & TVR_MASK;
@@ -302,30 +355,52 @@ void TimerLayering::Run() {
 }
 
 void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
+    // Walked in place, over the entries present at the start only: an entry
+    // a callback files into this slot waits for the slot's next turn.
+    EntryList& slot = tv1_[index];
+    const std::uint32_t count = slot.Size();
     ClearBit(tv1Bits_, index);
-    Slot walk;
-    walk.swap(tv1_[index]);
-    for (std::size_t k = walk.size(); k-- > 0;) {
-        const std::int32_t id = walk[k].id;
-        State state = StateOf(id);
-        if (state != State::Live) {
-            if (staleEntries_ > 0) --staleEntries_;
-            if (state == State::Removed) ReleaseNode(id);
+    for (std::uint32_t k = count; k-- > 0;) {
+        const Entry entry = slot[k];
+        const std::int32_t id = IdOf(entry);
+        const std::size_t place = PlaceOf(id);
+        if (tags_[place] != id) [[unlikely]] {
+            FireOutsideTable(entry, now);
             continue;
         }
-        Node node = Lookup(id);
-        // In place: nodes do not move during a run (see Allocate).
-        InvokeCallback(*node.callback, static_cast<float>(now - node.meta->start) / 1000.0f);
-        if (node.meta->loop) {
-            node.meta->start = now;
-            File(Entry{now + node.meta->interval, id});
+        // In place: nodes do not move during a run (see AllocateSlow).
+        InvokeCallback(callbacks_[place], static_cast<float>(now - (entry.expire - entry.interval)) / 1000.0f);
+        if (entry.key & kLoopBit) {
+            File(Entry{now + entry.interval, entry.key, entry.interval});
         } else {
-            if (StateOf(id) == State::Live) --liveCount_;
-            ReleaseNode(id, node);
+            // The callback may have removed its own timer: then it is no
+            // longer counted live.
+            if (tags_[place] == id) --liveCount_;
+            ReleaseTableNode(place);
         }
     }
-    walk.clear();
-    if (tv1_[index].empty()) walk.swap(tv1_[index]);  // keep the capacity
+    slot.EraseFront(count);
+}
+
+// An entry whose timer is not live in the table: live in the overflow map,
+// or stale.
+void TimerLayering::FireOutsideTable(const Entry& entry, std::uint32_t now) {
+    const std::int32_t id = IdOf(entry);
+    auto found = overflow_.empty() ? overflow_.end() : overflow_.find(id);
+    if (found == overflow_.end() || found->second.removed) {
+        if (staleEntries_ > 0) --staleEntries_;
+        ReleaseIfRemoved(id);
+        return;
+    }
+    // The map keeps the node's address while others are added.
+    OverflowNode& node = found->second;
+    InvokeCallback(node.callback, static_cast<float>(now - (entry.expire - entry.interval)) / 1000.0f);
+    if (entry.key & kLoopBit) {
+        File(Entry{now + entry.interval, entry.key, entry.interval});
+    } else {
+        if (!node.removed) --liveCount_;
+        ReleaseOverflowNode(id);
+    }
 }
 
 void TimerLayering::DrainRemoved() {
@@ -333,8 +408,14 @@ void TimerLayering::DrainRemoved() {
     // next run in a fresh queue.
     std::vector<std::int32_t> draining;
     draining.swap(rmvQueue_);
-    for (std::int32_t id : draining) {
-        if (StateOf(id) == State::Removed) ReleaseNode(id);
+    const std::size_t count = draining.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kDrainLookahead < count) {
+            const std::size_t ahead = PlaceOf(draining[k + kDrainLookahead]);
+            __builtin_prefetch(&tags_[ahead]);
+            __builtin_prefetch(callbacks_.Address(ahead), 1);
+        }
+        ReleaseIfRemoved(draining[k]);
     }
     if (rmvQueue_.empty()) {
         draining.clear();
@@ -342,10 +423,45 @@ void TimerLayering::DrainRemoved() {
     }
 }
 
+void TimerLayering::ReleasePendingRemovals() {
+    // Releasing a callback may remove further timers: inside the run those
+    // go to the removal queue, and the pending list is not touched.
+    const std::size_t count = pendingRemovals_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kDrainLookahead < count) {
+            const std::size_t ahead = PlaceOf(pendingRemovals_[k + kDrainLookahead]);
+            __builtin_prefetch(&tags_[ahead], 1);
+            __builtin_prefetch(callbacks_.Address(ahead), 1);
+        }
+        const std::int32_t id = pendingRemovals_[k];
+        if (id <= 0) continue;
+        const std::size_t place = PlaceOf(id);
+        if (tags_[place] == id) {
+            --liveCount_;
+            ++staleEntries_;
+            ReleaseTableNode(place);
+        } else if (!overflow_.empty()) {
+            auto found = overflow_.find(id);
+            if (found == overflow_.end() || found->second.removed) continue;
+            --liveCount_;
+            ++staleEntries_;
+            ReleaseOverflowNode(id);
+        }
+    }
+    pendingRemovals_.clear();
+}
+
 void TimerLayering::CompactSlots() {
-    auto compact = [this](Slot& slot) {
-        std::erase_if(slot, [this](const Entry& entry) { return StateOf(entry.id) != State::Live; });
-        return !slot.empty();
+    auto compact = [this](EntryList& slot) {
+        if (overflow_.empty()) {
+            // Branch-free, as in cascades; the tags are read at random.
+            slot.Filter([this](const Entry& entry) { return tags_[PlaceOf(IdOf(entry))] == IdOf(entry); },
+                        [this](const Entry& ahead) { __builtin_prefetch(&tags_[PlaceOf(IdOf(ahead))]); });
+        } else {
+            slot.Filter([this](const Entry& entry) { return StateOf(IdOf(entry)) == State::Live; },
+                        [](const Entry&) {});
+        }
+        return !slot.Empty();
     };
     for (std::uint32_t index = 0; index < TVR_SIZE; ++index)
         if (TestBit(tv1Bits_, index) && !compact(tv1_[index])) ClearBit(tv1Bits_, index);

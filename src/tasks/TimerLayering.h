@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -54,8 +56,8 @@ public:
     // id (1 upward, never reused). The callback is kept until the timer
     // finishes or is removed.
     std::int32_t AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, Callback callback);
-    // Cancels a live timer; ids that are not live are ignored. The node is
-    // unlinked at the next Run.
+    // Cancels a live timer: it never fires again, and the next Run releases
+    // its callback. Ids that are not live are ignored.
     void RemoveTimer(std::int32_t timerId);
     // Processes every tick from the last processed one up to now - 1.
     void Run();
@@ -66,7 +68,7 @@ public:
     std::size_t LiveCount() const;
     bool IsLive(std::int32_t timerId) const;
 
-    // Where a live timer is linked: level 1..5 and slot index (diagnostics).
+    // Where a live timer is filed: level 1..5 and slot index (diagnostics).
     struct SlotPosition {
         int level;
         std::uint32_t index;
@@ -75,75 +77,187 @@ public:
     std::optional<SlotPosition> Locate(std::int32_t timerId) const;
 
 private:
-    // A slot holds (expiry, id) pairs in filing order; walking it from the
-    // back gives the most recently filed first. A removed timer's pair stays
-    // until its slot is walked (or the slots are compacted) and is skipped.
+    // A slot entry carries what firing and re-arming need, so a firing reads
+    // only the timer's tag and callback besides it. The interval in force
+    // started at expire - interval.
     struct Entry {
         std::uint32_t expire;
-        std::int32_t id;
+        std::uint32_t key;  // the id, with kLoopBit for a repeating timer
+        std::uint32_t interval;
     };
-    using Slot = std::vector<Entry>;
-    struct Meta {
-        std::int32_t id = 0;  // 0: free
-        std::uint32_t start = 0;
-        std::uint32_t interval = 0;
-        bool loop = false;
-        bool removed = false;  // overflow nodes; a table node's tag says it
+    static constexpr std::uint32_t kLoopBit = 0x80000000u;
+    static std::int32_t IdOf(const Entry& entry) { return static_cast<std::int32_t>(entry.key & ~kLoopBit); }
+
+    // A slot: entries in filing order; walking from the back gives the most
+    // recently filed first. A removed timer's entry stays until its slot is
+    // walked or cascaded (or the slots are compacted) and is dropped then.
+    class EntryList {
+    public:
+        EntryList() = default;
+        ~EntryList();
+        EntryList(const EntryList&) = delete;
+        EntryList& operator=(const EntryList&) = delete;
+        void Swap(EntryList& other) noexcept;
+        std::uint32_t Size() const { return size_; }
+        bool Empty() const { return size_ == 0; }
+        const Entry& operator[](std::uint32_t k) const { return data_[k]; }
+        const Entry* begin() const { return data_; }
+        const Entry* end() const { return data_ + size_; }
+        // Writes the entry behind the last one and keeps it only when keep
+        // holds, so a filtering walk needs no branch per entry.
+        void Push(const Entry& entry, bool keep = true) {
+            if (size_ == capacity_) [[unlikely]] Grow();
+            data_[size_] = entry;
+            size_ += keep ? 1 : 0;
+        }
+        void Clear() { size_ = 0; }
+        // Drops the first count entries, keeping the rest in order.
+        void EraseFront(std::uint32_t count);
+        // Keeps the entries for which keep(entry) holds, in order, without a
+        // branch per entry; lookahead(entry) is told of each entry some
+        // places before keep is asked about it.
+        template <class Keep, class Lookahead>
+        void Filter(Keep keep, Lookahead lookahead) {
+            constexpr std::uint32_t kAhead = 16;
+            std::uint32_t kept = 0;
+            for (std::uint32_t k = 0; k < size_; ++k) {
+                if (k + kAhead < size_) lookahead(data_[k + kAhead]);
+                const Entry entry = data_[k];
+                data_[kept] = entry;
+                kept += keep(entry) ? 1 : 0;
+            }
+            size_ = kept;
+        }
+
+    private:
+        [[gnu::noinline]] void Grow();
+        Entry* data_ = nullptr;
+        std::uint32_t size_ = 0;
+        std::uint32_t capacity_ = 0;
     };
-    struct Node {
-        Meta* meta;
-        Callback* callback;
-        explicit operator bool() const { return meta != nullptr; }
+
+    // Callbacks by table place, built in place: a callback exists exactly
+    // while its place's tag is non-zero, so filing one only writes its cell.
+    class CallbackCells {
+    public:
+        explicit CallbackCells(std::size_t count) : cells_(new Cell[count]) {}
+        Callback& operator[](std::size_t place) { return *std::launder(reinterpret_cast<Callback*>(&cells_[place])); }
+        const void* Address(std::size_t place) const { return &cells_[place]; }
+        void Construct(std::size_t place, Callback&& callback) { new (&cells_[place]) Callback(std::move(callback)); }
+        void Destroy(std::size_t place) { (*this)[place].~Callback(); }
+
+    private:
+        struct Cell {
+            alignas(Callback) unsigned char bytes[sizeof(Callback)];
+        };
+        std::unique_ptr<Cell[]> cells_;
     };
-    // A node of the overflow map; table nodes keep the parts apart.
-    struct NodeData {
-        Meta meta;
+
+    // An id whose table place is held by an older live timer, or that comes
+    // while a run has the table full, keeps its node here.
+    struct OverflowNode {
         Callback callback;
+        bool removed = false;
     };
 
     enum class State { Absent, Live, Removed };
-    std::size_t PlaceOf(std::int32_t id) const { return static_cast<std::uint32_t>(id) & (metas_.size() - 1); }
+    std::size_t PlaceOf(std::int32_t id) const { return static_cast<std::uint32_t>(id) & placeMask_; }
     State StateOf(std::int32_t id) const;
-    Node Lookup(std::int32_t id);
-    Node Allocate(std::int32_t id);
-    bool NodesCrowded(std::size_t adding) const;
+    [[gnu::noinline]] void AllocateSlow(std::int32_t id, Callback callback);
     void GrowNodes();
-    void ReleaseNode(std::int32_t id);
-    void ReleaseNode(std::int32_t id, Node node);
-    void File(Entry entry);
+    [[gnu::noinline]] void RemoveTimerSlow(std::int32_t id);
+    void MarkRemoved(std::int32_t id);
+    bool RemovalPending(std::int32_t id) const;
+    void ReleasePendingRemovals();
+    void ReleaseTableNode(std::size_t place);
+    void ReleaseOverflowNode(std::int32_t id);
+    void ReleaseIfRemoved(std::int32_t id);
+    void File(const Entry& entry, bool keep = true);
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
+    [[gnu::noinline]] void FireOutsideTable(const Entry& entry, std::uint32_t now);
     void DrainRemoved();
     void CompactSlots();
 
     TickSource tickSource_;
-    std::vector<Slot> tv1_;
-    std::vector<Slot> tvn_[4];  // tv2_ .. tv5_
+    EntryList tv1_[TVR_SIZE];
+    EntryList tvn_[4][TVN_SIZE];  // tv2_ .. tv5_
     // One bit per slot, set while the slot holds entries.
     std::uint64_t tv1Bits_[TVR_SIZE / 64] = {};
     std::uint64_t tvnBits_[4] = {};
     std::uint32_t lastTick_ = 0;
+    // Removals made by callbacks, released by the next run.
     std::vector<std::int32_t> rmvQueue_;
+    // Removals made between runs, unchecked until the next run.
+    std::vector<std::int32_t> pendingRemovals_;
     std::int32_t currentTimerId_ = 0;
     // Nodes by id: ids come in sequence, so the id's low bits pick the node's
-    // place; an id whose place is held by an older live timer, or that comes
-    // while a run has the table full, lives in overflow_. The table grows
-    // only outside callbacks, so a node stays put while its callback runs.
-    // The table keeps a node's record and its callback in separate arrays
-    // by place, so adds write and firings read dense lines.
-    std::vector<Meta> metas_;
-    std::vector<Callback> callbacks_;
-    // Per place of the table: the id of the live timer held there, its negation
-    // once removed (until released), 0 when free. Four bytes a place keep
-    // the liveness checks of removal and of the slot walk off the node lines.
+    // place in the table. The table grows only outside callbacks, so a node
+    // stays put while its callback runs.
+    CallbackCells callbacks_;
+    // Per place: the id of the live timer held there, its negation once
+    // removed (until released), 0 when free. Four bytes a place keep the
+    // liveness checks of removal and of the slot walks on dense lines.
     std::vector<std::int32_t> tags_;
-    std::unordered_map<std::int32_t, NodeData> overflow_;
+    // The tag of a place whose callback is being destroyed: no id matches it
+    // and adding skips it.
+    static constexpr std::int32_t kReleasingTag = INT32_MIN;
+    std::size_t placeMask_ = 0;
     std::size_t nodesUsed_ = 0;
-    std::size_t liveCount_ = 0;
+    std::size_t growAt_ = 0;  // the table grows when a node would pass this
+    std::unordered_map<std::int32_t, OverflowNode> overflow_;
+    std::size_t liveCount_ = 0;  // pending removals still counted
     // Removals whose entries may still sit in slots; bounds the slot memory.
     std::size_t staleEntries_ = 0;
     bool running_ = false;
 };
+
+// The add and remove paths are inline, their rare branches out of line:
+// they are what callers pay per timer.
+
+[[gnu::always_inline]] inline std::int32_t TimerLayering::AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, Callback callback) {
+    const std::uint32_t now = tickSource_();
+    const std::int32_t id = ++currentTimerId_;
+    const std::size_t place = PlaceOf(id);
+    if (nodesUsed_ < growAt_ && tags_[place] == 0) [[likely]] {
+        tags_[place] = id;
+        callbacks_.Construct(place, std::move(callback));
+        ++nodesUsed_;
+    } else {
+        AllocateSlow(id, std::move(callback));
+    }
+    ++liveCount_;
+    File(Entry{now + intervalInMillionSeconds, static_cast<std::uint32_t>(id) | (isLoop ? kLoopBit : 0u),
+               intervalInMillionSeconds});
+    return id;
+}
+
+[[gnu::always_inline]] inline void TimerLayering::RemoveTimer(std::int32_t timerId) {
+    // Outside a run nothing can fire before the next one, so the removal
+    // only queues the id; that run checks and releases it before walking.
+    if (!running_ && pendingRemovals_.size() < pendingRemovals_.capacity()) [[likely]]
+        pendingRemovals_.push_back(timerId);
+    else
+        RemoveTimerSlow(timerId);
+}
+
+[[gnu::always_inline]] inline void TimerLayering::File(const Entry& entry, bool keep) {
+    const std::uint32_t distance = entry.expire - lastTick_;
+    if (distance < TVR_SIZE) {
+        const std::uint32_t index = entry.expire & TVR_MASK;
+        // Due within 256 ticks: start loading what its firing will read.
+        const std::size_t place = PlaceOf(IdOf(entry));
+        __builtin_prefetch(&tags_[place]);
+        __builtin_prefetch(callbacks_.Address(place), 1);
+        tv1Bits_[index >> 6] |= std::uint64_t{keep} << (index & 63);
+        tv1_[index].Push(entry, keep);
+        return;
+    }
+    const int level = distance < (1u << 14) ? 0 : distance < (1u << 20) ? 1 : distance < (1u << 26) ? 2 : 3;
+    const std::uint32_t index = (entry.expire >> (TVR_BITS + TVN_BITS * level)) & TVN_MASK;
+    tvnBits_[level] |= std::uint64_t{keep} << index;
+    tvn_[level][index].Push(entry, keep);
+}
 
 }  // namespace tideshell

@@ -171,10 +171,48 @@ TEST(TimerLayering, RemovingIdsThatAreNotLiveDoesNothing) {
     std::int32_t removedTwice = rig.wheel.AddTimer(5, false, [](float) {});
     rig.wheel.RemoveTimer(removedTwice);
     rig.wheel.RemoveTimer(removedTwice);
+    // Removals between runs are settled by the next run, but show at once.
+    EXPECT_FALSE(rig.wheel.IsLive(removedTwice));
+    EXPECT_TRUE(rig.wheel.IsLive(live));
+    EXPECT_EQ(rig.wheel.LiveCount(), 1u);
     rig.RunAt(10);
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(rig.wheel.IsLive(live));
     EXPECT_EQ(rig.wheel.AddTimer(1, false, [](float) {}), removedTwice + 1);  // ids never go back
+}
+
+TEST(TimerLayering, RemovedAndFinishedCallbacksAreReleasedByTheRun) {
+    // A capture's destructor adds and removes timers while the wheel
+    // releases it; what it adds lives on and fires.
+    Rig rig(0);
+    auto held = std::make_shared<int>(0);
+    std::vector<std::string> fired;
+    struct OnRelease {
+        std::function<void()> action;
+        ~OnRelease() {
+            if (action) action();
+        }
+    };
+    auto adder = [&](const std::string& name) {
+        auto guard = std::make_shared<OnRelease>();
+        guard->action = [&, name] {
+            std::int32_t doomed = rig.wheel.AddTimer(1, false, [&](float) { fired.push_back("doomed"); });
+            rig.wheel.RemoveTimer(doomed);
+            rig.wheel.AddTimer(1, false, [&, name](float) { fired.push_back("after " + name); });
+        };
+        return guard;
+    };
+    std::int32_t removed = rig.wheel.AddTimer(50, false, [held, guard = adder("removed")](float) {});
+    rig.wheel.AddTimer(2, false, [held, guard = adder("fired")](float) {});
+    EXPECT_EQ(held.use_count(), 3);
+    rig.wheel.RemoveTimer(removed);
+    rig.RunAt(1);
+    EXPECT_EQ(held.use_count(), 2);
+    rig.RunAt(5);
+    EXPECT_EQ(held.use_count(), 1);
+    rig.RunAt(10);
+    EXPECT_EQ(fired, (std::vector<std::string>{"after removed", "after fired"}));
+    EXPECT_EQ(rig.wheel.LiveCount(), 0u);
 }
 
 TEST(TimerLayering, CatchUpAfterALongPause) {
