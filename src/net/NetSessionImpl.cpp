@@ -80,41 +80,45 @@ void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data,
 void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
     if (!data->isCurrent) return;
     try {
-        // A wait for readability, the bytes read in its completion: re-arming
-        // a wait re-checks readiness without touching the socket, where
-        // re-arming a read first tries one, and that read (failing, nearly
-        // always) takes the socket's lock while the main thread writes.
-        data->socket.async_wait(asio::socket_base::wait_read,
-                                [data](const std::error_code& error) { _beginReceiveCallback(data, error); });
+        data->socket.async_read_some(asio::buffer(data->recvBuffer),
+                                     [data](const std::error_code& error, std::size_t received) {
+                                         _beginReceiveCallback(data, error, received);
+                                     });
     } catch (const std::exception& e) {
         PrintLine(std::string("net receive error2: ") + e.what());
         data->MarkDisconnected(std::string("Socket接收数据异常2：") + e.what());
     }
 }
 
-void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error) {
+void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
+                                           std::size_t received) {
     if (!data->isCurrent || data->isDisconnected) return;
     std::error_code failure = error;
-    // Non-blocking reads until the socket has nothing more: a full buffer
-    // means more is probably waiting, a short read that it is drained for now.
-    while (!failure) {
-        const std::size_t received = data->socket.read_some(asio::buffer(data->recvBuffer), failure);
-        if (failure == asio::error::would_block) {
-            failure.clear();
-            break;
-        }
-        if (failure) break;
+    if (!failure && received > 0) {
         data->acceptNetData(data->recvBuffer.data(), static_cast<int>(received));
-        if (received < data->recvBuffer.size()) break;
-    }
-    if (!failure) {
-        _beginReceive(data);
-        return;
+        // A full buffer means more is probably waiting: take it now with
+        // direct non-blocking reads rather than one completion per 4 KB.
+        bool full = received == data->recvBuffer.size();
+        while (full) {
+            const std::size_t more = data->socket.read_some(asio::buffer(data->recvBuffer), failure);
+            if (failure == asio::error::would_block) {
+                failure.clear();
+                break;
+            }
+            if (failure) break;
+            data->acceptNetData(data->recvBuffer.data(), static_cast<int>(more));
+            full = more == data->recvBuffer.size();
+        }
+        if (!failure) {
+            _beginReceive(data);
+            return;
+        }
     }
     // A failed read, or the peer closing the stream (end of file, zero
     // bytes): the connection cannot be read any more, so the loop ends.
-    PrintLine("net receive error1: " + failure.message());
-    data->MarkDisconnected("Socket接收数据异常1：" + failure.message());
+    const std::string text = failure ? failure.message() : std::string("the server closed the connection");
+    PrintLine("net receive error1: " + text);
+    data->MarkDisconnected("Socket接收数据异常1：" + text);
 }
 
 bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int length) {

@@ -45,7 +45,8 @@ private:
     static void _checkConnectWithTimeout(const std::weak_ptr<NetData>& data, int timeoutInMillionSeconds);
     static void _beginConnectCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
     static void _beginReceive(const std::shared_ptr<NetData>& data);
-    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
+    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
+                                      std::size_t received);
     void _run();
     // Hands the queued bytes to the socket when no send is in flight; false
     // (and the connection marked broken) when the socket refuses them.
