@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "basic/Rc4.h"
 #include "engine/Log.h"
@@ -97,16 +98,19 @@ void NetComponent::SetEncryptProtocolKey(const std::string& sessionGuid, std::ve
 }
 
 void NetComponent::Send(std::string_view protocolName, Payload pbContent) {
-    if (frameCipher_) {
-        NetFrame::BuildProtocolFrame(sharedMemoryStream_, protocolName, pbContent, *frameCipher_);
-    } else {
-        NetFrame::BuildProtocolFrame(sharedMemoryStream_, protocolName, pbContent, nullptr);
-    }
-    cacheData_.AddMessageToQueue(sharedMemoryStream_);
     // During a reconnect the frame waits in the cache and leaves with the
     // resend once the server has answered. Outside one, a refusal (no
     // connection) is fine too: the frame stays cached.
-    if (!isReconnecting_) sendFrame(sharedMemoryStream_);
+    const bool sendNow = !isReconnecting_;
+    sharedMemoryStream_.clear();
+    // The owed acknowledgements go in front of the frame in the same buffer:
+    // one session send, one socket write, one wake-up of the server.
+    if (sendNow) AppendAckFrames(sharedMemoryStream_, std::exchange(acknowledgementsOwed_, 0));
+    const auto frameStart = static_cast<std::ptrdiff_t>(sharedMemoryStream_.size());
+    NetFrame::AppendProtocolFrame(sharedMemoryStream_, protocolName, pbContent, frameCipher_ ? &*frameCipher_ : nullptr);
+    cacheData_.AddMessageToQueue(
+        std::vector<std::uint8_t>(sharedMemoryStream_.begin() + frameStart, sharedMemoryStream_.end()));
+    if (sendNow) session_->Send(sharedMemoryStream_, 0, static_cast<int>(sharedMemoryStream_.size()));
 }
 
 void NetComponent::SendRequest(std::string_view protocolName, Payload pbContent, ResponseHandler handler) {
@@ -150,8 +154,6 @@ void NetComponent::sendFrame(std::span<const std::uint8_t> frame) {
         session_->Send(frame, 0, static_cast<int>(frame.size()));
         return;
     }
-    // The owed acknowledgements ride in front of the frame: one session send,
-    // one socket write, one wake-up of the server instead of two.
     outgoing_.clear();
     AppendAckFrames(outgoing_, acknowledgementsOwed_);
     acknowledgementsOwed_ = 0;

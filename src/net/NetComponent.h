@@ -97,7 +97,8 @@ private:
     void onReconnectConnected(std::int32_t attemptId, bool connected);
     // Runs step after the reconnect wait, unless the attempt was superseded.
     void scheduleRetry(std::int32_t attemptId, std::function<void()> step);
-    // Hands frame to the session behind the acknowledgements still owed.
+    // Hands a prebuilt frame to the session behind the acknowledgements
+    // still owed, in one session send.
     void sendFrame(std::span<const std::uint8_t> frame);
     void flushAcknowledgements();
 
@@ -122,7 +123,7 @@ private:
     // first, so the acknowledgement of an answer and the request that
     // follows it share one socket write.
     int acknowledgementsOwed_ = 0;
-    // Scratch of sendFrame: owed acknowledgements followed by one frame.
+    // Scratch of sendFrame: owed acknowledgements followed by one prebuilt frame.
     std::vector<std::uint8_t> outgoing_;
     // Timers and session callbacks hold it weakly, so they outlive no instance.
     std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);

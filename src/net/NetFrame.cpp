@@ -6,20 +6,21 @@ namespace tideshell {
 
 namespace {
 
-// cipher: freshly keyed, consumed by the body; nothing for a plain frame.
-void BuildFrame(std::vector<std::uint8_t>& out, std::string_view name, std::span<const std::uint8_t> payload,
-                Rc4* cipher) {
+// Appends one frame to out. cipher: freshly keyed, consumed by the body;
+// nothing for a plain frame.
+void AppendFrame(std::vector<std::uint8_t>& out, std::string_view name, std::span<const std::uint8_t> payload,
+                 Rc4* cipher) {
+    const std::size_t start = out.size();
     const std::size_t total = NetFrame::kHeaderSize + name.size() + 1 + payload.size();
-    out.resize(total);
-    out[4] = cipher ? NetFrame::kCipheredProtocolControl : NetFrame::kPlainProtocolControl;
-    std::memcpy(out.data() + NetFrame::kHeaderSize, name.data(), name.size());
-    out[NetFrame::kHeaderSize + name.size()] = 0;
-    if (!payload.empty()) {
-        std::memcpy(out.data() + NetFrame::kHeaderSize + name.size() + 1, payload.data(), payload.size());
-    }
-    if (cipher) cipher->Apply(std::span<std::uint8_t>(out).subspan(NetFrame::kHeaderSize));
+    out.resize(start + total);
+    std::uint8_t* const frame = out.data() + start;
+    frame[4] = cipher ? NetFrame::kCipheredProtocolControl : NetFrame::kPlainProtocolControl;
+    std::memcpy(frame + NetFrame::kHeaderSize, name.data(), name.size());
+    frame[NetFrame::kHeaderSize + name.size()] = 0;
+    if (!payload.empty()) std::memcpy(frame + NetFrame::kHeaderSize + name.size() + 1, payload.data(), payload.size());
+    if (cipher) cipher->Apply(std::span<std::uint8_t>(frame + NetFrame::kHeaderSize, total - NetFrame::kHeaderSize));
     // The length goes in last, once the body's size is final.
-    NetFrame::WriteInt32(out.data(), static_cast<std::int32_t>(total));
+    NetFrame::WriteInt32(frame, static_cast<std::int32_t>(total));
 }
 
 void CheckCipherFlag(int cipherFlag, bool hasKey) {
@@ -62,18 +63,23 @@ std::int32_t NetFrame::ReadInt32(const std::uint8_t* at) {
 
 void NetFrame::BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
                                   std::span<const std::uint8_t> payload, const std::vector<std::uint8_t>* key) {
+    out.clear();
     if (!key) {
-        BuildFrame(out, name, payload, nullptr);
+        AppendFrame(out, name, payload, nullptr);
         return;
     }
     Rc4 cipher(*key);
-    BuildFrame(out, name, payload, &cipher);
+    AppendFrame(out, name, payload, &cipher);
 }
 
-void NetFrame::BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
-                                  std::span<const std::uint8_t> payload, const Rc4& keyed) {
-    Rc4 cipher = keyed;
-    BuildFrame(out, name, payload, &cipher);
+void NetFrame::AppendProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
+                                   std::span<const std::uint8_t> payload, const Rc4* keyed) {
+    if (!keyed) {
+        AppendFrame(out, name, payload, nullptr);
+        return;
+    }
+    Rc4 cipher = *keyed;
+    AppendFrame(out, name, payload, &cipher);
 }
 
 void NetFrame::BuildAckFrame(std::vector<std::uint8_t>& out) {

@@ -54,10 +54,11 @@ public:
     static void BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
                                    std::span<const std::uint8_t> payload,
                                    const std::vector<std::uint8_t>* key);
-    // The same with the cipher already keyed: the frame is enciphered by a
-    // copy of keyed, which spares the key scheduling of every frame.
-    static void BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
-                                   std::span<const std::uint8_t> payload, const Rc4& keyed);
+    // Appends one protocol message frame to out, enciphered when keyed is
+    // given by a copy of it (the cipher keyed once, sparing the key
+    // scheduling of every frame).
+    static void AppendProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
+                                    std::span<const std::uint8_t> payload, const Rc4* keyed);
     static void BuildAckFrame(std::vector<std::uint8_t>& out);
     static void BuildReconnectRequest(std::vector<std::uint8_t>& out, std::string_view sessionId,
                                       std::int32_t receiveId, std::int32_t reconnectId);

@@ -127,28 +127,40 @@ bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int l
     if (index < 0 || length < 0 || static_cast<std::size_t>(index) + static_cast<std::size_t>(length) > buffer.size()) {
         throw std::out_of_range("Send range lies outside the buffer");
     }
-    {
-        std::lock_guard lock(data->sendLock_);
-        data->sendQueue.insert(data->sendQueue.end(), buffer.begin() + index, buffer.begin() + index + length);
-    }
+    const auto bytes = buffer.subspan(static_cast<std::size_t>(index), static_cast<std::size_t>(length));
     if (inRun_) {
+        std::lock_guard lock(data->sendLock_);
+        data->sendQueue.insert(data->sendQueue.end(), bytes.begin(), bytes.end());
         sentInRun_ = true;
         return true;
     }
-    return _flush(data);
+    return _flush(data, bytes);
 }
 
-bool NetSessionImpl::_flush(const std::shared_ptr<NetData>& data) {
+bool NetSessionImpl::_flush(const std::shared_ptr<NetData>& data, std::span<const std::uint8_t> more) {
     try {
         std::lock_guard lock(data->sendLock_);
-        if (data->isSending || data->sendQueue.empty()) return true;
+        if (data->isSending) {
+            data->sendQueue.insert(data->sendQueue.end(), more.begin(), more.end());
+            return true;
+        }
         // First a direct non-blocking write from this thread: the usual small
-        // frame leaves at once with no hop to the I/O thread. What the kernel
-        // does not take goes out through one asynchronous send.
+        // frame leaves at once with no hop to the I/O thread, and with nothing
+        // queued before it, straight from the caller's buffer. What the kernel
+        // does not take is queued and goes out through one asynchronous send.
+        const bool fromQueue = !data->sendQueue.empty();
+        if (fromQueue) data->sendQueue.insert(data->sendQueue.end(), more.begin(), more.end());
+        const std::span<const std::uint8_t> pending = fromQueue ? std::span<const std::uint8_t>(data->sendQueue) : more;
+        if (pending.empty()) return true;
         std::error_code error;
-        const std::size_t sent = data->socket.write_some(asio::buffer(data->sendQueue), error);
+        std::size_t sent = data->socket.write_some(asio::buffer(pending.data(), pending.size()), error);
         if (error && error != asio::error::would_block) throw std::system_error(error);
-        data->sendQueue.erase(data->sendQueue.begin(), data->sendQueue.begin() + static_cast<std::ptrdiff_t>(error ? 0 : sent));
+        if (error) sent = 0;
+        if (fromQueue) {
+            data->sendQueue.erase(data->sendQueue.begin(), data->sendQueue.begin() + static_cast<std::ptrdiff_t>(sent));
+        } else {
+            data->sendQueue.assign(pending.begin() + static_cast<std::ptrdiff_t>(sent), pending.end());
+        }
         if (!data->sendQueue.empty()) {
             data->isSending = true;
             _startSend(data);
@@ -206,7 +218,7 @@ void NetSessionImpl::Run() {
     inRun_ = false;
     if (sentInRun_) {
         sentInRun_ = false;
-        if (netData_ && netData_->state == NetConnectState::Established) _flush(netData_);
+        if (netData_ && netData_->state == NetConnectState::Established) _flush(netData_, {});
     }
 }
 

@@ -48,9 +48,10 @@ private:
     static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
                                       std::size_t received);
     void _run();
-    // Hands the queued bytes to the socket when no send is in flight; false
-    // (and the connection marked broken) when the socket refuses them.
-    static bool _flush(const std::shared_ptr<NetData>& data);
+    // Hands the queued bytes, then more, to the socket, or queues more behind
+    // the send in flight; false (and the connection marked broken) when the
+    // socket refuses them.
+    static bool _flush(const std::shared_ptr<NetData>& data, std::span<const std::uint8_t> more);
     static void _startSend(const std::shared_ptr<NetData>& data);
     static void _onBeginSendCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
                                      std::size_t sent);

@@ -144,20 +144,27 @@ TEST(NetFrame, ProtocolFrameBytesPlainAndCiphered) {
     ASSERT_EQ(ciphered.size(), plain.size());
     EXPECT_EQ(ciphered[4], 0x01);
     EXPECT_NE(Bytes(ciphered.begin() + 5, ciphered.end()), Bytes(plain.begin() + 5, plain.end()));
+    const Bytes cipheredFrame = ciphered;  // reading deciphers in place
     const auto message =
         NetFrame::ReadProtocolMessage(std::span<std::uint8_t>(ciphered).subspan(5), 1, &key);
     EXPECT_EQ(message.name, "LoginReq");
     EXPECT_EQ(Bytes(message.payload.begin(), message.payload.end()), payload);
 
-    // A cipher keyed once serves every frame afresh: the same bytes as
-    // keying per frame, the second frame as the first.
+    // Frames appended behind what the buffer holds, with a cipher keyed
+    // once: each the same bytes as keying per frame, the second as the first.
     const Rc4 keyed(key);
+    Bytes appended = {0xAA};
+    NetFrame::AppendProtocolFrame(appended, "LoginReq", payload, nullptr);
+    NetFrame::AppendProtocolFrame(appended, "LoginReq", payload, &keyed);
+    NetFrame::AppendProtocolFrame(appended, "LoginReq", payload, &keyed);
+    Bytes expectedAppended = {0xAA};
+    for (const Bytes* frame : std::initializer_list<const Bytes*>{&plain, &cipheredFrame, &cipheredFrame}) {
+        expectedAppended.insert(expectedAppended.end(), frame->begin(), frame->end());
+    }
+    EXPECT_EQ(appended, expectedAppended);
     for (int frame = 0; frame < 2; ++frame) {
-        Bytes again;
-        NetFrame::BuildProtocolFrame(again, "LoginReq", payload, keyed);
-        NetFrame::BuildProtocolFrame(ciphered, "LoginReq", payload, &key);
-        EXPECT_EQ(again, ciphered) << frame;
-        const auto read = NetFrame::ReadProtocolMessage(std::span<std::uint8_t>(again).subspan(5), 1, keyed);
+        Bytes body(cipheredFrame.begin() + 5, cipheredFrame.end());
+        const auto read = NetFrame::ReadProtocolMessage(body, 1, keyed);
         EXPECT_EQ(read.name, "LoginReq") << frame;
         EXPECT_EQ(Bytes(read.payload.begin(), read.payload.end()), payload) << frame;
     }
