@@ -30,12 +30,15 @@ using Bytes = std::vector<std::uint8_t>;
 TideServer* server = nullptr;
 constexpr int kNotificationsPerBatch = 20000;
 
-// Steps the manager until done() holds; yields so the I/O thread keeps its core.
+// Steps the manager until done() holds; yields between empty steps so the
+// I/O thread keeps its core, but not after the step that finished: the raw
+// client goes on at once too.
 template <class Done>
 void Pump(Done done) {
     auto& net = NetComponent::Instance();
     while (!done()) {
         net.Run();
+        if (done()) return;
         std::this_thread::yield();
     }
 }
