@@ -90,7 +90,9 @@ void ManagerNotifications(benchmark::State& state) {
     net.Disconnect();
 }
 
-// The raw client: blocking Asio socket, frames built and cut by hand.
+// The raw client: blocking Asio socket, frames built and cut by hand. Like
+// the manager it keys RC4 once per session, every frame starting from a copy
+// of the keyed state, and acknowledges each read's messages in one write.
 class RawClient {
 public:
     explicit RawClient(bool cipher) : socket_(context_) {
@@ -100,19 +102,20 @@ public:
         if (!cipher) return;
         SendMessage("LoginReq", {});
         const std::string grant = ReadUntilMessage();
-        key_ = Bytes(grant.begin() + static_cast<std::ptrdiff_t>(grant.find('\n')) + 1, grant.end());
-        hasKey_ = true;
+        const Bytes key(grant.begin() + static_cast<std::ptrdiff_t>(grant.find('\n')) + 1, grant.end());
+        keyed_.emplace(key);
     }
 
     void SendMessage(std::string_view name, const Bytes& payload) {
         const std::size_t total = 5 + name.size() + 1 + payload.size();
         out_.resize(total);
-        NetFrame::WriteInt32(out_.data(), static_cast<std::int32_t>(total));
-        out_[4] = hasKey_ ? 1 : 0;
-        std::memcpy(out_.data() + 5, name.data(), name.size());
-        out_[5 + name.size()] = 0;
-        std::memcpy(out_.data() + 6 + name.size(), payload.data(), payload.size());
-        if (hasKey_) Rc4::Apply(key_, out_, 5, total - 5);
+        std::uint8_t* frame = out_.data();
+        NetFrame::WriteInt32(frame, static_cast<std::int32_t>(total));
+        frame[4] = keyed_ ? 1 : 0;
+        std::memcpy(frame + 5, name.data(), name.size());
+        frame[5 + name.size()] = 0;
+        std::memcpy(frame + 6 + name.size(), payload.data(), payload.size());
+        if (keyed_) Rc4(*keyed_).Apply(std::span<std::uint8_t>(frame + 5, total - 5));
         asio::write(socket_, asio::buffer(out_));
     }
 
@@ -141,7 +144,7 @@ private:
             if (length > buffer_.size() - at) break;
             std::uint8_t* frame = buffer_.data() + at;
             if ((frame[4] >> 6) == 0) {
-                if ((frame[4] & 0x3F) == 1) Rc4::Apply(key_, std::span<std::uint8_t>(frame, length), 5, length - 5);
+                if ((frame[4] & 0x3F) == 1) Rc4(*keyed_).Apply(std::span<std::uint8_t>(frame + 5, length - 5));
                 const auto* name = reinterpret_cast<const char*>(frame + 5);
                 const std::size_t nameLength = std::strlen(name);
                 if (lastPayload) lastPayload->assign(name + nameLength + 1, reinterpret_cast<const char*>(frame + length));
@@ -157,8 +160,7 @@ private:
 
     asio::io_context context_;
     asio::ip::tcp::socket socket_;
-    Bytes key_;
-    bool hasKey_ = false;
+    std::optional<Rc4> keyed_;
     Bytes out_, buffer_, acks_;
     std::array<std::uint8_t, 65536> chunk_{};
 };

@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::uint8_t kAckFrame[NetFrame::kHeaderSize] = {NetFrame::kHeaderSize, 0, 0, 0, NetFrame::kAckControl};
 
-void AppendAckFrames(std::vector<std::uint8_t>& out, int count) {
-    for (int n = 0; n < count; ++n) out.insert(out.end(), std::begin(kAckFrame), std::end(kAckFrame));
-}
-
 // Error and reconnect events are raised in the middle of the connection's
 // state changes; a failing subscriber (a script error) is logged so that the
 // change still completes instead of leaving the manager half way.
@@ -55,12 +51,7 @@ void NetComponent::UnInit() {
 }
 
 void NetComponent::cleanup() {
-    if (session_) {
-        // A graceful close still carries them, as it carries everything queued.
-        flushAcknowledgements();
-        session_->Disconnect();
-    }
-    acknowledgementsOwed_ = 0;
+    if (session_) session_->Disconnect();
     isConnected_ = false;
     isReconnecting_ = false;
     reconnectRetryCount_ = 0;
@@ -101,16 +92,10 @@ void NetComponent::Send(std::string_view protocolName, Payload pbContent) {
     // During a reconnect the frame waits in the cache and leaves with the
     // resend once the server has answered. Outside one, a refusal (no
     // connection) is fine too: the frame stays cached.
-    const bool sendNow = !isReconnecting_;
     sharedMemoryStream_.clear();
-    // The owed acknowledgements go in front of the frame in the same buffer:
-    // one session send, one socket write, one wake-up of the server.
-    if (sendNow) AppendAckFrames(sharedMemoryStream_, std::exchange(acknowledgementsOwed_, 0));
-    const auto frameStart = static_cast<std::ptrdiff_t>(sharedMemoryStream_.size());
     NetFrame::AppendProtocolFrame(sharedMemoryStream_, protocolName, pbContent, frameCipher_ ? &*frameCipher_ : nullptr);
-    cacheData_.AddMessageToQueue(
-        std::vector<std::uint8_t>(sharedMemoryStream_.begin() + frameStart, sharedMemoryStream_.end()));
-    if (sendNow) session_->Send(sharedMemoryStream_, 0, static_cast<int>(sharedMemoryStream_.size()));
+    cacheData_.AddMessageToQueue(sharedMemoryStream_);
+    if (!isReconnecting_) sendFrame(sharedMemoryStream_);
 }
 
 void NetComponent::SendRequest(std::string_view protocolName, Payload pbContent, ResponseHandler handler) {
@@ -138,9 +123,7 @@ void NetComponent::ClearEvents() {
 }
 
 void NetComponent::Run() {
-    if (!session_) return;
-    flushAcknowledgements();
-    session_->Run();
+    if (session_) session_->Run();
 }
 
 void NetComponent::Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index,
@@ -150,19 +133,7 @@ void NetComponent::Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std
 }
 
 void NetComponent::sendFrame(std::span<const std::uint8_t> frame) {
-    if (acknowledgementsOwed_ == 0) {
-        session_->Send(frame, 0, static_cast<int>(frame.size()));
-        return;
-    }
-    outgoing_.clear();
-    AppendAckFrames(outgoing_, acknowledgementsOwed_);
-    acknowledgementsOwed_ = 0;
-    outgoing_.insert(outgoing_.end(), frame.begin(), frame.end());
-    session_->Send(outgoing_, 0, static_cast<int>(outgoing_.size()));
-}
-
-void NetComponent::flushAcknowledgements() {
-    if (acknowledgementsOwed_ > 0) sendFrame({});
+    session_->Send(frame, 0, static_cast<int>(frame.size()));
 }
 
 void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int length) {
@@ -203,7 +174,7 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
         engine::Log::Error(e.what());
         throw;
     }
-    ++acknowledgementsOwed_;
+    sendFrame(kAckFrame);
     cacheData_.AddReceiveCount();
     const std::string name(message.name);
     try {
@@ -222,9 +193,6 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
 }
 
 void NetComponent::onSessionError(const std::string& message) {
-    // The connection they were owed on is gone; the receive count of the
-    // reconnect request tells the server what arrived.
-    acknowledgementsOwed_ = 0;
     if (isReconnecting_) {
         engine::Log::Info("重连过程中发生网络错误，尝试重试...");
         _performReconnectImpl();
@@ -274,9 +242,6 @@ void NetComponent::_performReconnectImpl() {
                       std::to_string(cachePort_));
     ++reconnectId_;
     const std::int32_t attemptId = reconnectId_;
-    // Still owed on a connection that is about to be replaced (a heartbeat
-    // time-out leaves it open): they leave with its graceful close.
-    flushAcknowledgements();
     std::weak_ptr<int> alive = lifeToken_;
     session_->Connect(cacheIp_, cachePort_, kReconnectTimeoutMilliseconds, [this, alive, attemptId](bool connected) {
         if (!alive.expired()) onReconnectConnected(attemptId, connected);

@@ -69,8 +69,8 @@ public:
     // During a reconnect: ends the session with NetErrorEvent("").
     void NotifyUserLogout();
     void ClearEvents();
-    // Once per frame: hands the acknowledgements still owed to the session,
-    // then runs it (connect results, received frames, a broken connection).
+    // Once per frame: runs the session (connect results, received frames, a
+    // broken connection).
     void Run();
 
     static void Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index, int length);
@@ -97,10 +97,7 @@ private:
     void onReconnectConnected(std::int32_t attemptId, bool connected);
     // Runs step after the reconnect wait, unless the attempt was superseded.
     void scheduleRetry(std::int32_t attemptId, std::function<void()> step);
-    // Hands a prebuilt frame to the session behind the acknowledgements
-    // still owed, in one session send.
     void sendFrame(std::span<const std::uint8_t> frame);
-    void flushAcknowledgements();
 
     std::unique_ptr<INetSession> session_;
     std::string sessionGuid_;
@@ -117,14 +114,6 @@ private:
     NetMessageCache cacheData_;
     std::deque<std::pair<std::string, ResponseHandler>> responseList_;
     std::vector<std::uint8_t> sharedMemoryStream_;
-    // Acknowledgements of messages received on the current connection that
-    // have not been handed to the session yet. They leave in front of the
-    // next frame sent or at the start of the next Run, whichever comes
-    // first, so the acknowledgement of an answer and the request that
-    // follows it share one socket write.
-    int acknowledgementsOwed_ = 0;
-    // Scratch of sendFrame: owed acknowledgements followed by one prebuilt frame.
-    std::vector<std::uint8_t> outgoing_;
     // Timers and session callbacks hold it weakly, so they outlive no instance.
     std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };

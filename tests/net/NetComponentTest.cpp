@@ -125,11 +125,11 @@ TEST_F(NetComponentTest, ReconnectAfterServerDropResendsBothWays) {
     EXPECT_FALSE(net_->IsReconnecting());
 }
 
-TEST_F(NetComponentTest, AcknowledgementsOwedOnABrokenConnectionNeverReachTheNextOne) {
+TEST_F(NetComponentTest, AcknowledgementsOfABrokenConnectionNeverReachTheNextOne) {
     Login();
     ASSERT_TRUE(RunUntil([&] { return server->Stats().acksReceived == 1; }));  // the login answer's
-    // The notification and the end of the stream are both read before the
-    // next frame: its acknowledgement is owed when the connection breaks.
+    // The notification and the end of the stream are both read in one step:
+    // its acknowledgement is handed to a connection that has just broken.
     server->Notify("TickNtf", "last words");
     server->DropConnections();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
