@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -185,9 +186,9 @@ void RawNotifications(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kNotificationsPerBatch);
 }
 
-// Each pair runs several times, manager and raw alternating, and the best
-// rate of each counts: the load of the machine changes over a run, and
-// alternating exposes both sides to it alike.
+// Each pair runs several times, manager and raw alternating: the load of
+// the machine changes over a run, and alternating exposes both sides of a
+// round to it alike.
 constexpr int kRounds = 9;
 
 void RegisterPairs() {
@@ -208,19 +209,17 @@ void RegisterPairs() {
     }
 }
 
-// Keeps the items per second of every run for the goal lines.
+// Keeps the items per second of every run, in run order, for the goal lines.
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             const auto found = run.counters.find("items_per_second");
-            if (found == run.counters.end()) continue;
-            double& best = rates[run.benchmark_name()];
-            best = std::max(best, found->second.value);
+            if (found != run.counters.end()) rates[run.benchmark_name()].push_back(found->second.value);
         }
     }
-    std::map<std::string, double> rates;
+    std::map<std::string, std::vector<double>> rates;
 };
 
 // Heap bytes one connected, logged-in manager holds after some traffic; a
@@ -269,9 +268,23 @@ int main(int argc, char** argv) {
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto ratio = [&](const std::string& manager, const std::string& raw) {
-        const auto m = reporter.rates.find(manager), r = reporter.rates.find(raw);
-        return m == reporter.rates.end() || r == reporter.rates.end() || r->second <= 0 ? 0.0 : m->second / r->second;
+    const auto best = [&](const std::string& name) {
+        const auto& rates = reporter.rates[name];
+        return rates.empty() ? 0.0 : *std::max_element(rates.begin(), rates.end());
+    };
+    // A pair's two runs follow each other, so they meet the same load; the
+    // median over the rounds of manager / raw is the goal figure. The best
+    // of each side is printed beside it.
+    const auto pairedMedian = [&](const std::string& manager, const std::string& raw) {
+        const auto& m = reporter.rates[manager];
+        const auto& r = reporter.rates[raw];
+        std::vector<double> ratios;
+        for (std::size_t k = 0; k < std::min(m.size(), r.size()); ++k)
+            if (r[k] > 0) ratios.push_back(m[k] / r[k]);
+        if (ratios.empty()) return 0.0;
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t middle = ratios.size() / 2;
+        return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
     };
     const struct {
         const char* goal;
@@ -287,10 +300,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::printf("\n");
     for (const auto& goal : goals) {
-        std::printf("best %s: %.0f/s, raw %.0f/s\n", goal.manager, reporter.rates[goal.manager], reporter.rates[goal.raw]);
+        const double manager = best(goal.manager), raw = best(goal.raw);
+        std::printf("best %s: %.0f/s, raw %.0f/s (%.2fx)\n", goal.manager, manager, raw, raw > 0 ? manager / raw : 0.0);
     }
     for (const auto& goal : goals) {
-        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal, ratio(goal.manager, goal.raw));
+        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal, pairedMedian(goal.manager, goal.raw));
     }
     std::printf("memory of one connection: %ld bytes of heap (client side, after 16 round trips)\n", memory);
     NetComponent::DestroyInstance();
