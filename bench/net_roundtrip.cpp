@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -188,24 +189,37 @@ void RawNotifications(benchmark::State& state) {
 
 // Each pair runs several times, manager and raw alternating: the load of
 // the machine changes over a run, and alternating exposes both sides of a
-// round to it alike.
+// round to it alike. Which side goes first alternates too, so neither always
+// inherits the state the previous pair left behind.
 constexpr int kRounds = 9;
+
+void RegisterPair(bool managerFirst, const std::string& manager, std::function<void(benchmark::State&)> managerRun,
+                  const std::string& raw, std::function<void(benchmark::State&)> rawRun) {
+    const auto add = [](const std::string& name, std::function<void(benchmark::State&)> run) {
+        benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); })->UseRealTime();
+    };
+    if (managerFirst) {
+        add(manager, std::move(managerRun));
+        add(raw, std::move(rawRun));
+    } else {
+        add(raw, std::move(rawRun));
+        add(manager, std::move(managerRun));
+    }
+}
 
 void RegisterPairs() {
     for (int round = 0; round < kRounds; ++round) {
+        const bool managerFirst = round % 2 == 0;
         for (const int size : {64, 4096}) {
             for (const bool cipher : {false, true}) {
                 const std::string suffix = std::string(cipher ? "Rc4/" : "Plain/") + std::to_string(size);
-                benchmark::RegisterBenchmark(("ManagerRoundTrip" + suffix).c_str(),
-                                             [cipher, size](benchmark::State& state) { ManagerRoundTrip(state, cipher, size); })
-                    ->UseRealTime();
-                benchmark::RegisterBenchmark(("RawRoundTrip" + suffix).c_str(),
-                                             [cipher, size](benchmark::State& state) { RawRoundTrip(state, cipher, size); })
-                    ->UseRealTime();
+                RegisterPair(
+                    managerFirst, "ManagerRoundTrip" + suffix,
+                    [cipher, size](benchmark::State& state) { ManagerRoundTrip(state, cipher, size); },
+                    "RawRoundTrip" + suffix, [cipher, size](benchmark::State& state) { RawRoundTrip(state, cipher, size); });
             }
         }
-        benchmark::RegisterBenchmark("ManagerNotifications", ManagerNotifications)->UseRealTime();
-        benchmark::RegisterBenchmark("RawNotifications", RawNotifications)->UseRealTime();
+        RegisterPair(managerFirst, "ManagerNotifications", ManagerNotifications, "RawNotifications", RawNotifications);
     }
 }
 
