@@ -23,8 +23,6 @@ constexpr std::size_t kInitialNodes = 1024;
 constexpr std::size_t kStaleSlack = 4096;
 // How far ahead the drain of removed timers starts loading nodes.
 constexpr std::size_t kDrainLookahead = 8;
-// How far ahead a cascade starts loading the tags it checks.
-constexpr std::uint32_t kCascadeLookahead = 16;
 // Pending removals tolerated beyond twice the nodes before they are checked
 // without waiting for a run: removals of ids that are not live cost memory
 // until checked.
@@ -274,13 +272,7 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
     } else {
         std::size_t dropped = 0;
         if (overflow_.empty()) {
-            // The checks read tags at random: start loading them well ahead.
             for (std::uint32_t k = moving.Size(); k-- > 0;) {
-                if (k >= kCascadeLookahead) {
-                    const std::size_t ahead = PlaceOf(IdOf(moving[k - kCascadeLookahead]));
-                    __builtin_prefetch(&tags_[ahead]);
-                    if (level == 0) __builtin_prefetch(callbacks_.Address(ahead), 1);
-                }
                 const Entry& entry = moving[k];
                 const bool live = tags_[PlaceOf(IdOf(entry))] == IdOf(entry);
                 File(entry, live);
