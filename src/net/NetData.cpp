@@ -31,7 +31,14 @@ void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     if (length <= 0) return;
     {
         std::lock_guard lock(netDataLock_);
-        const std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + static_cast<std::size_t>(length);
+        std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + static_cast<std::size_t>(length);
+        if (needed > netDataBuffer_.size() && netDataBufferStart_ > 0) {
+            netDataBufferLength_ -= netDataBufferStart_;
+            std::memmove(netDataBuffer_.data(), netDataBuffer_.data() + netDataBufferStart_,
+                         static_cast<std::size_t>(netDataBufferLength_));
+            netDataBufferStart_ = 0;
+            needed = static_cast<std::size_t>(netDataBufferLength_) + static_cast<std::size_t>(length);
+        }
         if (needed > netDataBuffer_.size()) {
             std::size_t size = netDataBuffer_.size();
             while (size < needed) size *= 2;
@@ -48,19 +55,20 @@ void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     bytesArrived_.fetch_add(static_cast<std::uint64_t>(length), std::memory_order_release);
 }
 
-void NetData::splitNetDataToProtocols() {
+bool NetData::splitNetDataToProtocols(int maxFrames) {
     const std::uint64_t arrived = bytesArrived_.load(std::memory_order_acquire);
-    if (arrived == bytesSeen_) return;
+    if (arrived == bytesSeen_) return false;
     std::optional<NetProtocolError> failure;
+    bool bounded = false;
     {
         std::lock_guard lock(netDataLock_);
-        // Everything appended so far is visible under the lock; bytes
-        // appended but not yet counted bring one more, empty, pass later.
-        bytesSeen_ = bytesArrived_.load(std::memory_order_relaxed);
-        // Frames are cut at a moving offset and the rest is moved to the
-        // front once, so many small frames in one read cost one move.
-        int offset = 0;
+        int offset = netDataBufferStart_;
+        int frames = 0;
         while (netDataBufferLength_ - offset >= NetFrame::kLengthFieldSize) {
+            if (frames == maxFrames) {
+                bounded = true;
+                break;
+            }
             const int buffered = netDataBufferLength_ - offset;
             const std::uint8_t* at = netDataBuffer_.data() + offset;
             const std::int32_t length = NetFrame::ReadInt32(at);
@@ -77,14 +85,20 @@ void NetData::splitNetDataToProtocols() {
             if (length > buffered) break;
             acceptProtocolData(at, length);
             offset += length;
+            ++frames;
         }
-        if (offset > 0) {
-            std::memmove(netDataBuffer_.data(), netDataBuffer_.data() + offset,
-                         static_cast<std::size_t>(netDataBufferLength_ - offset));
-            netDataBufferLength_ -= offset;
+        if (offset == netDataBufferLength_) {
+            netDataBufferLength_ = 0;
+            offset = 0;
         }
+        netDataBufferStart_ = offset;
+        // Everything appended so far is visible under the lock. A pass that
+        // stopped at its bound leaves bytes to cut, so it counts none as
+        // seen; bytes appended but not yet counted bring one more pass later.
+        if (!bounded) bytesSeen_ = bytesArrived_.load(std::memory_order_relaxed);
     }
     if (failure) throw *failure;
+    return bounded;
 }
 
 void NetData::acceptProtocolData(const std::uint8_t* buffer, int length) {
@@ -120,7 +134,7 @@ bool NetData::MarkDisconnected(std::string message) {
 
 int NetData::BufferedByteCount() {
     std::lock_guard lock(netDataLock_);
-    return netDataBufferLength_;
+    return netDataBufferLength_ - netDataBufferStart_;
 }
 
 }  // namespace tideshell

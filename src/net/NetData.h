@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <span>
 #include <string>
@@ -38,11 +39,12 @@ public:
 
     // I/O thread: appends received bytes, doubling the buffer as needed.
     void acceptNetData(const std::uint8_t* buffer, int length);
-    // Main thread: cuts every complete frame out of the received bytes.
-    // Raises NetProtocolError for a length field that no frame can have
-    // (0, negative, 1 to 3, beyond NetFrame::kMaxFrameLength); the frames cut
-    // before it stay ready for dispatch.
-    void splitNetDataToProtocols();
+    // Main thread: cuts complete frames out of the received bytes, at most
+    // maxFrames of them; true when it stopped at that bound with bytes still
+    // uncut. Raises NetProtocolError for a length field that no frame can
+    // have (0, negative, 1 to 3, beyond NetFrame::kMaxFrameLength); the
+    // frames cut before it stay ready for dispatch.
+    bool splitNetDataToProtocols(int maxFrames = std::numeric_limits<int>::max());
     // Main thread: stores one frame into the next spare frame buffer.
     void acceptProtocolData(const std::uint8_t* buffer, int length);
     // Main thread: hands every complete frame to handler, oldest first. A
@@ -89,6 +91,9 @@ private:
     std::mutex netDataLock_;
     std::vector<std::uint8_t> netDataBuffer_;
     std::int32_t netDataBufferLength_ = 0;
+    // Bytes before this offset are cut already; they are moved out only
+    // when the buffer runs full, not after every pass.
+    std::int32_t netDataBufferStart_ = 0;
     std::atomic<bool> disconnectClaimed_{false};
 };
 

@@ -18,29 +18,50 @@ public:
 
     // Returns the id for Unsubscribe (never 0).
     int Subscribe(Handler handler) {
-        auto next = std::make_shared<List>(*subscribers_);
+        auto next = std::make_unique<List>(*subscribers_);
         next->emplace_back(++lastId_, std::move(handler));
-        subscribers_ = std::move(next);
+        replace(std::move(next));
         return lastId_;
     }
     // Ids that are not subscribed are ignored.
     void Unsubscribe(int id) {
-        auto next = std::make_shared<List>();
+        auto next = std::make_unique<List>();
         for (const auto& entry : *subscribers_) {
             if (entry.first != id) next->push_back(entry);
         }
-        subscribers_ = std::move(next);
+        replace(std::move(next));
     }
-    void Clear() { subscribers_ = std::make_shared<List>(); }
+    void Clear() { replace(std::make_unique<List>()); }
 
     void Raise(Args... args) const {
-        const auto snapshot = subscribers_;
-        for (const auto& entry : *snapshot) entry.second(args...);
+        // The list is never changed in place, and one replaced during a raise
+        // is kept until the outermost raise ends: the snapshot costs no
+        // reference count on this per-frame path.
+        const List& snapshot = *subscribers_;
+        ++raising_;
+        const RaiseEnd end{*this};
+        for (const auto& entry : snapshot) entry.second(args...);
     }
 
 private:
     using List = std::vector<std::pair<int, Handler>>;
-    std::shared_ptr<const List> subscribers_ = std::make_shared<List>();
+
+    struct RaiseEnd {
+        const NetEvent& event;
+        ~RaiseEnd() {
+            if (--event.raising_ == 0) event.retired_.clear();
+        }
+    };
+
+    void replace(std::unique_ptr<List> next) {
+        if (raising_ > 0) retired_.push_back(std::move(subscribers_));
+        subscribers_ = std::move(next);
+    }
+
+    std::unique_ptr<List> subscribers_ = std::make_unique<List>();
+    // Lists replaced while a raise walks them.
+    mutable std::vector<std::unique_ptr<List>> retired_;
+    mutable int raising_ = 0;
     int lastId_ = 0;
 };
 

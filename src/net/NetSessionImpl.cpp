@@ -17,6 +17,8 @@ namespace tideshell {
 namespace {
 
 constexpr int kCloseLingerSeconds = 5;
+// Frames cut per pass of Run; their buffers are recycled from pass to pass.
+constexpr int kFramesPerPass = 64;
 
 // Standard output, as the socket's own diagnostics; one write per line so
 // lines of the I/O thread do not interleave with others.
@@ -122,16 +124,15 @@ void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data,
 }
 
 bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int length) {
-    const std::shared_ptr<NetData> data = netData_;
+    // No copy of the pointer: nothing here can replace netData_.
+    const std::shared_ptr<NetData>& data = netData_;
     if (!data || data->state != NetConnectState::Established) return false;
     if (index < 0 || length < 0 || static_cast<std::size_t>(index) + static_cast<std::size_t>(length) > buffer.size()) {
         throw std::out_of_range("Send range lies outside the buffer");
     }
     const auto bytes = buffer.subspan(static_cast<std::size_t>(index), static_cast<std::size_t>(length));
     if (inRun_) {
-        std::lock_guard lock(data->sendLock_);
-        data->sendQueue.insert(data->sendQueue.end(), bytes.begin(), bytes.end());
-        sentInRun_ = true;
+        runQueue_.insert(runQueue_.end(), bytes.begin(), bytes.end());
         return true;
     }
     return _flush(data, bytes);
@@ -211,15 +212,24 @@ void NetSessionImpl::Run() {
     try {
         _run();
     } catch (...) {
-        inRun_ = false;
-        sentInRun_ = false;
+        _flushRunSends();
         throw;
     }
+    _flushRunSends();
+}
+
+void NetSessionImpl::_flushRunSends() {
     inRun_ = false;
-    if (sentInRun_) {
-        sentInRun_ = false;
-        if (netData_ && netData_->state == NetConnectState::Established) _flush(netData_, {});
-    }
+    if (runQueue_.empty()) return;
+    _flush(netData_, runQueue_);
+    runQueue_.clear();
+}
+
+void NetSessionImpl::_queueRunSends() {
+    if (runQueue_.empty()) return;
+    std::lock_guard lock(netData_->sendLock_);
+    netData_->sendQueue.insert(netData_->sendQueue.end(), runQueue_.begin(), runQueue_.end());
+    runQueue_.clear();
 }
 
 void NetSessionImpl::_run() {
@@ -235,11 +245,29 @@ void NetSessionImpl::_run() {
         return;
     }
     if (data->state == NetConnectState::Established) {
-        try {
-            data->splitNetDataToProtocols();
-        } catch (const NetProtocolError& e) {
-            engine::Log::Error(e.what());
-            data->MarkDisconnected(e.what());
+        // Cut and dispatched in passes of a bounded number of frames: a burst
+        // then reuses a few frame buffers that stay in the cache instead of
+        // filling one buffer per frame of the whole burst.
+        bool more = true;
+        while (more) {
+            try {
+                more = data->splitNetDataToProtocols(kFramesPerPass);
+            } catch (const NetProtocolError& e) {
+                engine::Log::Error(e.what());
+                data->MarkDisconnected(e.what());
+                more = false;
+            }
+            try {
+                data->dispatchProtocols([this](std::span<std::uint8_t> buffer, int index, int length) {
+                    NetRecvDataEvent.Raise(buffer, index, length);
+                });
+            } catch (const NetProtocolError& e) {
+                // The frames behind an unreadable one are dropped with the connection.
+                data->MarkDisconnected(e.what());
+                break;
+            }
+            // A handler that dropped or replaced the connection ends its frames.
+            if (netData_ != data) break;
         }
     } else if (data->state == NetConnectState::Connecting && data->isEstablished) {
         data->isEstablished = false;
@@ -248,15 +276,8 @@ void NetSessionImpl::_run() {
         connectNotifyCallback_ = nullptr;
         if (callback) callback(true);
     }
-    try {
-        data->dispatchProtocols([this](std::span<std::uint8_t> buffer, int index, int length) {
-            NetRecvDataEvent.Raise(buffer, index, length);
-        });
-    } catch (const NetProtocolError& e) {
-        // The frames behind an unreadable one are dropped with the connection.
-        data->MarkDisconnected(e.what());
-    }
     if (data->isDisconnected.load(std::memory_order_acquire) && netData_ == data) {
+        _queueRunSends();
         _drop(data, true);
         netData_.reset();
         NetErrorEvent.Raise(data->disconnectMessage);
@@ -268,6 +289,7 @@ void NetSessionImpl::Disconnect() { _disconnect(); }
 void NetSessionImpl::_disconnect() {
     connectNotifyCallback_ = nullptr;
     if (!netData_) return;
+    _queueRunSends();
     const auto data = std::move(netData_);
     netData_.reset();
     _drop(data, data->state == NetConnectState::Established);

@@ -7,6 +7,7 @@
 // frames and the error event. One receive and at most one send are in flight.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/INetSession.h"
 #include "net/NetData.h"
@@ -60,13 +61,19 @@ private:
     // thread; graceful: once the queued bytes have left, at most 5 s later.
     static void _drop(const std::shared_ptr<NetData>& data, bool graceful);
     static void _closeSocket(const std::shared_ptr<NetData>& data, bool graceful);
+    // Hands the sends queued in this Run to the current connection's send
+    // queue, before it is dropped or when Run fails.
+    void _queueRunSends();
+    // Ends the Run: what it queued goes to the socket.
+    void _flushRunSends();
 
     std::shared_ptr<NetData> netData_;
     ConnectCallback connectNotifyCallback_;
-    // Inside Run, sends only queue; Run hands them to the socket together
-    // at its end, so the acknowledgements of one frame leave in one write.
+    // Inside Run, sends only queue here (main thread only, no lock); Run
+    // hands them to the socket together at its end, so the acknowledgements
+    // of one frame leave in one write. They belong to netData_.
     bool inRun_ = false;
-    bool sentInRun_ = false;
+    std::vector<std::uint8_t> runQueue_;
 };
 
 }  // namespace tideshell

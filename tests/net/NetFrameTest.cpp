@@ -91,6 +91,44 @@ TEST_F(NetDataCutting, BuffersAreRecycledAcrossDispatches) {
     EXPECT_EQ(data.WaitingFrameCount(), 0);
 }
 
+TEST_F(NetDataCutting, BoundedPassesKeepOrderAcrossLaterArrivals) {
+    // Frames of 100 bytes whose payload names their number.
+    const auto numbered = [](int first, int count) {
+        Bytes stream;
+        for (int n = first; n < first + count; ++n) {
+            std::string payload = std::to_string(n);
+            payload.resize(100 - 12, '.');
+            const Bytes frame = Frame("NumNtf", payload);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        return stream;
+    };
+    std::vector<int> order;
+    const auto pass = [&](int maxFrames) {
+        const bool more = data.splitNetDataToProtocols(maxFrames);
+        data.dispatchProtocols([&](std::span<std::uint8_t> buffer, int index, int) {
+            order.push_back(std::stoi(std::string(reinterpret_cast<const char*>(&buffer[static_cast<std::size_t>(index) + 8]), 8)));
+        });
+        return more;
+    };
+    const Bytes early = numbered(0, 30);
+    data.acceptNetData(early.data(), static_cast<int>(early.size()));
+    EXPECT_TRUE(pass(10));
+    // The uncut 2000 bytes and 3000 new ones overflow the first 4096-byte buffer.
+    const Bytes late = numbered(30, 30);
+    data.acceptNetData(late.data(), static_cast<int>(late.size()));
+    EXPECT_EQ(data.BufferedByteCount(), 5000);
+    int passes = 0;
+    while (pass(16)) ++passes;
+    EXPECT_EQ(passes, 3);  // 16, 16, 16 bounded; the last 2 end it
+    ASSERT_EQ(order.size(), 60u);
+    for (int n = 0; n < 60; ++n) EXPECT_EQ(order[static_cast<std::size_t>(n)], n);
+    EXPECT_EQ(data.BufferedByteCount(), 0);
+    EXPECT_FALSE(pass(16));
+    // Only a pass's worth of frame buffers was ever needed.
+    EXPECT_EQ(data.cacheProtocolDataList.size(), 16u);
+}
+
 TEST_F(NetDataCutting, ZeroLengthFailsWithHexDumpOfTheBufferedBytes) {
     const Bytes good = Frame("AAck", "1");
     data.acceptNetData(good.data(), static_cast<int>(good.size()));

@@ -120,6 +120,24 @@ TEST_F(NetSessionImplTest, DisconnectLetsTheQueuedBytesLeaveFirst) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(NetSessionImplTest, SendsOfAHandlerThatThenDisconnectsStillLeave) {
+    std::optional<bool> result;
+    session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    bool answered = false;
+    session.SubscribeNetRecvDataEvent([&](std::span<std::uint8_t> buffer, int index, int) {
+        if (answered || NetFrame::MarkOf(buffer[static_cast<std::size_t>(index)]) != NetFrameMark::Protocol) return;
+        answered = true;
+        EXPECT_TRUE(Send(EchoFrame("second")));
+        EXPECT_TRUE(Send(EchoFrame("third")));
+        session.Disconnect();
+    });
+    ASSERT_TRUE(Send(EchoFrame("first")));
+    ASSERT_TRUE(RunUntil([&] { return server.Stats().protocolMessagesReceived == 3; }));
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(NetSessionImplTest, BadAddressRaisesAfterDroppingTheEarlierConnection) {
     std::optional<bool> result;
     session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
