@@ -103,8 +103,10 @@ private:
     std::string sessionGuid_;
     std::optional<std::vector<std::uint8_t>> encryptKey_;
     // RC4 keyed with encryptKey_: every frame starts from a copy of it, the
-    // same fresh state the key scheduling would give, at a fraction of its cost.
-    std::optional<Rc4> frameCipher_;
+    // same fresh state the key scheduling would give, at a fraction of its
+    // cost. Cache-line aligned, as is the copy: the 1 KB copy per frame runs
+    // at half speed from a misaligned source on some processors.
+    alignas(64) std::optional<Rc4> frameCipher_;
     bool isConnected_ = false;
     std::int32_t reconnectId_ = 0;
     std::string cacheIp_;

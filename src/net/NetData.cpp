@@ -102,21 +102,26 @@ bool NetData::splitNetDataToProtocols(int maxFrames) {
 }
 
 void NetData::acceptProtocolData(const std::uint8_t* buffer, int length) {
-    if (cacheProtocolValidLength == static_cast<std::int32_t>(cacheProtocolDataList.size())) {
-        cacheProtocolDataList.emplace_back();
+    const auto valid = static_cast<std::size_t>(cacheProtocolValidLength);
+    if (valid == cacheProtocolDataList.size()) {
+        // Every entry waits: a new one goes in just before the head, which
+        // is the end of the list in ring order.
+        cacheProtocolDataList.emplace(cacheProtocolDataList.begin() + static_cast<std::ptrdiff_t>(cacheProtocolHead));
+        if (valid > 0) ++cacheProtocolHead;
     }
-    cacheProtocolDataList[static_cast<std::size_t>(cacheProtocolValidLength)].AcceptData(buffer, length);
+    std::size_t at = cacheProtocolHead + valid;
+    if (at >= cacheProtocolDataList.size()) at -= cacheProtocolDataList.size();
+    cacheProtocolDataList[at].AcceptData(buffer, length);
     ++cacheProtocolValidLength;
 }
 
 void NetData::dispatchProtocols(const ProtocolHandler& handler) {
     while (cacheProtocolValidLength > 0) {
-        // The entry leaves the front and joins the spares at the back before
-        // the handler runs, so a failing handler loses no buffer.
-        cacheProtocolDataList.push_back(std::move(cacheProtocolDataList.front()));
-        cacheProtocolDataList.pop_front();
+        // The entry leaves the front and becomes the last spare before the
+        // handler runs, so a failing handler loses no buffer.
+        NetByteArray& frame = cacheProtocolDataList[cacheProtocolHead];
+        if (++cacheProtocolHead == cacheProtocolDataList.size()) cacheProtocolHead = 0;
         --cacheProtocolValidLength;
-        NetByteArray& frame = cacheProtocolDataList.back();
         if (frame.EntityLength > 0) {
             const int length = frame.EntityLength - NetFrame::kLengthFieldSize;
             frame.EntityLength = NetFrame::kLengthFieldSize;

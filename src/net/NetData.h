@@ -12,7 +12,6 @@
 #include <asio/steady_timer.hpp>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -58,6 +57,8 @@ public:
     bool MarkDisconnected(std::string message);
 
     int WaitingFrameCount() const { return cacheProtocolValidLength; }
+    // Main thread: whether bytes arrived that no cutting pass has seen yet.
+    bool HasUnseenBytes() const { return bytesArrived_.load(std::memory_order_acquire) != bytesSeen_; }
     int BufferedByteCount();
 
     NetConnectState state = NetConnectState::None;
@@ -73,7 +74,10 @@ public:
     std::mutex sendLock_;
     // The copy of sendQueue handed to the socket; alive until its completion.
     std::vector<std::uint8_t> sendingCopy;
-    std::deque<NetByteArray> cacheProtocolDataList;
+    // A ring: the list starts at cacheProtocolHead, so taking the first
+    // entry and appending it as a spare is one step of the head.
+    std::vector<NetByteArray> cacheProtocolDataList;
+    std::size_t cacheProtocolHead = 0;
     std::int32_t cacheProtocolValidLength = 0;
     // False once the session dropped this NetData: late completions test it.
     std::atomic<bool> isCurrent{true};

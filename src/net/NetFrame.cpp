@@ -33,12 +33,13 @@ void CheckCipherFlag(int cipherFlag, bool hasKey) {
 
 // body: already deciphered.
 NetFrame::ProtocolMessage SplitNameAndPayload(std::span<std::uint8_t> body) {
-    const void* terminator = body.empty() ? nullptr : std::memchr(body.data(), 0, body.size());
-    if (!terminator) {
+    // Names are short: a plain scan beats a library call per message.
+    std::size_t nameLength = 0;
+    while (nameLength < body.size() && body[nameLength] != 0) ++nameLength;
+    if (nameLength == body.size()) {
         throw NetProtocolError("解析协议名称出错：\nthe protocol name has no terminating zero byte (" +
                                std::to_string(body.size()) + " body bytes)");
     }
-    const auto nameLength = static_cast<std::size_t>(static_cast<const std::uint8_t*>(terminator) - body.data());
     NetFrame::ProtocolMessage message;
     message.name = std::string_view(reinterpret_cast<const char*>(body.data()), nameLength);
     message.payload = std::span<const std::uint8_t>(body.data() + nameLength + 1, body.size() - nameLength - 1);
@@ -119,7 +120,7 @@ NetFrame::ProtocolMessage NetFrame::ReadProtocolMessage(std::span<std::uint8_t> 
                                                         const Rc4& keyed) {
     CheckCipherFlag(cipherFlag, true);
     if (cipherFlag == 1) {
-        Rc4 cipher = keyed;
+        alignas(64) Rc4 cipher = keyed;  // see NetComponent::frameCipher_
         cipher.Apply(body);
     }
     return SplitNameAndPayload(body);

@@ -234,6 +234,15 @@ void NetSessionImpl::_queueRunSends() {
 
 void NetSessionImpl::_run() {
     if (!netData_) return;
+    {
+        // The usual poll between arrivals finds nothing to do; it returns
+        // before taking a reference on the connection.
+        const NetData& current = *netData_;
+        if (current.state == NetConnectState::Established && !current.HasUnseenBytes() &&
+            current.WaitingFrameCount() == 0 && !current.isDisconnected.load(std::memory_order_acquire)) {
+            return;
+        }
+    }
     // Held for the whole run: the handlers below may replace or drop netData_.
     const std::shared_ptr<NetData> data = netData_;
     if (data->isConnectError) {
