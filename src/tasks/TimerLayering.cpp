@@ -47,7 +47,7 @@ int NextOccupied(const std::uint64_t* bits, std::uint32_t index, std::uint32_t s
     }
 }
 
-void InvokeCallback(const TimerLayering::Callback& callback, float elapsed) {
+[[gnu::always_inline]] inline void InvokeCallback(TimerLayering::Callback& callback, float elapsed) {
     try {
         callback(elapsed);
     } catch (const std::exception& e) {
@@ -356,7 +356,9 @@ void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
         const Entry entry = slot[k];
         const std::int32_t id = IdOf(entry);
         const std::size_t place = PlaceOf(id);
-        if (tags_[place] != id) [[unlikely]] {
+        // With no removed timer's entry left in the slots and no node outside
+        // the table, the entry's timer is live in the table: no tag to read.
+        if ((staleEntries_ != 0 || !overflow_.empty()) && tags_[place] != id) [[unlikely]] {
             FireOutsideTable(entry, now);
             continue;
         }
@@ -366,8 +368,9 @@ void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
             File(Entry{now + entry.interval, entry.key, entry.interval});
         } else {
             // The callback may have removed its own timer: then it is no
-            // longer counted live.
-            if (tags_[place] == id) --liveCount_;
+            // longer counted live. A callback can only raise the stale
+            // count, so while it is 0 the timer is still live.
+            if (staleEntries_ == 0 || tags_[place] == id) --liveCount_;
             ReleaseTableNode(place);
         }
     }
@@ -405,7 +408,7 @@ void TimerLayering::DrainRemoved() {
         if (k + kDrainLookahead < count) {
             const std::size_t ahead = PlaceOf(draining[k + kDrainLookahead]);
             __builtin_prefetch(&tags_[ahead]);
-            __builtin_prefetch(callbacks_.Address(ahead), 1);
+            callbacks_.Prefetch(ahead);
         }
         ReleaseIfRemoved(draining[k]);
     }
@@ -423,7 +426,7 @@ void TimerLayering::ReleasePendingRemovals() {
         if (k + kDrainLookahead < count) {
             const std::size_t ahead = PlaceOf(pendingRemovals_[k + kDrainLookahead]);
             __builtin_prefetch(&tags_[ahead], 1);
-            __builtin_prefetch(callbacks_.Address(ahead), 1);
+            callbacks_.Prefetch(ahead);
         }
         const std::int32_t id = pendingRemovals_[k];
         if (id <= 0) continue;
