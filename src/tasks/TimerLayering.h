@@ -273,7 +273,9 @@ template <class F>
         tv1_[index].Push(entry, keep);
         return;
     }
-    const int level = distance < (1u << 14) ? 0 : distance < (1u << 20) ? 1 : distance < (1u << 26) ? 2 : 3;
+    // Branch-free: added intervals vary in no order a predictor could learn.
+    const int level = static_cast<int>(distance >= (1u << 14)) + static_cast<int>(distance >= (1u << 20)) +
+                      static_cast<int>(distance >= (1u << 26));
     const std::uint32_t index = (entry.expire >> (TVR_BITS + TVN_BITS * level)) & TVN_MASK;
     tvnBits_[level] |= std::uint64_t{keep} << index;
     tvn_[level][index].Push(entry, keep);
