@@ -381,8 +381,8 @@ void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
 }
 
 // An entry whose timer is not live in the table: live in the overflow map,
-// or stale.
-void TimerLayering::FireOutsideTable(const Entry& entry, std::uint32_t now) {
+// or stale. Taken by value: the callback may file into the entry's slot.
+void TimerLayering::FireOutsideTable(Entry entry, std::uint32_t now) {
     const std::int32_t id = IdOf(entry);
     auto found = overflow_.empty() ? overflow_.end() : overflow_.find(id);
     if (found == overflow_.end() || found->second.removed) {

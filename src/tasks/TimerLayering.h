@@ -191,7 +191,7 @@ private:
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
-    [[gnu::noinline]] void FireOutsideTable(const Entry& entry, std::uint32_t now);
+    [[gnu::noinline]] void FireOutsideTable(Entry entry, std::uint32_t now);
     void DrainRemoved();
     void CompactSlots();
 
