@@ -86,7 +86,9 @@ void TimerCore::Run() { Wheel().Run(); }
 
 GameAwaiter<> TimerCore::Delay(float interval) {
     GameAwaiter<> awaiter;
-    ScheduleOnce(interval, [awaiter]() mutable { awaiter.SetResult(); });
+    // Straight into the wheel: the awaiter fits its callback storage, so a
+    // delay allocates nothing beyond the awaiter itself.
+    Wheel().AddTimer(ToMilliseconds(interval), false, [awaiter](float) mutable { awaiter.SetResult(); });
     return awaiter;
 }
 

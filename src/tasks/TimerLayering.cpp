@@ -47,7 +47,7 @@ int NextOccupied(const std::uint64_t* bits, std::uint32_t index, std::uint32_t s
     }
 }
 
-void InvokeCallback(const TimerLayering::Callback& callback, float elapsed) {
+[[gnu::always_inline]] inline void InvokeCallback(TimerLayering::Callback& callback, float elapsed) {
     try {
         callback(elapsed);
     } catch (const std::exception& e) {
@@ -348,35 +348,41 @@ void TimerLayering::Run() {
 
 void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
     // Walked in place, over the entries present at the start only: an entry
-    // a callback files into this slot waits for the slot's next turn.
+    // a callback files into this slot waits for the slot's next turn, and
+    // the entries before it stay as they are (callbacks only append).
     EntryList& slot = tv1_[index];
     const std::uint32_t count = slot.Size();
     ClearBit(tv1Bits_, index);
     for (std::uint32_t k = count; k-- > 0;) {
-        const Entry entry = slot[k];
-        const std::int32_t id = IdOf(entry);
-        const std::size_t place = PlaceOf(id);
-        if (tags_[place] != id) [[unlikely]] {
-            FireOutsideTable(entry, now);
+        const std::uint32_t key = slot[k].key;
+        const std::int32_t id = static_cast<std::int32_t>(key & ~kLoopBit);
+        // With no removed timer's entry left in the slots and no node outside
+        // the table, the entry's timer is live in the table: no tag to read.
+        if ((staleEntries_ | overflow_.size()) != 0 && tags_[PlaceOf(id)] != id) [[unlikely]] {
+            FireOutsideTable(slot[k], now);
             continue;
         }
         // In place: nodes do not move during a run (see AllocateSlow).
-        InvokeCallback(callbacks_[place], static_cast<float>(now - (entry.expire - entry.interval)) / 1000.0f);
-        if (entry.key & kLoopBit) {
-            File(Entry{now + entry.interval, entry.key, entry.interval});
-        } else {
-            // The callback may have removed its own timer: then it is no
-            // longer counted live.
-            if (tags_[place] == id) --liveCount_;
-            ReleaseTableNode(place);
+        InvokeCallback(callbacks_[PlaceOf(id)],
+                       static_cast<float>(now - (slot[k].expire - slot[k].interval)) / 1000.0f);
+        if (key & kLoopBit) [[unlikely]] {
+            const std::uint32_t interval = slot[k].interval;
+            File(Entry{now + interval, key, interval});
+            continue;
         }
+        // The callback may have removed its own timer: then it is no longer
+        // counted live. A callback can only raise the stale count, so while
+        // it is 0 the timer is still live.
+        const std::size_t place = PlaceOf(id);
+        if (staleEntries_ == 0 || tags_[place] == id) --liveCount_;
+        ReleaseTableNode(place);
     }
     slot.EraseFront(count);
 }
 
 // An entry whose timer is not live in the table: live in the overflow map,
-// or stale.
-void TimerLayering::FireOutsideTable(const Entry& entry, std::uint32_t now) {
+// or stale. Taken by value: the callback may file into the entry's slot.
+void TimerLayering::FireOutsideTable(Entry entry, std::uint32_t now) {
     const std::int32_t id = IdOf(entry);
     auto found = overflow_.empty() ? overflow_.end() : overflow_.find(id);
     if (found == overflow_.end() || found->second.removed) {
@@ -405,7 +411,7 @@ void TimerLayering::DrainRemoved() {
         if (k + kDrainLookahead < count) {
             const std::size_t ahead = PlaceOf(draining[k + kDrainLookahead]);
             __builtin_prefetch(&tags_[ahead]);
-            __builtin_prefetch(callbacks_.Address(ahead), 1);
+            callbacks_.Prefetch(ahead);
         }
         ReleaseIfRemoved(draining[k]);
     }
@@ -423,7 +429,7 @@ void TimerLayering::ReleasePendingRemovals() {
         if (k + kDrainLookahead < count) {
             const std::size_t ahead = PlaceOf(pendingRemovals_[k + kDrainLookahead]);
             __builtin_prefetch(&tags_[ahead], 1);
-            __builtin_prefetch(callbacks_.Address(ahead), 1);
+            callbacks_.Prefetch(ahead);
         }
         const std::int32_t id = pendingRemovals_[k];
         if (id <= 0) continue;

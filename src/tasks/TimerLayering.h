@@ -19,6 +19,7 @@
 // does not fire. Run is not re-entrant: a Run called from inside a callback
 // returns at once. Destroying the wheel from inside a callback is undefined.
 // The process-wide wheel is held by TimerCore.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,10 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "tasks/TimerCallback.h"
 
 namespace tideshell {
 
@@ -41,7 +45,7 @@ public:
 
     // Called with the seconds elapsed since the timer's interval started,
     // measured at the now of the run that fires it.
-    using Callback = std::function<void(float)>;
+    using Callback = TimerCallback;
     // The 32-bit millisecond tick; wraps after 2^32 ms.
     using TickSource = std::function<std::uint32_t()>;
 
@@ -53,9 +57,12 @@ public:
     TimerLayering& operator=(const TimerLayering&) = delete;
 
     // Files a timer due interval ms after the current tick and returns its
-    // id (1 upward, never reused). The callback is kept until the timer
+    // id (1 upward, never reused). The callback (anything a Callback can
+    // hold) is built in the wheel's own storage and kept until the timer
     // finishes or is removed.
-    std::int32_t AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, Callback callback);
+    template <class F>
+        requires std::constructible_from<Callback, F&&>
+    std::int32_t AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, F&& callback);
     // Cancels a live timer: it never fires again, and the next Run releases
     // its callback. Ids that are not live are ignored.
     void RemoveTimer(std::int32_t timerId);
@@ -142,8 +149,16 @@ private:
     public:
         explicit CallbackCells(std::size_t count) : cells_(new Cell[count]) {}
         Callback& operator[](std::size_t place) { return *std::launder(reinterpret_cast<Callback*>(&cells_[place])); }
-        const void* Address(std::size_t place) const { return &cells_[place]; }
-        void Construct(std::size_t place, Callback&& callback) { new (&cells_[place]) Callback(std::move(callback)); }
+        // Starts loading a cell for writing: both lines when it straddles two.
+        void Prefetch(std::size_t place) const {
+            const auto* cell = reinterpret_cast<const unsigned char*>(&cells_[place]);
+            __builtin_prefetch(cell, 1);
+            __builtin_prefetch(cell + sizeof(Cell) - 1, 1);
+        }
+        template <class F>
+        void Construct(std::size_t place, F&& callback) {
+            new (&cells_[place]) Callback(std::forward<F>(callback));
+        }
         void Destroy(std::size_t place) { (*this)[place].~Callback(); }
 
     private:
@@ -176,7 +191,7 @@ private:
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
-    [[gnu::noinline]] void FireOutsideTable(const Entry& entry, std::uint32_t now);
+    [[gnu::noinline]] void FireOutsideTable(Entry entry, std::uint32_t now);
     void DrainRemoved();
     void CompactSlots();
 
@@ -216,16 +231,19 @@ private:
 // The add and remove paths are inline, their rare branches out of line:
 // they are what callers pay per timer.
 
-[[gnu::always_inline]] inline std::int32_t TimerLayering::AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, Callback callback) {
+template <class F>
+    requires std::constructible_from<TimerLayering::Callback, F&&>
+[[gnu::always_inline]] inline std::int32_t TimerLayering::AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop,
+                                                                   F&& callback) {
     const std::uint32_t now = tickSource_();
     const std::int32_t id = ++currentTimerId_;
     const std::size_t place = PlaceOf(id);
     if (nodesUsed_ < growAt_ && tags_[place] == 0) [[likely]] {
         tags_[place] = id;
-        callbacks_.Construct(place, std::move(callback));
+        callbacks_.Construct(place, std::forward<F>(callback));
         ++nodesUsed_;
     } else {
-        AllocateSlow(id, std::move(callback));
+        AllocateSlow(id, Callback(std::forward<F>(callback)));
     }
     ++liveCount_;
     File(Entry{now + intervalInMillionSeconds, static_cast<std::uint32_t>(id) | (isLoop ? kLoopBit : 0u),
@@ -246,15 +264,18 @@ private:
     const std::uint32_t distance = entry.expire - lastTick_;
     if (distance < TVR_SIZE) {
         const std::uint32_t index = entry.expire & TVR_MASK;
-        // Due within 256 ticks: start loading what its firing will read.
+        // Due within 256 ticks: start loading what its firing will read. The
+        // tag is read only while removed timers may have entries left.
         const std::size_t place = PlaceOf(IdOf(entry));
-        __builtin_prefetch(&tags_[place]);
-        __builtin_prefetch(callbacks_.Address(place), 1);
+        if (staleEntries_ != 0) __builtin_prefetch(&tags_[place]);
+        callbacks_.Prefetch(place);
         tv1Bits_[index >> 6] |= std::uint64_t{keep} << (index & 63);
         tv1_[index].Push(entry, keep);
         return;
     }
-    const int level = distance < (1u << 14) ? 0 : distance < (1u << 20) ? 1 : distance < (1u << 26) ? 2 : 3;
+    // Branch-free: added intervals vary in no order a predictor could learn.
+    const int level = static_cast<int>(distance >= (1u << 14)) + static_cast<int>(distance >= (1u << 20)) +
+                      static_cast<int>(distance >= (1u << 26));
     const std::uint32_t index = (entry.expire >> (TVR_BITS + TVN_BITS * level)) & TVN_MASK;
     tvnBits_[level] |= std::uint64_t{keep} << index;
     tvn_[level][index].Push(entry, keep);
