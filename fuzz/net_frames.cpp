@@ -90,16 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t chunk = std::min<std::size_t>(size - at, 1 + (chunkSeed >> 16) % 64);
         stream.acceptNetData(data + at, static_cast<int>(chunk));
         at += chunk;
-        try {
-            stream.splitNetDataToProtocols();
-        } catch (const NetProtocolError&) {
-            broken = true;  // the session ends the connection here
-        }
-        try {
-            stream.dispatchProtocols(
-                [session](std::span<std::uint8_t> buffer, int index, int length) { session->Deliver(buffer, index, length); });
-        } catch (const NetProtocolError&) {
-            broken = true;
+        // Cut in passes of 1 to 4 frames, as a Run cuts a burst in bounded
+        // passes, so the uncut rest moves about in the buffer too.
+        const int framesPerPass = 1 + static_cast<int>((chunkSeed >> 8) % 4);
+        bool more = true;
+        while (more && !broken) {
+            try {
+                more = stream.splitNetDataToProtocols(framesPerPass);
+            } catch (const NetProtocolError&) {
+                broken = true;  // the session ends the connection here
+            }
+            try {
+                stream.dispatchProtocols([session](std::span<std::uint8_t> buffer, int index, int length) {
+                    session->Deliver(buffer, index, length);
+                });
+            } catch (const NetProtocolError&) {
+                broken = true;
+            }
         }
     }
     NetComponent::DestroyInstance();
