@@ -55,11 +55,12 @@ void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     bytesArrived_.fetch_add(static_cast<std::uint64_t>(length), std::memory_order_release);
 }
 
-bool NetData::splitNetDataToProtocols(int maxFrames) {
+bool NetData::splitNetDataToProtocols(int maxFrames, std::uint64_t arrivedBy) {
     const std::uint64_t arrived = bytesArrived_.load(std::memory_order_acquire);
     if (arrived == bytesSeen_) return false;
     std::optional<NetProtocolError> failure;
     bool bounded = false;
+    bool later = false;  // the next complete frame arrived after arrivedBy
     {
         std::lock_guard lock(netDataLock_);
         int offset = netDataBufferStart_;
@@ -83,8 +84,13 @@ bool NetData::splitNetDataToProtocols(int maxFrames) {
                 break;
             }
             if (length > buffered) break;
+            if (bytesCut_ + static_cast<std::uint64_t>(length) > arrivedBy) {
+                later = true;
+                break;
+            }
             acceptProtocolData(at, length);
             offset += length;
+            bytesCut_ += static_cast<std::uint64_t>(length);
             ++frames;
         }
         if (offset == netDataBufferLength_) {
@@ -93,9 +99,9 @@ bool NetData::splitNetDataToProtocols(int maxFrames) {
         }
         netDataBufferStart_ = offset;
         // Everything appended so far is visible under the lock. A pass that
-        // stopped at its bound leaves bytes to cut, so it counts none as
+        // stopped at a bound leaves frames to cut, so it counts no bytes as
         // seen; bytes appended but not yet counted bring one more pass later.
-        if (!bounded) bytesSeen_ = bytesArrived_.load(std::memory_order_relaxed);
+        if (!bounded && !later) bytesSeen_ = bytesArrived_.load(std::memory_order_relaxed);
     }
     if (failure) throw *failure;
     return bounded;

@@ -39,11 +39,14 @@ public:
     // I/O thread: appends received bytes, doubling the buffer as needed.
     void acceptNetData(const std::uint8_t* buffer, int length);
     // Main thread: cuts complete frames out of the received bytes, at most
-    // maxFrames of them; true when it stopped at that bound with bytes still
-    // uncut. Raises NetProtocolError for a length field that no frame can
-    // have (0, negative, 1 to 3, beyond NetFrame::kMaxFrameLength); the
-    // frames cut before it stay ready for dispatch.
-    bool splitNetDataToProtocols(int maxFrames = std::numeric_limits<int>::max());
+    // maxFrames of them and only those that lie within the first arrivedBy
+    // bytes of the stream (see ArrivedByteCount); true when it stopped at
+    // maxFrames with such frames still uncut. Raises NetProtocolError for a
+    // length field that no frame can have (0, negative, 1 to 3, beyond
+    // NetFrame::kMaxFrameLength); the frames cut before it stay ready for
+    // dispatch.
+    bool splitNetDataToProtocols(int maxFrames = std::numeric_limits<int>::max(),
+                                 std::uint64_t arrivedBy = std::numeric_limits<std::uint64_t>::max());
     // Main thread: stores one frame into the next spare frame buffer.
     void acceptProtocolData(const std::uint8_t* buffer, int length);
     // Main thread: hands every complete frame to handler, oldest first. A
@@ -59,6 +62,8 @@ public:
     int WaitingFrameCount() const { return cacheProtocolValidLength; }
     // Main thread: whether bytes arrived that no cutting pass has seen yet.
     bool HasUnseenBytes() const { return bytesArrived_.load(std::memory_order_acquire) != bytesSeen_; }
+    // Main thread: bytes of the stream appended so far.
+    std::uint64_t ArrivedByteCount() const { return bytesArrived_.load(std::memory_order_acquire); }
     int BufferedByteCount();
 
     NetConnectState state = NetConnectState::None;
@@ -92,6 +97,8 @@ private:
     // has seen them all (a frame loop polls far more often than data comes).
     std::atomic<std::uint64_t> bytesArrived_{0};
     std::uint64_t bytesSeen_ = 0;
+    // Main thread: bytes of the stream cut into frames so far.
+    std::uint64_t bytesCut_ = 0;
     std::mutex netDataLock_;
     std::vector<std::uint8_t> netDataBuffer_;
     std::int32_t netDataBufferLength_ = 0;

@@ -256,11 +256,14 @@ void NetSessionImpl::_run() {
     if (data->state == NetConnectState::Established) {
         // Cut and dispatched in passes of a bounded number of frames: a burst
         // then reuses a few frame buffers that stay in the cache instead of
-        // filling one buffer per frame of the whole burst.
+        // filling one buffer per frame of the whole burst. Only what had
+        // arrived when the run began: a stream that keeps coming must not
+        // keep the run, and with it the frame, from ending.
+        const std::uint64_t arrivedBy = data->ArrivedByteCount();
         bool more = true;
         while (more) {
             try {
-                more = data->splitNetDataToProtocols(kFramesPerPass);
+                more = data->splitNetDataToProtocols(kFramesPerPass, arrivedBy);
             } catch (const NetProtocolError& e) {
                 engine::Log::Error(e.what());
                 data->MarkDisconnected(e.what());

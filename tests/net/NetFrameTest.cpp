@@ -129,6 +129,24 @@ TEST_F(NetDataCutting, BoundedPassesKeepOrderAcrossLaterArrivals) {
     EXPECT_EQ(data.cacheProtocolDataList.size(), 16u);
 }
 
+TEST_F(NetDataCutting, APassCutsOnlyWhatHadArrivedByItsMark) {
+    const Bytes first = Frame("AAck", "1"), second = Frame("BAck", "2"), third = Frame("CAck", "3");
+    const Bytes early = Concat({first, Bytes(second.begin(), second.begin() + 3)});
+    data.acceptNetData(early.data(), static_cast<int>(early.size()));
+    const std::uint64_t mark = data.ArrivedByteCount();
+    // The rest of the second frame and a third one come in after the mark.
+    const Bytes late = Concat({Bytes(second.begin() + 3, second.end()), third});
+    data.acceptNetData(late.data(), static_cast<int>(late.size()));
+    EXPECT_FALSE(data.splitNetDataToProtocols(16, mark));
+    EXPECT_EQ(data.WaitingFrameCount(), 1);
+    EXPECT_TRUE(data.HasUnseenBytes());
+    data.dispatchProtocols([](std::span<std::uint8_t>, int, int) {});
+    EXPECT_FALSE(data.splitNetDataToProtocols(16, data.ArrivedByteCount()));
+    EXPECT_EQ(data.WaitingFrameCount(), 2);
+    EXPECT_FALSE(data.HasUnseenBytes());
+    EXPECT_EQ(data.BufferedByteCount(), 0);
+}
+
 TEST_F(NetDataCutting, ZeroLengthFailsWithHexDumpOfTheBufferedBytes) {
     const Bytes good = Frame("AAck", "1");
     data.acceptNetData(good.data(), static_cast<int>(good.size()));
