@@ -192,11 +192,16 @@ void RawNotifications(benchmark::State& state) {
 // round to it alike. Which side goes first alternates too, so neither always
 // inherits the state the previous pair left behind.
 constexpr int kRounds = 9;
+// Each run lasts at least this long whatever the command line asks: a
+// shorter one holds too few notification batches to say anything.
+constexpr double kMinSecondsPerRun = 0.5;
 
 void RegisterPair(bool managerFirst, const std::string& manager, std::function<void(benchmark::State&)> managerRun,
                   const std::string& raw, std::function<void(benchmark::State&)> rawRun) {
     const auto add = [](const std::string& name, std::function<void(benchmark::State&)> run) {
-        benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); })->UseRealTime();
+        benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); })
+            ->UseRealTime()
+            ->MinTime(kMinSecondsPerRun);
     };
     if (managerFirst) {
         add(manager, std::move(managerRun));
@@ -223,14 +228,15 @@ void RegisterPairs() {
     }
 }
 
-// Keeps the items per second of every run, in run order, for the goal lines.
+// Keeps the items per second of every run, in run order and by registered
+// name, for the goal lines.
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             const auto found = run.counters.find("items_per_second");
-            if (found != run.counters.end()) rates[run.benchmark_name()].push_back(found->second.value);
+            if (found != run.counters.end()) rates[run.run_name.function_name].push_back(found->second.value);
         }
     }
     std::map<std::string, std::vector<double>> rates;
@@ -305,11 +311,11 @@ int main(int argc, char** argv) {
         const char* manager;
         const char* raw;
     } goals[] = {
-        {"net-roundtrip-64b-plain-vs-raw-asio", "ManagerRoundTripPlain/64/real_time", "RawRoundTripPlain/64/real_time"},
-        {"net-roundtrip-4k-plain-vs-raw-asio", "ManagerRoundTripPlain/4096/real_time", "RawRoundTripPlain/4096/real_time"},
-        {"net-roundtrip-64b-rc4-vs-raw-asio", "ManagerRoundTripRc4/64/real_time", "RawRoundTripRc4/64/real_time"},
-        {"net-roundtrip-4k-rc4-vs-raw-asio", "ManagerRoundTripRc4/4096/real_time", "RawRoundTripRc4/4096/real_time"},
-        {"net-notifications-vs-raw-asio", "ManagerNotifications/real_time", "RawNotifications/real_time"},
+        {"net-roundtrip-64b-plain-vs-raw-asio", "ManagerRoundTripPlain/64", "RawRoundTripPlain/64"},
+        {"net-roundtrip-4k-plain-vs-raw-asio", "ManagerRoundTripPlain/4096", "RawRoundTripPlain/4096"},
+        {"net-roundtrip-64b-rc4-vs-raw-asio", "ManagerRoundTripRc4/64", "RawRoundTripRc4/64"},
+        {"net-roundtrip-4k-rc4-vs-raw-asio", "ManagerRoundTripRc4/4096", "RawRoundTripRc4/4096"},
+        {"net-notifications-vs-raw-asio", "ManagerNotifications", "RawNotifications"},
     };
     std::fflush(stdout);
     std::printf("\n");
