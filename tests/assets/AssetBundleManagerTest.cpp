@@ -137,7 +137,7 @@ TEST_F(AssetBundleManagerTest, AsynchronousLoadsReadEachFileOnceAndMergeRequests
 TEST_F(AssetBundleManagerTest, GroupKeepsAtMostTwentyLoadsInFlight) {
     std::vector<std::string> parts;
     for (int i = 0; i < 44; ++i) {
-        const std::string name = "p" + std::to_string(i);
+        const std::string name = std::string("p").append(std::to_string(i));
         parts.push_back(name);
         Bundle("Fish", name, {}, {{name + ".txt", name}});
     }

@@ -58,7 +58,7 @@ TEST(KilledUpdateTest, ARunKilledDuringDownloadsResumesWithOnlyWhatIsMissing) {
     testkit::WriteFile(source.path() / "Lobby/Scripts/Main.lua", "return 1");
     constexpr int kBundles = 60;
     for (int i = 0; i < kBundles; ++i) {
-        const std::string name = "b" + std::to_string(100 + i);
+        const std::string name = std::string("b").append(std::to_string(100 + i));
         testkit::WriteFile(source.path() / "Lobby/Bundles" / name / "data.bin", Filler(1024 * 1024, i));
     }
     tidepack::BuildOptions options;

@@ -41,7 +41,7 @@ ToolRun Tidepack(const std::string& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path) { return std::string("'").append(path.string()).append("'"); }
 
 void WriteSourceTree(const fs::path& src) {
     using testkit::WriteFile;
