@@ -75,6 +75,19 @@ void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data,
         data->isConnectError = true;
         return;
     }
+    // The connect left the socket registered for writability, which would
+    // wake this thread each time the peer acknowledges bytes we sent.
+    // Registered afresh, it waits for readability only, until a send has to
+    // wait for room.
+    std::error_code failure;
+    const auto handle = data->socket.release(failure);
+    if (!failure) data->socket.assign(asio::ip::tcp::v4(), handle, failure);
+    if (!failure) data->socket.non_blocking(true, failure);
+    if (failure) {
+        PrintLine("net connect error: " + failure.message());
+        data->isConnectError = true;
+        return;
+    }
     data->isEstablished = true;
     _beginReceive(data);
 }
@@ -82,45 +95,43 @@ void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data,
 void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
     if (!data->isCurrent) return;
     try {
-        data->socket.async_read_some(asio::buffer(data->recvBuffer),
-                                     [data](const std::error_code& error, std::size_t received) {
-                                         _beginReceiveCallback(data, error, received);
-                                     });
+        // A wait for readability, the bytes read in its completion: re-arming
+        // a read would first try one, and after a short read that try nearly
+        // always fails, one wasted system call per arrival. Nothing is lost
+        // by waiting: only this thread polls the reactor, so bytes that come
+        // before the wait is queued are reported once it is.
+        data->socket.async_wait(asio::socket_base::wait_read,
+                                [data](const std::error_code& error) { _beginReceiveCallback(data, error); });
     } catch (const std::exception& e) {
         PrintLine(std::string("net receive error2: ") + e.what());
         data->MarkDisconnected(std::string("Socket接收数据异常2：") + e.what());
     }
 }
 
-void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
-                                           std::size_t received) {
+void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error) {
     if (!data->isCurrent || data->isDisconnected) return;
     std::error_code failure = error;
-    if (!failure && received > 0) {
+    // Non-blocking reads while the buffer comes back full: a full buffer
+    // means more is probably waiting, a short read that the socket is
+    // drained for now.
+    while (!failure) {
+        const std::size_t received = data->socket.read_some(asio::buffer(data->recvBuffer), failure);
+        if (failure == asio::error::would_block) {
+            failure.clear();
+            break;
+        }
+        if (failure) break;
         data->acceptNetData(data->recvBuffer.data(), static_cast<int>(received));
-        // A full buffer means more is probably waiting: take it now with
-        // direct non-blocking reads rather than one completion per 4 KB.
-        bool full = received == data->recvBuffer.size();
-        while (full) {
-            const std::size_t more = data->socket.read_some(asio::buffer(data->recvBuffer), failure);
-            if (failure == asio::error::would_block) {
-                failure.clear();
-                break;
-            }
-            if (failure) break;
-            data->acceptNetData(data->recvBuffer.data(), static_cast<int>(more));
-            full = more == data->recvBuffer.size();
-        }
-        if (!failure) {
-            _beginReceive(data);
-            return;
-        }
+        if (received < data->recvBuffer.size()) break;
+    }
+    if (!failure) {
+        _beginReceive(data);
+        return;
     }
     // A failed read, or the peer closing the stream (end of file, zero
     // bytes): the connection cannot be read any more, so the loop ends.
-    const std::string text = failure ? failure.message() : std::string("the server closed the connection");
-    PrintLine("net receive error1: " + text);
-    data->MarkDisconnected("Socket接收数据异常1：" + text);
+    PrintLine("net receive error1: " + failure.message());
+    data->MarkDisconnected("Socket接收数据异常1：" + failure.message());
 }
 
 bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int length) {
