@@ -32,16 +32,32 @@ using Bytes = std::vector<std::uint8_t>;
 TideServer* server = nullptr;
 constexpr int kNotificationsPerBatch = 20000;
 
-// Steps the manager until done() holds; yields between empty steps so the
-// I/O thread keeps its core, but not after the step that finished: the raw
+// A spin-wait hint: lets the sibling hardware thread run while we poll.
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Steps the manager until done() holds, as a frame loop with nothing else
+// to do would. An empty step is a few loads, much cheaper than the system
+// call of a yield, so it spins on those and yields only every
+// kStepsPerYield steps: often enough for the I/O thread to keep its core on
+// a small machine. Nothing waits after the step that finished: the raw
 // client goes on at once too.
 template <class Done>
 void Pump(Done done) {
+    constexpr int kStepsPerYield = 64;
     auto& net = NetComponent::Instance();
-    while (!done()) {
+    for (int steps = 1; !done(); ++steps) {
         net.Run();
         if (done()) return;
-        std::this_thread::yield();
+        if (steps % kStepsPerYield == 0)
+            std::this_thread::yield();
+        else
+            CpuRelax();
     }
 }
 
