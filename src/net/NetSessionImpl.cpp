@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 #include "engine/Log.h"
 #include "net/NetFrame.h"
@@ -81,7 +82,11 @@ void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data,
     // wait for room.
     std::error_code failure;
     const auto handle = data->socket.release(failure);
-    if (!failure) data->socket.assign(asio::ip::tcp::v4(), handle, failure);
+    if (!failure) {
+        data->socket.assign(asio::ip::tcp::v4(), handle, failure);
+        // Not taken back: the descriptor is ours alone to close.
+        if (failure) ::close(handle);
+    }
     if (!failure) data->socket.non_blocking(true, failure);
     if (failure) {
         PrintLine("net connect error: " + failure.message());
