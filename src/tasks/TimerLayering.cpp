@@ -219,6 +219,11 @@ void TimerLayering::MarkRemoved(std::int32_t id) {
 // destructors may add or remove timers, and must find the place taken by
 // neither a live timer nor a free one.
 void TimerLayering::ReleaseTableNode(std::size_t place) {
+    if (!callbacks_[place].HasDestructor()) [[likely]] {
+        tags_[place] = 0;
+        --nodesUsed_;
+        return;
+    }
     tags_[place] = kReleasingTag;
     callbacks_.Destroy(place);
     tags_[place] = 0;
@@ -268,7 +273,33 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
     // branch-free: after many removals about any share of the entries can be
     // stale, in no order a predictor could learn.
     if (staleEntries_ == 0) {
-        for (std::uint32_t k = moving.Size(); k-- > 0;) File(moving[k]);
+        if (level == 0) {
+            // A level-2 slot reached at its block boundary holds only timers
+            // due within that block: all go to level 1.
+            const std::size_t mask = placeMask_;
+            for (const Entry* entry = moving.end(); entry != moving.begin();) {
+                --entry;
+                const std::uint32_t slot = entry->expire & TVR_MASK;
+                callbacks_.Prefetch(IdOf(*entry) & mask);
+                tv1Bits_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+                tv1_[slot].Push(*entry);
+            }
+        } else if (level == 1) {
+            // A level-3 slot at its boundary holds timers due within 2^14
+            // ticks: each goes to level 1 or 2.
+            for (const Entry* entry = moving.end(); entry != moving.begin();) {
+                --entry;
+                if (entry->expire - lastTick_ < TVR_SIZE) [[unlikely]] {
+                    File(*entry);
+                    continue;
+                }
+                const std::uint32_t slot = (entry->expire >> TVR_BITS) & TVN_MASK;
+                tvnBits_[0] |= std::uint64_t{1} << slot;
+                tvn_[0][slot].Push(*entry);
+            }
+        } else {
+            for (std::uint32_t k = moving.Size(); k-- > 0;) File(moving[k]);
+        }
     } else {
         std::size_t dropped = 0;
         if (overflow_.empty()) {
@@ -299,6 +330,41 @@ void TimerLayering::CascadeAtBoundary() {
         Cascade(2, (tick >> 20) & TVN_MASK) == 0) {
         Cascade(3, tick >> 26);
     }
+}
+
+// Inline: a run calls it for every occupied tick.
+[[gnu::always_inline]] inline void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
+    // Walked in place, over the entries present at the start only: an entry
+    // a callback files into this slot waits for the slot's next turn, and
+    // the entries before it stay as they are (callbacks only append).
+    EntryList& slot = tv1_[index];
+    const std::uint32_t count = slot.Size();
+    ClearBit(tv1Bits_, index);
+    for (std::uint32_t k = count; k-- > 0;) {
+        const std::uint32_t key = slot[k].key;
+        const std::int32_t id = static_cast<std::int32_t>(key & ~kLoopBit);
+        // With no removed timer's entry left in the slots and no node outside
+        // the table, the entry's timer is live in the table: no tag to read.
+        if ((staleEntries_ | overflow_.size()) != 0 && tags_[PlaceOf(id)] != id) [[unlikely]] {
+            FireOutsideTable(slot[k], now);
+            continue;
+        }
+        // In place: nodes do not move during a run (see AllocateSlow).
+        InvokeCallback(callbacks_[PlaceOf(id)],
+                       static_cast<float>(now - (slot[k].expire - slot[k].interval)) / 1000.0f);
+        if (key & kLoopBit) [[unlikely]] {
+            const std::uint32_t interval = slot[k].interval;
+            File(Entry{now + interval, key, interval});
+            continue;
+        }
+        // The callback may have removed its own timer: then it is no longer
+        // counted live. A callback can only raise the stale count, so while
+        // it is 0 the timer is still live.
+        const std::size_t place = PlaceOf(id);
+        if (staleEntries_ == 0 || tags_[place] == id) --liveCount_;
+        ReleaseTableNode(place);
+    }
+    slot.EraseFront(count);
 }
 
 void TimerLayering::Run() {
@@ -344,40 +410,6 @@ void TimerLayering::Run() {
         lastTick_ += 1;
     }
     running_ = false;
-}
-
-void TimerLayering::ProcessSlot(std::uint32_t index, std::uint32_t now) {
-    // Walked in place, over the entries present at the start only: an entry
-    // a callback files into this slot waits for the slot's next turn, and
-    // the entries before it stay as they are (callbacks only append).
-    EntryList& slot = tv1_[index];
-    const std::uint32_t count = slot.Size();
-    ClearBit(tv1Bits_, index);
-    for (std::uint32_t k = count; k-- > 0;) {
-        const std::uint32_t key = slot[k].key;
-        const std::int32_t id = static_cast<std::int32_t>(key & ~kLoopBit);
-        // With no removed timer's entry left in the slots and no node outside
-        // the table, the entry's timer is live in the table: no tag to read.
-        if ((staleEntries_ | overflow_.size()) != 0 && tags_[PlaceOf(id)] != id) [[unlikely]] {
-            FireOutsideTable(slot[k], now);
-            continue;
-        }
-        // In place: nodes do not move during a run (see AllocateSlow).
-        InvokeCallback(callbacks_[PlaceOf(id)],
-                       static_cast<float>(now - (slot[k].expire - slot[k].interval)) / 1000.0f);
-        if (key & kLoopBit) [[unlikely]] {
-            const std::uint32_t interval = slot[k].interval;
-            File(Entry{now + interval, key, interval});
-            continue;
-        }
-        // The callback may have removed its own timer: then it is no longer
-        // counted live. A callback can only raise the stale count, so while
-        // it is 0 the timer is still live.
-        const std::size_t place = PlaceOf(id);
-        if (staleEntries_ == 0 || tags_[place] == id) --liveCount_;
-        ReleaseTableNode(place);
-    }
-    slot.EraseFront(count);
 }
 
 // An entry whose timer is not live in the table: live in the overflow map,
