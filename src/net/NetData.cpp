@@ -25,19 +25,29 @@ std::string HexDump(const std::uint8_t* bytes, int count) {
 }  // namespace
 
 NetData::NetData(asio::io_context& context)
-    : socket(context), recvBuffer(kReceiveBufferSize), closeTimer(context), netDataBuffer_(kReceiveBufferSize) {}
+    : socket(context),
+      recvBuffer(kReceiveBufferSize),
+      recvSpill(kReceiveSpillSize),
+      closeTimer(context),
+      netDataBuffer_(kReceiveBufferSize) {}
 
 void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     if (length <= 0) return;
+    acceptNetData(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(length)), {});
+}
+
+void NetData::acceptNetData(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest) {
+    const std::size_t length = first.size() + rest.size();
+    if (length == 0) return;
     {
         std::lock_guard lock(netDataLock_);
-        std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + static_cast<std::size_t>(length);
+        std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + length;
         if (needed > netDataBuffer_.size() && netDataBufferStart_ > 0) {
             netDataBufferLength_ -= netDataBufferStart_;
             std::memmove(netDataBuffer_.data(), netDataBuffer_.data() + netDataBufferStart_,
                          static_cast<std::size_t>(netDataBufferLength_));
             netDataBufferStart_ = 0;
-            needed = static_cast<std::size_t>(netDataBufferLength_) + static_cast<std::size_t>(length);
+            needed = static_cast<std::size_t>(netDataBufferLength_) + length;
         }
         if (needed > netDataBuffer_.size()) {
             std::size_t size = netDataBuffer_.size();
@@ -46,8 +56,10 @@ void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
             std::memcpy(grown.data(), netDataBuffer_.data(), static_cast<std::size_t>(netDataBufferLength_));
             netDataBuffer_.swap(grown);
         }
-        std::memcpy(netDataBuffer_.data() + netDataBufferLength_, buffer, static_cast<std::size_t>(length));
-        netDataBufferLength_ += length;
+        std::uint8_t* tail = netDataBuffer_.data() + netDataBufferLength_;
+        if (!first.empty()) std::memcpy(tail, first.data(), first.size());
+        if (!rest.empty()) std::memcpy(tail + first.size(), rest.data(), rest.size());
+        netDataBufferLength_ += static_cast<int>(length);
     }
     // Counted only once the lock is free again: the main thread, polling
     // the count, would otherwise find the lock still held and sleep on it,

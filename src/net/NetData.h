@@ -27,6 +27,11 @@ namespace tideshell {
 class NetData {
 public:
     static constexpr int kReceiveBufferSize = 4096;
+    // Filled behind recvBuffer by the same read: a frame a little over the
+    // buffer (a 4 KB payload with its header) then comes in one system call,
+    // and the main thread never finds half of it and contends for the lock
+    // while the rest is appended.
+    static constexpr int kReceiveSpillSize = 12288;
 
     // Receives one complete frame without its length field: buffer holds the
     // frame, control byte at index, length bytes from there.
@@ -38,6 +43,9 @@ public:
 
     // I/O thread: appends received bytes, doubling the buffer as needed.
     void acceptNetData(const std::uint8_t* buffer, int length);
+    // The same for one read's bytes in two parts, first then rest, handed
+    // over together.
+    void acceptNetData(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest);
     // Main thread: cuts complete frames out of the received bytes, at most
     // maxFrames of them and only those that lie within the first arrivedBy
     // bytes of the stream (see ArrivedByteCount); true when it stopped at
@@ -69,6 +77,7 @@ public:
     NetConnectState state = NetConnectState::None;
     asio::ip::tcp::socket socket;
     std::vector<std::uint8_t> recvBuffer;
+    std::vector<std::uint8_t> recvSpill;
     std::atomic<bool> isConnectError{false};
     std::atomic<bool> isDisconnected{false};
     // Written once, before isDisconnected is released; read after it is seen.

@@ -3,7 +3,10 @@
 #include <asio/connect.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -116,18 +119,22 @@ void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
 void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error) {
     if (!data->isCurrent || data->isDisconnected) return;
     std::error_code failure = error;
-    // Non-blocking reads while the buffer comes back full: a full buffer
-    // means more is probably waiting, a short read that the socket is
-    // drained for now.
+    // Non-blocking reads while the buffers come back full: full buffers
+    // mean more is probably waiting, a short read that the socket is
+    // drained for now. Each read fills recvBuffer first, then the spill.
+    const std::array<asio::mutable_buffer, 2> targets{asio::buffer(data->recvBuffer), asio::buffer(data->recvSpill)};
+    const std::size_t capacity = data->recvBuffer.size() + data->recvSpill.size();
     while (!failure) {
-        const std::size_t received = data->socket.read_some(asio::buffer(data->recvBuffer), failure);
+        const std::size_t received = data->socket.read_some(targets, failure);
         if (failure == asio::error::would_block) {
             failure.clear();
             break;
         }
         if (failure) break;
-        data->acceptNetData(data->recvBuffer.data(), static_cast<int>(received));
-        if (received < data->recvBuffer.size()) break;
+        const std::size_t first = std::min(received, data->recvBuffer.size());
+        data->acceptNetData(std::span<const std::uint8_t>(data->recvBuffer.data(), first),
+                            std::span<const std::uint8_t>(data->recvSpill.data(), received - first));
+        if (received < capacity) break;
     }
     if (!failure) {
         _beginReceive(data);

@@ -67,6 +67,23 @@ TEST_F(NetDataCutting, TwoFramesInOneReadComeOutTogetherInOrder) {
     EXPECT_EQ(dispatchedAt[0], dispatchedAt[1]);
 }
 
+TEST_F(NetDataCutting, ReadHandedOverInTwoPartsKeepsTheirOrder) {
+    // A read that filled the receive buffer and part of its spill: the
+    // frames cross the boundary between the parts.
+    const Bytes first = Frame("AAck", std::string(5000, 'a')), second = Frame("BAck", "22");
+    const Bytes stream = Concat({first, second});
+    const std::size_t split = NetData::kReceiveBufferSize;
+    data.acceptNetData(std::span<const std::uint8_t>(stream.data(), split),
+                       std::span<const std::uint8_t>(stream.data() + split, stream.size() - split));
+    data.splitNetDataToProtocols();
+    data.dispatchProtocols([&](std::span<std::uint8_t> buffer, int index, int length) {
+        frames.emplace_back(buffer.begin() + index, buffer.begin() + index + length);
+    });
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Bytes(first.begin() + 4, first.end()));
+    EXPECT_EQ(frames[1], Bytes(second.begin() + 4, second.end()));
+}
+
 TEST_F(NetDataCutting, FrameSplitOverManyReadsComesOutWithItsLastByte) {
     const std::string payload(9000, 'p');  // beyond the initial 4096-byte buffer
     const Bytes frame = Frame("BigAck", payload);
