@@ -84,6 +84,12 @@ std::string ReadLog(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool PidFileNames(const std::filesystem::path& path, pid_t pid) {
+    std::ifstream in(path);
+    pid_t written = 0;
+    return in >> written && written == pid;
+}
+
 }  // namespace
 
 std::filesystem::path TrustedCaFile() {
@@ -137,7 +143,9 @@ bool HttpsServer::TryStart() {
             pid_ = -1;
             return false;
         }
-        if (Accepts(port_)) return true;
+        // Ours only once nginx wrote its pid file, after binding: a port that
+        // another process took between the probe and the bind accepts too.
+        if (PidFileNames(runDir_ / "nginx.pid", pid_) && Accepts(port_)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid_, SIGKILL);
