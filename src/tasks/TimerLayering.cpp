@@ -276,26 +276,15 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
         if (level == 0) {
             // A level-2 slot reached at its block boundary holds only timers
             // due within that block: all go to level 1.
-            const std::size_t mask = placeMask_;
-            for (const Entry* entry = moving.end(); entry != moving.begin();) {
-                --entry;
-                const std::uint32_t slot = entry->expire & TVR_MASK;
-                callbacks_.Prefetch(IdOf(*entry) & mask);
-                tv1Bits_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
-                tv1_[slot].Push(*entry);
-            }
+            for (std::uint32_t k = moving.Size(); k-- > 0;) FileInFirstLevel(moving[k], true);
         } else if (level == 1) {
             // A level-3 slot at its boundary holds timers due within 2^14
             // ticks: each goes to level 1 or 2.
-            for (const Entry* entry = moving.end(); entry != moving.begin();) {
-                --entry;
-                if (entry->expire - lastTick_ < TVR_SIZE) [[unlikely]] {
-                    File(*entry);
-                    continue;
-                }
-                const std::uint32_t slot = (entry->expire >> TVR_BITS) & TVN_MASK;
-                tvnBits_[0] |= std::uint64_t{1} << slot;
-                tvn_[0][slot].Push(*entry);
+            for (std::uint32_t k = moving.Size(); k-- > 0;) {
+                if (moving[k].expire - lastTick_ < TVR_SIZE) [[unlikely]]
+                    FileInFirstLevel(moving[k], true);
+                else
+                    FileInUpperLevel(0, moving[k], true);
             }
         } else {
             for (std::uint32_t k = moving.Size(); k-- > 0;) File(moving[k]);

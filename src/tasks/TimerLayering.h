@@ -188,6 +188,12 @@ private:
     void ReleaseOverflowNode(std::int32_t id);
     void ReleaseIfRemoved(std::int32_t id);
     void File(const Entry& entry, bool keep = true);
+    // The two halves of File, for cascades that know which one applies.
+    // FileInFirstLevel takes an entry due within 256 ticks and leaves its tag
+    // alone (File prefetches it while removed timers have entries left);
+    // FileInUpperLevel files into tvn_[level], level 0 being level 2.
+    void FileInFirstLevel(const Entry& entry, bool keep);
+    void FileInUpperLevel(int level, const Entry& entry, bool keep);
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
@@ -260,25 +266,33 @@ template <class F>
         RemoveTimerSlow(timerId);
 }
 
+[[gnu::always_inline]] inline void TimerLayering::FileInFirstLevel(const Entry& entry, bool keep) {
+    const std::uint32_t index = entry.expire & TVR_MASK;
+    // Due within 256 ticks: start loading the callback its firing calls.
+    callbacks_.Prefetch(PlaceOf(IdOf(entry)));
+    tv1Bits_[index >> 6] |= std::uint64_t{keep} << (index & 63);
+    tv1_[index].Push(entry, keep);
+}
+
+[[gnu::always_inline]] inline void TimerLayering::FileInUpperLevel(int level, const Entry& entry, bool keep) {
+    const std::uint32_t index = (entry.expire >> (TVR_BITS + TVN_BITS * level)) & TVN_MASK;
+    tvnBits_[level] |= std::uint64_t{keep} << index;
+    tvn_[level][index].Push(entry, keep);
+}
+
 [[gnu::always_inline]] inline void TimerLayering::File(const Entry& entry, bool keep) {
     const std::uint32_t distance = entry.expire - lastTick_;
     if (distance < TVR_SIZE) {
-        const std::uint32_t index = entry.expire & TVR_MASK;
-        // Due within 256 ticks: start loading what its firing will read. The
-        // tag is read only while removed timers may have entries left.
-        const std::size_t place = PlaceOf(IdOf(entry));
-        if (staleEntries_ != 0) __builtin_prefetch(&tags_[place]);
-        callbacks_.Prefetch(place);
-        tv1Bits_[index >> 6] |= std::uint64_t{keep} << (index & 63);
-        tv1_[index].Push(entry, keep);
+        // The tag is read at firing only while removed timers may have
+        // entries left.
+        if (staleEntries_ != 0) __builtin_prefetch(&tags_[PlaceOf(IdOf(entry))]);
+        FileInFirstLevel(entry, keep);
         return;
     }
     // Branch-free: added intervals vary in no order a predictor could learn.
     const int level = static_cast<int>(distance >= (1u << 14)) + static_cast<int>(distance >= (1u << 20)) +
                       static_cast<int>(distance >= (1u << 26));
-    const std::uint32_t index = (entry.expire >> (TVR_BITS + TVN_BITS * level)) & TVN_MASK;
-    tvnBits_[level] |= std::uint64_t{keep} << index;
-    tvn_[level][index].Push(entry, keep);
+    FileInUpperLevel(level, entry, keep);
 }
 
 }  // namespace tideshell
