@@ -292,9 +292,12 @@ void BM_Libuv(benchmark::State& state) {
     uv_loop_close(&loop);
 }
 
-BENCHMARK(BM_Wheel)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Heap)->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libuv)->Iterations(7)->Unit(benchmark::kMillisecond);
+// Many short iterations, the best phase of each kept: a slow spell of the
+// machine (common on shared hosts, often at a program's start) then passes
+// without deciding the figures.
+BENCHMARK(BM_Wheel)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Heap)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libuv)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void PrintSummary() {
     struct Row {

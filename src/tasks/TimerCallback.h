@@ -53,8 +53,6 @@ public:
     }
 
     explicit operator bool() const noexcept { return invoke_ != &InvokeEmpty; }
-    // False when destroying it runs no code (the bytes can simply be dropped).
-    bool HasDestructor() const noexcept { return manage_ != nullptr; }
     void operator()(float elapsed) { invoke_(storage_, elapsed); }
 
     // Destroys the callable now; the callback is empty afterwards.

@@ -47,9 +47,10 @@ int NextOccupied(const std::uint64_t* bits, std::uint32_t index, std::uint32_t s
     }
 }
 
-[[gnu::always_inline]] inline void InvokeCallback(TimerLayering::Callback& callback, float elapsed) {
+template <class Call>
+[[gnu::always_inline]] inline void InvokeCallback(Call call) {
     try {
-        callback(elapsed);
+        call();
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("执行定时器逻辑遇到错误：") + e.what());
     } catch (...) {
@@ -98,8 +99,7 @@ TimerLayering::~TimerLayering() {
     std::vector<Callback> dying;
     for (std::size_t place = 0; place < tags_.size(); ++place)
         if (tags_[place] != 0) {
-            dying.push_back(std::move(callbacks_[place]));
-            callbacks_.Destroy(place);
+            dying.push_back(callbacks_.Take(place));
         }
     for (auto& [id, node] : overflow_) dying.push_back(std::move(node.callback));
     dying.clear();
@@ -141,8 +141,8 @@ void TimerLayering::AllocateSlow(std::int32_t id, Callback callback) {
     ++nodesUsed_;
     std::size_t place = PlaceOf(id);
     if (tags_[place] == 0) {
-        tags_[place] = id;
         callbacks_.Construct(place, std::move(callback));
+        tags_[place] = id;
         return;
     }
     OverflowNode& node = overflow_[id];
@@ -160,25 +160,24 @@ void TimerLayering::GrowNodes() {
     growAt_ = size / 8 * 7;
     std::unordered_map<std::int32_t, OverflowNode> overflow;
     overflow.swap(overflow_);
-    // In the table the tag's sign says removed; in the overflow map the
-    // node's own flag does.
-    auto place = [this](std::int32_t id, bool removed, Callback& callback) {
-        std::size_t target = PlaceOf(id);
-        if (tags_[target] == 0) {
-            tags_[target] = removed ? -id : id;
-            callbacks_.Construct(target, std::move(callback));
-        } else {
-            OverflowNode& node = overflow_[id];
-            node.callback = std::move(callback);
-            node.removed = removed;
-        }
-    };
+    // Ids on distinct places modulo the old size stay distinct modulo the
+    // new one, so the table's nodes all find free places; the tag's sign
+    // says removed, as in the overflow map the node's own flag does.
     for (std::size_t k = 0; k < oldTags.size(); ++k) {
         if (oldTags[k] == 0) continue;
-        place(oldTags[k] < 0 ? -oldTags[k] : oldTags[k], oldTags[k] < 0, oldCallbacks[k]);
-        oldCallbacks.Destroy(k);
+        const std::size_t target = PlaceOf(oldTags[k] < 0 ? -oldTags[k] : oldTags[k]);
+        oldCallbacks.MoveTo(k, callbacks_, target);
+        tags_[target] = oldTags[k];
     }
-    for (auto& [id, node] : overflow) place(id, node.removed, node.callback);
+    for (auto& [id, node] : overflow) {
+        const std::size_t target = PlaceOf(id);
+        if (tags_[target] == 0) {
+            callbacks_.Construct(target, std::move(node.callback));
+            tags_[target] = node.removed ? -id : id;
+        } else {
+            overflow_[id] = std::move(node);
+        }
+    }
 }
 
 void TimerLayering::RemoveTimerSlow(std::int32_t id) {
@@ -219,7 +218,7 @@ void TimerLayering::MarkRemoved(std::int32_t id) {
 // destructors may add or remove timers, and must find the place taken by
 // neither a live timer nor a free one.
 void TimerLayering::ReleaseTableNode(std::size_t place) {
-    if (!callbacks_[place].HasDestructor()) [[likely]] {
+    if (!callbacks_.HasDestructor(place)) [[likely]] {
         tags_[place] = 0;
         --nodesUsed_;
         return;
@@ -339,8 +338,8 @@ void TimerLayering::CascadeAtBoundary() {
             continue;
         }
         // In place: nodes do not move during a run (see AllocateSlow).
-        InvokeCallback(callbacks_[PlaceOf(id)],
-                       static_cast<float>(now - (slot[k].expire - slot[k].interval)) / 1000.0f);
+        const float elapsed = static_cast<float>(now - (slot[k].expire - slot[k].interval)) / 1000.0f;
+        InvokeCallback([&] { callbacks_.Invoke(PlaceOf(id), elapsed); });
         if (key & kLoopBit) [[unlikely]] {
             const std::uint32_t interval = slot[k].interval;
             File(Entry{now + interval, key, interval});
@@ -413,7 +412,8 @@ void TimerLayering::FireOutsideTable(Entry entry, std::uint32_t now) {
     }
     // The map keeps the node's address while others are added.
     OverflowNode& node = found->second;
-    InvokeCallback(node.callback, static_cast<float>(now - (entry.expire - entry.interval)) / 1000.0f);
+    const float elapsed = static_cast<float>(now - (entry.expire - entry.interval)) / 1000.0f;
+    InvokeCallback([&] { node.callback(elapsed); });
     if (entry.key & kLoopBit) {
         File(Entry{now + entry.interval, entry.key, entry.interval});
     } else {

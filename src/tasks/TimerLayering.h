@@ -22,10 +22,12 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -145,27 +147,82 @@ private:
 
     // Callbacks by table place, built in place: a callback exists exactly
     // while its place's tag is non-zero, so filing one only writes its cell.
+    // A plain callable of one word (a lambda capturing a pointer, say) lives
+    // in the place's 16-byte cell beside the function that calls it: four
+    // cells a line, so the cells a run fires stay few lines. Any other
+    // callable is built as a whole Callback in the place's side cell, which
+    // its cell points to.
     class CallbackCells {
     public:
-        explicit CallbackCells(std::size_t count) : cells_(new Cell[count]) {}
-        Callback& operator[](std::size_t place) { return *std::launder(reinterpret_cast<Callback*>(&cells_[place])); }
-        // Starts loading a cell for writing: both lines when it straddles two.
-        void Prefetch(std::size_t place) const {
-            const auto* cell = reinterpret_cast<const unsigned char*>(&cells_[place]);
-            __builtin_prefetch(cell, 1);
-            __builtin_prefetch(cell + sizeof(Cell) - 1, 1);
-        }
+        explicit CallbackCells(std::size_t count) : cells_(new Cell[count]), sides_(new SideCell[count]) {}
         template <class F>
         void Construct(std::size_t place, F&& callback) {
-            new (&cells_[place]) Callback(std::forward<F>(callback));
+            using Stored = std::decay_t<F>;
+            Cell& cell = cells_[place];
+            if constexpr (kFitsCell<Stored>) {
+                new (cell.bytes) Stored(std::forward<F>(callback));
+                cell.invoke = &InvokeInCell<Stored>;
+            } else {
+                Callback* side = new (&sides_[place]) Callback(std::forward<F>(callback));
+                std::memcpy(cell.bytes, &side, sizeof side);
+                cell.invoke = &InvokeSide;
+            }
         }
-        void Destroy(std::size_t place) { (*this)[place].~Callback(); }
+        void Invoke(std::size_t place, float elapsed) {
+            Cell& cell = cells_[place];
+            cell.invoke(cell.bytes, elapsed);
+        }
+        // False when the callback can simply be forgotten.
+        bool HasDestructor(std::size_t place) const { return cells_[place].invoke == &InvokeSide; }
+        void Destroy(std::size_t place) {
+            if (HasDestructor(place)) Side(place).~Callback();
+        }
+        // Moves the callback out; the place holds none afterwards.
+        Callback Take(std::size_t place) {
+            if (!HasDestructor(place)) return Callback(cells_[place]);
+            Callback taken = std::move(Side(place));
+            Side(place).~Callback();
+            return taken;
+        }
+        // Moves the callback to a free place of another table.
+        void MoveTo(std::size_t place, CallbackCells& target, std::size_t targetPlace) {
+            if (HasDestructor(place)) {
+                target.Construct(targetPlace, std::move(Side(place)));
+                Side(place).~Callback();
+            } else {
+                target.cells_[targetPlace] = cells_[place];
+            }
+        }
+        // Starts loading a cell for writing.
+        void Prefetch(std::size_t place) const { __builtin_prefetch(&cells_[place], 1); }
 
     private:
+        using CellCall = void (*)(unsigned char* bytes, float elapsed);
         struct Cell {
+            CellCall invoke;
+            alignas(void*) unsigned char bytes[sizeof(void*)];
+            // Called when a cell's callable is moved out into a Callback.
+            void operator()(float elapsed) { invoke(bytes, elapsed); }
+        };
+        static_assert(sizeof(Cell) == 16);
+        struct SideCell {
             alignas(Callback) unsigned char bytes[sizeof(Callback)];
         };
+        template <class T>
+        static constexpr bool kFitsCell = sizeof(T) <= sizeof(void*) && alignof(T) <= alignof(void*) &&
+                                          std::is_trivially_copyable_v<T> && !std::same_as<T, Callback>;
+        template <class T>
+        static void InvokeInCell(unsigned char* bytes, float elapsed) {
+            (*std::launder(reinterpret_cast<T*>(bytes)))(elapsed);
+        }
+        static void InvokeSide(unsigned char* bytes, float elapsed) {
+            Callback* side;
+            std::memcpy(&side, bytes, sizeof side);
+            (*side)(elapsed);
+        }
+        Callback& Side(std::size_t place) { return *std::launder(reinterpret_cast<Callback*>(&sides_[place])); }
         std::unique_ptr<Cell[]> cells_;
+        std::unique_ptr<SideCell[]> sides_;
     };
 
     // An id whose table place is held by an older live timer, or that comes
@@ -245,8 +302,8 @@ template <class F>
     const std::int32_t id = ++currentTimerId_;
     const std::size_t place = PlaceOf(id);
     if (nodesUsed_ < growAt_ && tags_[place] == 0) [[likely]] {
-        tags_[place] = id;
         callbacks_.Construct(place, std::forward<F>(callback));
+        tags_[place] = id;
         ++nodesUsed_;
     } else {
         AllocateSlow(id, Callback(std::forward<F>(callback)));

@@ -215,6 +215,53 @@ TEST(TimerLayering, RemovedAndFinishedCallbacksAreReleasedByTheRun) {
     EXPECT_EQ(rig.wheel.LiveCount(), 0u);
 }
 
+TEST(TimerLayering, CallbacksKeepTheirCapturesAcrossTableGrowth) {
+    // One-word plain callables, larger ones and ones with destructors, filed
+    // while the node table grows several times: each fires once with its own
+    // captures, and destroying the wheel releases those still pending.
+    constexpr int kTimers = 6000;
+    auto held = std::make_shared<int>(0);
+    std::vector<int> calls(kTimers, 0);
+    {
+        Rig rig(0);
+        for (int i = 0; i < kTimers; ++i) {
+            const std::uint32_t interval = i % 2 == 0 ? 1 + i % 300 : 3600000;
+            int* mine = &calls[i];
+            if (i % 3 == 0) {
+                rig.wheel.AddTimer(interval, false, [mine](float) { ++*mine; });
+            } else if (i % 3 == 1) {
+                rig.wheel.AddTimer(interval, false, [mine, step = std::int64_t{1}](float) { *mine += static_cast<int>(step); });
+            } else {
+                rig.wheel.AddTimer(interval, false, [mine, held](float) { ++*mine; });
+            }
+        }
+        EXPECT_EQ(held.use_count(), 1 + kTimers / 3);
+        rig.RunAt(400);
+        EXPECT_EQ(held.use_count(), 1 + kTimers / 6);
+        EXPECT_EQ(rig.wheel.LiveCount(), static_cast<std::size_t>(kTimers / 2));
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    for (int i = 0; i < kTimers; ++i) ASSERT_EQ(calls[i], i % 2 == 0 ? 1 : 0) << "timer " << i;
+}
+
+TEST(TimerLayering, ACallbackThatCannotBeCopiedInLeavesNoTimerBehind) {
+    struct FailingCopy {
+        FailingCopy() = default;
+        FailingCopy(const FailingCopy&) { throw std::runtime_error("no copy"); }
+        FailingCopy(FailingCopy&&) noexcept = default;
+        void operator()(float) const {}
+    };
+    Rig rig(0);
+    const FailingCopy failing;
+    EXPECT_THROW(rig.wheel.AddTimer(5, false, failing), std::runtime_error);
+    EXPECT_FALSE(rig.wheel.IsLive(1));
+    int fired = 0;
+    rig.wheel.AddTimer(5, false, [&fired](float) { ++fired; });
+    rig.RunAt(10);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(rig.wheel.LiveCount(), 0u);
+}
+
 TEST(TimerLayering, CatchUpAfterALongPause) {
     Rig rig(0);
     std::vector<float> periods;
