@@ -98,9 +98,7 @@ TimerLayering::~TimerLayering() {
     // remove its timer from its destructor.
     std::vector<Callback> dying;
     for (std::size_t place = 0; place < tags_.size(); ++place)
-        if (tags_[place] != 0) {
-            dying.push_back(callbacks_.Take(place));
-        }
+        if (tags_[place] != 0 && callbacks_.HasDestructor(place)) dying.push_back(callbacks_.TakeSide(place));
     for (auto& [id, node] : overflow_) dying.push_back(std::move(node.callback));
     dying.clear();
 }
@@ -217,8 +215,8 @@ void TimerLayering::MarkRemoved(std::int32_t id) {
 // A released callback dies after its node is gone: its captures'
 // destructors may add or remove timers, and must find the place taken by
 // neither a live timer nor a free one.
-void TimerLayering::ReleaseTableNode(std::size_t place) {
-    if (!callbacks_.HasDestructor(place)) [[likely]] {
+void TimerLayering::ReleaseTableNode(std::size_t place, bool mayHaveDestructor) {
+    if (!mayHaveDestructor || !callbacks_.HasDestructor(place)) [[likely]] {
         tags_[place] = 0;
         --nodesUsed_;
         return;
@@ -338,8 +336,10 @@ void TimerLayering::CascadeAtBoundary() {
             continue;
         }
         // In place: nodes do not move during a run (see AllocateSlow).
-        const float elapsed = static_cast<float>(now - (slot[k].expire - slot[k].interval)) / 1000.0f;
-        InvokeCallback([&] { callbacks_.Invoke(PlaceOf(id), elapsed); });
+        const std::uint32_t elapsedMs = now - (slot[k].expire - slot[k].interval);
+        // Stays set when the callback fails: the release then looks.
+        bool mayHaveDestructor = true;
+        InvokeCallback([&] { mayHaveDestructor = callbacks_.Invoke(PlaceOf(id), elapsedMs); });
         if (key & kLoopBit) [[unlikely]] {
             const std::uint32_t interval = slot[k].interval;
             File(Entry{now + interval, key, interval});
@@ -350,7 +350,7 @@ void TimerLayering::CascadeAtBoundary() {
         // it is 0 the timer is still live.
         const std::size_t place = PlaceOf(id);
         if (staleEntries_ == 0 || tags_[place] == id) --liveCount_;
-        ReleaseTableNode(place);
+        ReleaseTableNode(place, mayHaveDestructor);
     }
     slot.EraseFront(count);
 }
@@ -412,8 +412,7 @@ void TimerLayering::FireOutsideTable(Entry entry, std::uint32_t now) {
     }
     // The map keeps the node's address while others are added.
     OverflowNode& node = found->second;
-    const float elapsed = static_cast<float>(now - (entry.expire - entry.interval)) / 1000.0f;
-    InvokeCallback([&] { node.callback(elapsed); });
+    InvokeCallback([&] { node.callback(Seconds(now - (entry.expire - entry.interval))); });
     if (entry.key & kLoopBit) {
         File(Entry{now + entry.interval, entry.key, entry.interval});
     } else {

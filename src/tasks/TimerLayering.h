@@ -95,6 +95,8 @@ private:
         std::uint32_t interval;
     };
     static constexpr std::uint32_t kLoopBit = 0x80000000u;
+    // What a callback is called with: the elapsed milliseconds in seconds.
+    static float Seconds(std::uint32_t elapsedMs) { return static_cast<float>(elapsedMs) / 1000.0f; }
     static std::int32_t IdOf(const Entry& entry) { return static_cast<std::int32_t>(entry.key & ~kLoopBit); }
 
     // A slot: entries in filing order; walking from the back gives the most
@@ -168,18 +170,21 @@ private:
                 cell.invoke = &InvokeSide;
             }
         }
-        void Invoke(std::size_t place, float elapsed) {
+        // Calls with the elapsed milliseconds, turned into seconds by the
+        // typed caller: a callable that ignores them does not pay for that.
+        // Returns HasDestructor(place), known to the caller without a load.
+        bool Invoke(std::size_t place, std::uint32_t elapsedMs) {
             Cell& cell = cells_[place];
-            cell.invoke(cell.bytes, elapsed);
+            return cell.invoke(cell.bytes, elapsedMs);
         }
         // False when the callback can simply be forgotten.
         bool HasDestructor(std::size_t place) const { return cells_[place].invoke == &InvokeSide; }
         void Destroy(std::size_t place) {
             if (HasDestructor(place)) Side(place).~Callback();
         }
-        // Moves the callback out; the place holds none afterwards.
-        Callback Take(std::size_t place) {
-            if (!HasDestructor(place)) return Callback(cells_[place]);
+        // Moves out a callback that has a destructor; the place holds none
+        // afterwards.
+        Callback TakeSide(std::size_t place) {
             Callback taken = std::move(Side(place));
             Side(place).~Callback();
             return taken;
@@ -197,12 +202,10 @@ private:
         void Prefetch(std::size_t place) const { __builtin_prefetch(&cells_[place], 1); }
 
     private:
-        using CellCall = void (*)(unsigned char* bytes, float elapsed);
+        using CellCall = bool (*)(unsigned char* bytes, std::uint32_t elapsedMs);
         struct Cell {
             CellCall invoke;
             alignas(void*) unsigned char bytes[sizeof(void*)];
-            // Called when a cell's callable is moved out into a Callback.
-            void operator()(float elapsed) { invoke(bytes, elapsed); }
         };
         static_assert(sizeof(Cell) == 16);
         struct SideCell {
@@ -212,13 +215,15 @@ private:
         static constexpr bool kFitsCell = sizeof(T) <= sizeof(void*) && alignof(T) <= alignof(void*) &&
                                           std::is_trivially_copyable_v<T> && !std::same_as<T, Callback>;
         template <class T>
-        static void InvokeInCell(unsigned char* bytes, float elapsed) {
-            (*std::launder(reinterpret_cast<T*>(bytes)))(elapsed);
+        static bool InvokeInCell(unsigned char* bytes, std::uint32_t elapsedMs) {
+            (*std::launder(reinterpret_cast<T*>(bytes)))(Seconds(elapsedMs));
+            return false;
         }
-        static void InvokeSide(unsigned char* bytes, float elapsed) {
+        static bool InvokeSide(unsigned char* bytes, std::uint32_t elapsedMs) {
             Callback* side;
             std::memcpy(&side, bytes, sizeof side);
-            (*side)(elapsed);
+            (*side)(Seconds(elapsedMs));
+            return true;
         }
         Callback& Side(std::size_t place) { return *std::launder(reinterpret_cast<Callback*>(&sides_[place])); }
         std::unique_ptr<Cell[]> cells_;
@@ -241,7 +246,8 @@ private:
     void MarkRemoved(std::int32_t id);
     bool RemovalPending(std::int32_t id) const;
     void ReleasePendingRemovals();
-    void ReleaseTableNode(std::size_t place);
+    // mayHaveDestructor false: the caller knows the callback has none.
+    void ReleaseTableNode(std::size_t place, bool mayHaveDestructor = true);
     void ReleaseOverflowNode(std::int32_t id);
     void ReleaseIfRemoved(std::int32_t id);
     void File(const Entry& entry, bool keep = true);
