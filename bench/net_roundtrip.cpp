@@ -206,8 +206,9 @@ void RawNotifications(benchmark::State& state) {
 // Each pair runs several times, manager and raw alternating: the load of
 // the machine changes over a run, and alternating exposes both sides of a
 // round to it alike. Which side goes first alternates too, so neither always
-// inherits the state the previous pair left behind.
-constexpr int kRounds = 9;
+// inherits the state the previous pair left behind. On a shared host one
+// pair's ratio can be off by a tenth either way, so the median needs many.
+constexpr int kRounds = 15;
 // Each run lasts at least this long whatever the command line asks: a
 // shorter one holds too few notification batches to say anything.
 constexpr double kMinSecondsPerRun = 0.5;
