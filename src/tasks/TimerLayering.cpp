@@ -222,7 +222,7 @@ void TimerLayering::ReleaseTableNode(std::size_t place, bool mayHaveDestructor) 
         return;
     }
     tags_[place] = kReleasingTag;
-    callbacks_.Destroy(place);
+    callbacks_.DestroySide(place);
     tags_[place] = 0;
     --nodesUsed_;
 }

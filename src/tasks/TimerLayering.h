@@ -179,9 +179,8 @@ private:
         }
         // False when the callback can simply be forgotten.
         bool HasDestructor(std::size_t place) const { return cells_[place].invoke == &InvokeSide; }
-        void Destroy(std::size_t place) {
-            if (HasDestructor(place)) Side(place).~Callback();
-        }
+        // Destroys a callback that has a destructor.
+        void DestroySide(std::size_t place) { Side(place).~Callback(); }
         // Moves out a callback that has a destructor; the place holds none
         // afterwards.
         Callback TakeSide(std::size_t place) {
@@ -198,8 +197,8 @@ private:
                 target.cells_[targetPlace] = cells_[place];
             }
         }
-        // Starts loading a cell for writing.
-        void Prefetch(std::size_t place) const { __builtin_prefetch(&cells_[place], 1); }
+        // Starts loading the cell a firing or a release reads.
+        void Prefetch(std::size_t place) const { __builtin_prefetch(&cells_[place]); }
 
     private:
         using CellCall = bool (*)(unsigned char* bytes, std::uint32_t elapsedMs);
