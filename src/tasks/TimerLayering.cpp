@@ -60,6 +60,23 @@ template <class Call>
 
 }  // namespace
 
+TimerLayering::CallbackCells::CellCall TimerLayering::CallbackCells::callers_[kCallerCapacity] = {&InvokeSide};
+
+std::uint32_t TimerLayering::CallbackCells::RegisterCaller(std::atomic<std::uint32_t>& index, CellCall call) {
+    // Wheels on two threads may register one type at once: each gets a
+    // place, and either index serves.
+    static std::atomic<std::uint32_t> used{1};
+    std::uint32_t taken = used.fetch_add(1, std::memory_order_relaxed);
+    if (taken < kCallerCapacity) {
+        callers_[taken] = call;
+    } else {
+        taken = kNoCaller;
+        used.store(kCallerCapacity, std::memory_order_relaxed);
+    }
+    index.store(taken, std::memory_order_release);
+    return taken;
+}
+
 TimerLayering::EntryList::~EntryList() {
     if (data_ != nullptr) std::free(data_);
 }
@@ -75,6 +92,17 @@ void TimerLayering::EntryList::Swap(EntryList& other) noexcept {
     std::swap(capacity_, other.capacity_);
 }
 
+void TimerLayering::IdBuffer::Push(std::int32_t id) {
+    if (size_ == capacity_) {
+        const std::uint32_t capacity = capacity_ * 2;
+        std::unique_ptr<std::int32_t[]> data(new std::int32_t[capacity]);
+        std::copy(begin(), end(), data.get());
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    data_[size_++] = id;
+}
+
 void TimerLayering::EntryList::Grow() {
     std::uint32_t capacity = capacity_ == 0 ? 8 : capacity_ * 2;
     auto* data = static_cast<Entry*>(std::realloc(data_, sizeof(Entry) * capacity));
@@ -85,11 +113,11 @@ void TimerLayering::EntryList::Grow() {
 
 TimerLayering::TimerLayering(TickSource tickSource)
     : tickSource_(tickSource ? std::move(tickSource) : TickSource(&engine::Clock::TickMilliseconds)),
+      pendingRemovals_(kPendingSlack),
       callbacks_(kInitialNodes),
       tags_(kInitialNodes),
       placeMask_(kInitialNodes - 1),
       growAt_(kInitialNodes / 8 * 7) {
-    pendingRemovals_.reserve(kPendingSlack);
     lastTick_ = tickSource_();
 }
 
@@ -123,8 +151,8 @@ bool TimerLayering::IsLive(std::int32_t timerId) const {
 }
 
 std::size_t TimerLayering::LiveCount() const {
-    if (pendingRemovals_.empty()) return liveCount_;
-    std::vector<std::int32_t> pending = pendingRemovals_;
+    if (pendingRemovals_.Empty()) return liveCount_;
+    std::vector<std::int32_t> pending(pendingRemovals_.begin(), pendingRemovals_.end());
     std::sort(pending.begin(), pending.end());
     pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
     std::size_t removed = 0;
@@ -132,19 +160,20 @@ std::size_t TimerLayering::LiveCount() const {
     return liveCount_ - removed;
 }
 
-void TimerLayering::AllocateSlow(std::int32_t id, Callback callback) {
+void TimerLayering::AllocateSlow(std::int32_t id, std::uint32_t start, Callback callback) {
     // Never grown inside a run: callbacks run in place in the table, so
     // while one runs, a full table sends new nodes to the overflow map.
     if (!running_ && nodesUsed_ >= growAt_) GrowNodes();
     ++nodesUsed_;
     std::size_t place = PlaceOf(id);
     if (tags_[place] == 0) {
-        callbacks_.Construct(place, std::move(callback));
+        callbacks_.Construct(place, start, std::move(callback));
         tags_[place] = id;
         return;
     }
     OverflowNode& node = overflow_[id];
     node.callback = std::move(callback);
+    node.start = start;
     node.removed = false;
 }
 
@@ -170,7 +199,7 @@ void TimerLayering::GrowNodes() {
     for (auto& [id, node] : overflow) {
         const std::size_t target = PlaceOf(id);
         if (tags_[target] == 0) {
-            callbacks_.Construct(target, std::move(node.callback));
+            callbacks_.Construct(target, node.start, std::move(node.callback));
             tags_[target] = node.removed ? -id : id;
         } else {
             overflow_[id] = std::move(node);
@@ -185,14 +214,11 @@ void TimerLayering::RemoveTimerSlow(std::int32_t id) {
         MarkRemoved(id);
         return;
     }
-    if (pendingRemovals_.size() >= 2 * nodesUsed_ + kPendingSlack) {
-        std::vector<std::int32_t> pending;
-        pending.swap(pendingRemovals_);
-        for (std::int32_t pendingId : pending) MarkRemoved(pendingId);
-        pending.clear();
-        pendingRemovals_.swap(pending);  // keep the capacity
+    if (pendingRemovals_.Size() >= 2 * nodesUsed_ + kPendingSlack) {
+        for (std::int32_t pendingId : pendingRemovals_) MarkRemoved(pendingId);
+        pendingRemovals_.Clear();
     }
-    pendingRemovals_.push_back(id);
+    pendingRemovals_.Push(id);
 }
 
 // Marks a live timer removed and queues its release; other ids are ignored.
@@ -336,13 +362,14 @@ void TimerLayering::CascadeAtBoundary() {
             continue;
         }
         // In place: nodes do not move during a run (see AllocateSlow).
-        const std::uint32_t elapsedMs = now - (slot[k].expire - slot[k].interval);
         // Stays set when the callback fails: the release then looks.
         bool mayHaveDestructor = true;
-        InvokeCallback([&] { mayHaveDestructor = callbacks_.Invoke(PlaceOf(id), elapsedMs); });
+        InvokeCallback([&] { mayHaveDestructor = callbacks_.Invoke(PlaceOf(id), now); });
         if (key & kLoopBit) [[unlikely]] {
-            const std::uint32_t interval = slot[k].interval;
-            File(Entry{now + interval, key, interval});
+            const std::size_t place = PlaceOf(id);
+            const std::uint32_t interval = slot[k].expire - callbacks_.Start(place);
+            callbacks_.SetStart(place, now);
+            File(Entry{now + interval, key});
             continue;
         }
         // The callback may have removed its own timer: then it is no longer
@@ -358,7 +385,7 @@ void TimerLayering::CascadeAtBoundary() {
 void TimerLayering::Run() {
     if (running_) return;
     running_ = true;
-    if (!pendingRemovals_.empty()) ReleasePendingRemovals();
+    if (!pendingRemovals_.Empty()) ReleasePendingRemovals();
     if (!rmvQueue_.empty()) DrainRemoved();
     if (staleEntries_ > liveCount_ / 2 + kStaleSlack) CompactSlots();
     if (nodesUsed_ > growAt_) GrowNodes();
@@ -412,9 +439,11 @@ void TimerLayering::FireOutsideTable(Entry entry, std::uint32_t now) {
     }
     // The map keeps the node's address while others are added.
     OverflowNode& node = found->second;
-    InvokeCallback([&] { node.callback(Seconds(now - (entry.expire - entry.interval))); });
+    InvokeCallback([&] { node.callback(Seconds(now - node.start)); });
     if (entry.key & kLoopBit) {
-        File(Entry{now + entry.interval, entry.key, entry.interval});
+        const std::uint32_t interval = entry.expire - node.start;
+        node.start = now;
+        File(Entry{now + interval, entry.key});
     } else {
         if (!node.removed) --liveCount_;
         ReleaseOverflowNode(id);
@@ -444,8 +473,8 @@ void TimerLayering::DrainRemoved() {
 void TimerLayering::ReleasePendingRemovals() {
     // Releasing a callback may remove further timers: inside the run those
     // go to the removal queue, and the pending list is not touched.
-    const std::size_t count = pendingRemovals_.size();
-    for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t count = pendingRemovals_.Size();
+    for (std::uint32_t k = 0; k < count; ++k) {
         if (k + kDrainLookahead < count) {
             const std::size_t ahead = PlaceOf(pendingRemovals_[k + kDrainLookahead]);
             __builtin_prefetch(&tags_[ahead], 1);
@@ -466,7 +495,7 @@ void TimerLayering::ReleasePendingRemovals() {
             ReleaseOverflowNode(id);
         }
     }
-    pendingRemovals_.clear();
+    pendingRemovals_.Clear();
 }
 
 void TimerLayering::CompactSlots() {

@@ -19,6 +19,7 @@
 // does not fire. Run is not re-entrant: a Run called from inside a callback
 // returns at once. Destroying the wheel from inside a callback is undefined.
 // The process-wide wheel is held by TimerCore.
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -86,13 +87,12 @@ public:
     std::optional<SlotPosition> Locate(std::int32_t timerId) const;
 
 private:
-    // A slot entry carries what firing and re-arming need, so a firing reads
-    // only the timer's tag and callback besides it. The interval in force
-    // started at expire - interval.
+    // A slot entry: eight bytes, so cascades move little. The tick its
+    // interval started at is kept with the callback, which a firing reads
+    // anyway; the interval in force is expire - start.
     struct Entry {
         std::uint32_t expire;
         std::uint32_t key;  // the id, with kLoopBit for a repeating timer
-        std::uint32_t interval;
     };
     static constexpr std::uint32_t kLoopBit = 0x80000000u;
     // What a callback is called with: the elapsed milliseconds in seconds.
@@ -149,36 +149,46 @@ private:
 
     // Callbacks by table place, built in place: a callback exists exactly
     // while its place's tag is non-zero, so filing one only writes its cell.
-    // A plain callable of one word (a lambda capturing a pointer, say) lives
-    // in the place's 16-byte cell beside the function that calls it: four
-    // cells a line, so the cells a run fires stay few lines. Any other
-    // callable is built as a whole Callback in the place's side cell, which
-    // its cell points to.
+    // A cell holds the timer's start tick and the index of the function that
+    // calls its callable. A plain callable of one word (a lambda capturing a
+    // pointer, say) lives in the cell's last eight bytes: four cells a line,
+    // so the cells a run fires stay few lines. Any other callable is built
+    // as a whole Callback in the place's side cell, which its cell points to.
     class CallbackCells {
     public:
         explicit CallbackCells(std::size_t count) : cells_(new Cell[count]), sides_(new SideCell[count]) {}
         template <class F>
-        void Construct(std::size_t place, F&& callback) {
+        void Construct(std::size_t place, std::uint32_t start, F&& callback) {
             using Stored = std::decay_t<F>;
             Cell& cell = cells_[place];
             if constexpr (kFitsCell<Stored>) {
-                new (cell.bytes) Stored(std::forward<F>(callback));
-                cell.invoke = &InvokeInCell<Stored>;
-            } else {
-                Callback* side = new (&sides_[place]) Callback(std::forward<F>(callback));
-                std::memcpy(cell.bytes, &side, sizeof side);
-                cell.invoke = &InvokeSide;
+                std::uint32_t caller = callerOf_<Stored>.load(std::memory_order_acquire);
+                if (caller - 1 >= kCallerCapacity - 1) [[unlikely]]
+                    caller = caller == kUnregistered ? RegisterCaller(callerOf_<Stored>, &InvokeInCell<Stored>) : caller;
+                if (caller != kNoCaller) [[likely]] {
+                    new (cell.bytes) Stored(std::forward<F>(callback));
+                    cell.caller = caller;
+                    cell.start = start;
+                    return;
+                }
             }
+            Callback* side = new (&sides_[place]) Callback(std::forward<F>(callback));
+            std::memcpy(cell.bytes, &side, sizeof side);
+            cell.caller = kSideCaller;
+            cell.start = start;
         }
-        // Calls with the elapsed milliseconds, turned into seconds by the
-        // typed caller: a callable that ignores them does not pay for that.
-        // Returns HasDestructor(place), known to the caller without a load.
-        bool Invoke(std::size_t place, std::uint32_t elapsedMs) {
+        std::uint32_t Start(std::size_t place) const { return cells_[place].start; }
+        void SetStart(std::size_t place, std::uint32_t start) { cells_[place].start = start; }
+        // Calls with the milliseconds elapsed since the start tick up to now,
+        // turned into seconds by the typed caller: a callable that ignores
+        // them does not pay for that. Returns HasDestructor(place), known to
+        // the caller without a load.
+        bool Invoke(std::size_t place, std::uint32_t now) {
             Cell& cell = cells_[place];
-            return cell.invoke(cell.bytes, elapsedMs);
+            return callers_[cell.caller](cell.bytes, now - cell.start);
         }
         // False when the callback can simply be forgotten.
-        bool HasDestructor(std::size_t place) const { return cells_[place].invoke == &InvokeSide; }
+        bool HasDestructor(std::size_t place) const { return cells_[place].caller == kSideCaller; }
         // Destroys a callback that has a destructor.
         void DestroySide(std::size_t place) { Side(place).~Callback(); }
         // Moves out a callback that has a destructor; the place holds none
@@ -191,7 +201,7 @@ private:
         // Moves the callback to a free place of another table.
         void MoveTo(std::size_t place, CallbackCells& target, std::size_t targetPlace) {
             if (HasDestructor(place)) {
-                target.Construct(targetPlace, std::move(Side(place)));
+                target.Construct(targetPlace, Start(place), std::move(Side(place)));
                 Side(place).~Callback();
             } else {
                 target.cells_[targetPlace] = cells_[place];
@@ -203,10 +213,24 @@ private:
     private:
         using CellCall = bool (*)(unsigned char* bytes, std::uint32_t elapsedMs);
         struct Cell {
-            CellCall invoke;
+            std::uint32_t caller;
+            std::uint32_t start;
             alignas(void*) unsigned char bytes[sizeof(void*)];
         };
         static_assert(sizeof(Cell) == 16);
+        // The typed callers in use, by index; index 0 calls a side cell's
+        // Callback. A callable type gets its index on its first filing; past
+        // the table's end further types go to side cells. The index of a
+        // type is a constant-initialised variable: filing reads it with no
+        // guard.
+        static constexpr std::uint32_t kSideCaller = 0;
+        static constexpr std::uint32_t kUnregistered = 0;
+        static constexpr std::uint32_t kNoCaller = ~std::uint32_t{0};
+        static constexpr std::uint32_t kCallerCapacity = 256;
+        template <class T>
+        static inline std::atomic<std::uint32_t> callerOf_{kUnregistered};
+        [[gnu::noinline]] static std::uint32_t RegisterCaller(std::atomic<std::uint32_t>& index, CellCall call);
+        static CellCall callers_[kCallerCapacity];
         struct SideCell {
             alignas(Callback) unsigned char bytes[sizeof(Callback)];
         };
@@ -229,17 +253,40 @@ private:
         std::unique_ptr<SideCell[]> sides_;
     };
 
+    // Ids in arrival order. Queuing one within the capacity is a store and a
+    // count: it is what a cancelled timer costs its caller.
+    class IdBuffer {
+    public:
+        explicit IdBuffer(std::uint32_t capacity) : data_(new std::int32_t[capacity]), capacity_(capacity) {}
+        bool HasRoom() const { return size_ < capacity_; }
+        void PushWithinCapacity(std::int32_t id) { data_[size_++] = id; }
+        // Doubles the capacity when full.
+        void Push(std::int32_t id);
+        std::uint32_t Size() const { return size_; }
+        bool Empty() const { return size_ == 0; }
+        std::int32_t operator[](std::uint32_t k) const { return data_[k]; }
+        const std::int32_t* begin() const { return data_.get(); }
+        const std::int32_t* end() const { return data_.get() + size_; }
+        void Clear() { size_ = 0; }
+
+    private:
+        std::unique_ptr<std::int32_t[]> data_;
+        std::uint32_t size_ = 0;
+        std::uint32_t capacity_;
+    };
+
     // An id whose table place is held by an older live timer, or that comes
     // while a run has the table full, keeps its node here.
     struct OverflowNode {
         Callback callback;
+        std::uint32_t start = 0;
         bool removed = false;
     };
 
     enum class State { Absent, Live, Removed };
     std::size_t PlaceOf(std::int32_t id) const { return static_cast<std::uint32_t>(id) & placeMask_; }
     State StateOf(std::int32_t id) const;
-    [[gnu::noinline]] void AllocateSlow(std::int32_t id, Callback callback);
+    [[gnu::noinline]] void AllocateSlow(std::int32_t id, std::uint32_t start, Callback callback);
     void GrowNodes();
     [[gnu::noinline]] void RemoveTimerSlow(std::int32_t id);
     void MarkRemoved(std::int32_t id);
@@ -273,7 +320,7 @@ private:
     // Removals made by callbacks, released by the next run.
     std::vector<std::int32_t> rmvQueue_;
     // Removals made between runs, unchecked until the next run.
-    std::vector<std::int32_t> pendingRemovals_;
+    IdBuffer pendingRemovals_;
     std::int32_t currentTimerId_ = 0;
     // Nodes by id: ids come in sequence, so the id's low bits pick the node's
     // place in the table. The table grows only outside callbacks, so a node
@@ -307,23 +354,22 @@ template <class F>
     const std::int32_t id = ++currentTimerId_;
     const std::size_t place = PlaceOf(id);
     if (nodesUsed_ < growAt_ && tags_[place] == 0) [[likely]] {
-        callbacks_.Construct(place, std::forward<F>(callback));
+        callbacks_.Construct(place, now, std::forward<F>(callback));
         tags_[place] = id;
         ++nodesUsed_;
     } else {
-        AllocateSlow(id, Callback(std::forward<F>(callback)));
+        AllocateSlow(id, now, Callback(std::forward<F>(callback)));
     }
     ++liveCount_;
-    File(Entry{now + intervalInMillionSeconds, static_cast<std::uint32_t>(id) | (isLoop ? kLoopBit : 0u),
-               intervalInMillionSeconds});
+    File(Entry{now + intervalInMillionSeconds, static_cast<std::uint32_t>(id) | (isLoop ? kLoopBit : 0u)});
     return id;
 }
 
 [[gnu::always_inline]] inline void TimerLayering::RemoveTimer(std::int32_t timerId) {
     // Outside a run nothing can fire before the next one, so the removal
     // only queues the id; that run checks and releases it before walking.
-    if (!running_ && pendingRemovals_.size() < pendingRemovals_.capacity()) [[likely]]
-        pendingRemovals_.push_back(timerId);
+    if (!running_ && pendingRemovals_.HasRoom()) [[likely]]
+        pendingRemovals_.PushWithinCapacity(timerId);
     else
         RemoveTimerSlow(timerId);
 }

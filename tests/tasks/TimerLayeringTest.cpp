@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Log.h"
@@ -242,6 +243,45 @@ TEST(TimerLayering, CallbacksKeepTheirCapturesAcrossTableGrowth) {
     }
     EXPECT_EQ(held.use_count(), 1);
     for (int i = 0; i < kTimers; ++i) ASSERT_EQ(calls[i], i % 2 == 0 ? 1 : 0) << "timer " << i;
+}
+
+// A one-word callable of its own type for each N.
+template <int N>
+auto TaggedCounter(std::vector<int>* seen) {
+    return [seen](float) { seen->push_back(N); };
+}
+
+template <int... N>
+void AddTaggedCounters(TimerLayering& wheel, std::vector<int>* seen, std::integer_sequence<int, N...>) {
+    (wheel.AddTimer(static_cast<std::uint32_t>(1 + N), false, TaggedCounter<N>(seen)), ...);
+}
+
+TEST(TimerLayering, ManyOneWordCallableTypesEachCallTheirOwn) {
+    // More distinct plain callable types than the wheel keeps typed callers
+    // for: every timer still calls its own callable.
+    constexpr int kTypes = 400;
+    Rig rig(0);
+    std::vector<int> seen;
+    AddTaggedCounters(rig.wheel, &seen, std::make_integer_sequence<int, kTypes>());
+    rig.RunAt(kTypes + 2);
+    std::vector<int> expected(kTypes);
+    for (int n = 0; n < kTypes; ++n) expected[n] = n;
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(TimerLayering, RepeatingTimerIsCalledWithTheTimeSinceItsLastRestart) {
+    // A one-word callable and a larger one: both keep their start tick where
+    // the wheel does, and a re-arm moves it to the run's now.
+    struct Calls {
+        std::vector<float> small, large;
+    } calls;
+    Rig rig(1000);
+    rig.wheel.AddTimer(10, true, [&calls](float seconds) { calls.small.push_back(seconds); });
+    rig.wheel.AddTimer(10, true, [&calls, pad = std::int64_t{0}](float seconds) { calls.large.push_back(seconds + pad); });
+    for (std::uint32_t at : {1011u, 1015u, 1030u, 1100u}) rig.RunAt(at);
+    const std::vector<float> expected{0.011f, 0.019f, 0.070f};
+    EXPECT_EQ(calls.small, expected);
+    EXPECT_EQ(calls.large, expected);
 }
 
 TEST(TimerLayering, ACallbackThatCannotBeCopiedInLeavesNoTimerBehind) {
