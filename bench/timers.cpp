@@ -292,12 +292,14 @@ void BM_Libuv(benchmark::State& state) {
     uv_loop_close(&loop);
 }
 
-// Many short iterations, the best phase of each kept: a slow spell of the
-// machine (common on shared hosts, often at a program's start) then passes
+// Many short iterations over a few seconds for each queue (the library's
+// passes that size the final one included), the best phase of each kept: the
+// speed of a shared host changes over seconds, and a slow spell then passes
 // without deciding the figures.
-BENCHMARK(BM_Wheel)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Heap)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libuv)->Iterations(40)->Unit(benchmark::kMillisecond);
+constexpr double kSecondsPerQueue = 2.0;
+BENCHMARK(BM_Wheel)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Heap)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libuv)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
 
 void PrintSummary() {
     struct Row {
