@@ -1,6 +1,6 @@
 // Round trips and notification throughput through NetComponent against a raw
 // Asio client that does the same framing by hand, both against the same
-// in-process tideserver on loopback.
+// in-process tideserver on loopback, the two taking turns in short blocks.
 #include <asio/connect.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
@@ -9,8 +9,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -77,35 +77,6 @@ void ConnectManager(bool cipher) {
     const auto split = grant.find('\n');
     const std::string key = grant.substr(split + 1);
     net.SetEncryptProtocolKey(grant.substr(0, split), Bytes(key.begin(), key.end()));
-}
-
-void ManagerRoundTrip(benchmark::State& state, bool cipher, int size) {
-    ConnectManager(cipher);
-    auto& net = NetComponent::Instance();
-    const Bytes payload(static_cast<std::size_t>(size), 'p');
-    for (auto _ : state) {
-        bool answered = false;
-        net.SendRequest("EchoReq", payload, [&](std::optional<NetComponent::Payload>) { answered = true; });
-        Pump([&] { return answered; });
-    }
-    state.SetItemsProcessed(state.iterations());
-    net.Disconnect();
-}
-
-void ManagerNotifications(benchmark::State& state) {
-    ConnectManager(true);
-    auto& net = NetComponent::Instance();
-    int received = 0;
-    const int subscription = net.RecvNtfEvent.Subscribe([&](const std::string&, NetComponent::Payload) { ++received; });
-    const std::string request = std::to_string(kNotificationsPerBatch) + " 0";
-    for (auto _ : state) {
-        received = 0;
-        net.SendRequest("NtfReq", Bytes(request.begin(), request.end()));
-        Pump([&] { return received == kNotificationsPerBatch; });
-    }
-    state.SetItemsProcessed(state.iterations() * kNotificationsPerBatch);
-    net.RecvNtfEvent.Unsubscribe(subscription);
-    net.Disconnect();
 }
 
 // The raw client: blocking Asio socket, frames built and cut by hand. Like
@@ -183,81 +154,151 @@ private:
     std::array<std::uint8_t, 65536> chunk_{};
 };
 
-void RawRoundTrip(benchmark::State& state, bool cipher, int size) {
-    RawClient client(cipher);
-    const Bytes payload(static_cast<std::size_t>(size), 'p');
-    for (auto _ : state) {
-        client.SendMessage("EchoReq", payload);
-        client.ReadUntilMessage();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void RawNotifications(benchmark::State& state) {
-    RawClient client(true);
-    const std::string request = std::to_string(kNotificationsPerBatch) + " 0";
-    for (auto _ : state) {
-        client.SendMessage("NtfReq", Bytes(request.begin(), request.end()));
-        client.ReadMessages(kNotificationsPerBatch + 1);  // the answer and the notifications
-    }
-    state.SetItemsProcessed(state.iterations() * kNotificationsPerBatch);
-}
-
-// Each pair runs several times, manager and raw alternating: the load of
-// the machine changes over a run, and alternating exposes both sides of a
-// round to it alike. Which side goes first alternates too, so neither always
-// inherits the state the previous pair left behind. On a shared host one
-// pair's ratio can be off by a tenth either way, so the median needs many.
-constexpr int kRounds = 15;
-// Each run lasts at least this long whatever the command line asks: a
-// shorter one holds too few notification batches to say anything.
-constexpr double kMinSecondsPerRun = 0.5;
-
-void RegisterPair(bool managerFirst, const std::string& manager, std::function<void(benchmark::State&)> managerRun,
-                  const std::string& raw, std::function<void(benchmark::State&)> rawRun) {
-    const auto add = [](const std::string& name, std::function<void(benchmark::State&)> run) {
-        benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); })
-            ->UseRealTime()
-            ->MinTime(kMinSecondsPerRun);
-    };
-    if (managerFirst) {
-        add(manager, std::move(managerRun));
-        add(raw, std::move(rawRun));
-    } else {
-        add(raw, std::move(rawRun));
-        add(manager, std::move(managerRun));
-    }
-}
-
-void RegisterPairs() {
-    for (int round = 0; round < kRounds; ++round) {
-        const bool managerFirst = round % 2 == 0;
-        for (const int size : {64, 4096}) {
-            for (const bool cipher : {false, true}) {
-                const std::string suffix = std::string(cipher ? "Rc4/" : "Plain/") + std::to_string(size);
-                RegisterPair(
-                    managerFirst, "ManagerRoundTrip" + suffix,
-                    [cipher, size](benchmark::State& state) { ManagerRoundTrip(state, cipher, size); },
-                    "RawRoundTrip" + suffix, [cipher, size](benchmark::State& state) { RawRoundTrip(state, cipher, size); });
-            }
-        }
-        RegisterPair(managerFirst, "ManagerNotifications", ManagerNotifications, "RawNotifications", RawNotifications);
-    }
-}
-
-// Keeps the items per second of every run, in run order and by registered
-// name, for the goal lines.
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const auto found = run.counters.find("items_per_second");
-            if (found != run.counters.end()) rates[run.run_name.function_name].push_back(found->second.value);
-        }
-    }
-    std::map<std::string, std::vector<double>> rates;
+// What one side of a comparison did over all its blocks.
+struct SideTotals {
+    double seconds = 0;
+    long items = 0;
+    double bestRate = 0;  // items per second of its fastest block
+    double Rate() const { return seconds > 0 ? static_cast<double>(items) / seconds : 0.0; }
 };
+struct Comparison {
+    SideTotals manager, raw;
+    std::vector<double> blockRatios;  // manager / raw rate of each pair of blocks
+};
+std::map<std::string, Comparison> results;
+
+// Times one block, a callable that returns the items it handled.
+template <class Block>
+double RunBlock(Block& block, SideTotals& side) {
+    const auto start = std::chrono::steady_clock::now();
+    const long items = block();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    side.seconds += seconds;
+    side.items += items;
+    const double rate = static_cast<double>(items) / seconds;
+    side.bestRate = std::max(side.bestRate, rate);
+    return rate;
+}
+
+// Side by side: the manager and the raw client, both connected, take turns
+// in short blocks, and which one goes first alternates. The load of a shared
+// host changes over seconds, so both sides meet each load alike and the
+// ratio of their totals does not depend on when a slow spell came.
+template <class ManagerBlock, class RawBlock>
+void Compare(benchmark::State& state, const std::string& name, ManagerBlock managerBlock, RawBlock rawBlock) {
+    Comparison& result = results[name];
+    SideTotals warmUp;
+    RunBlock(managerBlock, warmUp);
+    RunBlock(rawBlock, warmUp);
+    bool managerFirst = true;
+    for (auto _ : state) {
+        double managerRate = 0, rawRate = 0;
+        if (managerFirst) {
+            managerRate = RunBlock(managerBlock, result.manager);
+            rawRate = RunBlock(rawBlock, result.raw);
+        } else {
+            rawRate = RunBlock(rawBlock, result.raw);
+            managerRate = RunBlock(managerBlock, result.manager);
+        }
+        result.blockRatios.push_back(managerRate / rawRate);
+        managerFirst = !managerFirst;
+    }
+    state.counters["manager/s"] = result.manager.Rate();
+    state.counters["raw/s"] = result.raw.Rate();
+}
+
+// A block of round trips: some 15 to 25 ms on loopback.
+constexpr int kTripsPerBlock = 300;
+
+void CompareRoundTrips(benchmark::State& state, const std::string& name, bool cipher, int size) {
+    ConnectManager(cipher);
+    RawClient raw(cipher);
+    auto& net = NetComponent::Instance();
+    const Bytes payload(static_cast<std::size_t>(size), 'p');
+    const auto managerBlock = [&] {
+        for (int trip = 0; trip < kTripsPerBlock; ++trip) {
+            bool answered = false;
+            net.SendRequest("EchoReq", payload, [&](std::optional<NetComponent::Payload>) { answered = true; });
+            Pump([&] { return answered; });
+        }
+        return static_cast<long>(kTripsPerBlock);
+    };
+    const auto rawBlock = [&] {
+        for (int trip = 0; trip < kTripsPerBlock; ++trip) {
+            raw.SendMessage("EchoReq", payload);
+            raw.ReadUntilMessage();
+        }
+        return static_cast<long>(kTripsPerBlock);
+    };
+    Compare(state, name, managerBlock, rawBlock);
+    net.Disconnect();
+}
+
+// A block of notifications: one batch, about 20 ms.
+void CompareNotifications(benchmark::State& state, const std::string& name) {
+    ConnectManager(true);
+    RawClient raw(true);
+    auto& net = NetComponent::Instance();
+    int received = 0;
+    const int subscription = net.RecvNtfEvent.Subscribe([&](const std::string&, NetComponent::Payload) { ++received; });
+    const std::string request = std::to_string(kNotificationsPerBatch) + " 0";
+    const Bytes requestBytes(request.begin(), request.end());
+    const auto managerBlock = [&] {
+        received = 0;
+        net.SendRequest("NtfReq", requestBytes);
+        Pump([&] { return received == kNotificationsPerBatch; });
+        return static_cast<long>(kNotificationsPerBatch);
+    };
+    const auto rawBlock = [&] {
+        raw.SendMessage("NtfReq", requestBytes);
+        raw.ReadMessages(kNotificationsPerBatch + 1);  // the answer and the notifications
+        return static_cast<long>(kNotificationsPerBatch);
+    };
+    Compare(state, name, managerBlock, rawBlock);
+    net.RecvNtfEvent.Unsubscribe(subscription);
+    net.Disconnect();
+}
+
+// Pairs of blocks per comparison: about 10 s each.
+constexpr int kRoundTripPairs = 330;
+constexpr int kNotificationPairs = 250;
+
+struct Goal {
+    const char* goal;
+    const char* name;
+    bool cipher;
+    int size;  // 0: notifications
+};
+constexpr Goal kGoals[] = {
+    {"net-roundtrip-64b-plain-vs-raw-asio", "RoundTripPlain/64", false, 64},
+    {"net-roundtrip-4k-plain-vs-raw-asio", "RoundTripPlain/4096", false, 4096},
+    {"net-roundtrip-64b-rc4-vs-raw-asio", "RoundTripRc4/64", true, 64},
+    {"net-roundtrip-4k-rc4-vs-raw-asio", "RoundTripRc4/4096", true, 4096},
+    {"net-notifications-vs-raw-asio", "Notifications", true, 0},
+};
+
+void RegisterComparisons() {
+    for (const Goal& goal : kGoals) {
+        const std::string name = goal.name;
+        auto* registered =
+            goal.size == 0
+                ? benchmark::RegisterBenchmark(name.c_str(),
+                                               [name](benchmark::State& state) { CompareNotifications(state, name); })
+                : benchmark::RegisterBenchmark(name.c_str(), [name, goal](benchmark::State& state) {
+                      CompareRoundTrips(state, name, goal.cipher, goal.size);
+                  });
+        registered->Iterations(goal.size == 0 ? kNotificationPairs : kRoundTripPairs)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // Heap bytes one connected, logged-in manager holds after some traffic; a
 // first connection before it takes the one-time costs (the I/O thread).
@@ -300,48 +341,25 @@ int main(int argc, char** argv) {
     NetComponent::Instance();
 
     const long memory = ConnectionMemory();
-    benchmark::Initialize(&argc, argv);
-    RegisterPairs();
-    GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto best = [&](const std::string& name) {
-        const auto& rates = reporter.rates[name];
-        return rates.empty() ? 0.0 : *std::max_element(rates.begin(), rates.end());
-    };
-    // A pair's two runs follow each other, so they meet the same load; the
-    // median over the rounds of manager / raw is the goal figure. The best
-    // of each side is printed beside it.
-    const auto pairedMedian = [&](const std::string& manager, const std::string& raw) {
-        const auto& m = reporter.rates[manager];
-        const auto& r = reporter.rates[raw];
-        std::vector<double> ratios;
-        for (std::size_t k = 0; k < std::min(m.size(), r.size()); ++k)
-            if (r[k] > 0) ratios.push_back(m[k] / r[k]);
-        if (ratios.empty()) return 0.0;
-        std::sort(ratios.begin(), ratios.end());
-        const std::size_t middle = ratios.size() / 2;
-        return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
-    };
-    const struct {
-        const char* goal;
-        const char* manager;
-        const char* raw;
-    } goals[] = {
-        {"net-roundtrip-64b-plain-vs-raw-asio", "ManagerRoundTripPlain/64", "RawRoundTripPlain/64"},
-        {"net-roundtrip-4k-plain-vs-raw-asio", "ManagerRoundTripPlain/4096", "RawRoundTripPlain/4096"},
-        {"net-roundtrip-64b-rc4-vs-raw-asio", "ManagerRoundTripRc4/64", "RawRoundTripRc4/64"},
-        {"net-roundtrip-4k-rc4-vs-raw-asio", "ManagerRoundTripRc4/4096", "RawRoundTripRc4/4096"},
-        {"net-notifications-vs-raw-asio", "ManagerNotifications", "RawNotifications"},
-    };
+    benchmark::Initialize(&argc, argv);
+    RegisterComparisons();
+    benchmark::RunSpecifiedBenchmarks();
+
     std::fflush(stdout);
     std::printf("\n");
-    for (const auto& goal : goals) {
-        const double manager = best(goal.manager), raw = best(goal.raw);
-        std::printf("best %s: %.0f/s, raw %.0f/s (%.2fx)\n", goal.manager, manager, raw, raw > 0 ? manager / raw : 0.0);
+    for (const Goal& goal : kGoals) {
+        const Comparison& c = results[goal.name];
+        std::printf("%s: manager %.0f/s, raw %.0f/s; best blocks %.0f/s and %.0f/s; median of block pairs %.2fx\n",
+                    goal.name, c.manager.Rate(), c.raw.Rate(), c.manager.bestRate, c.raw.bestRate,
+                    Median(c.blockRatios));
     }
-    for (const auto& goal : goals) {
-        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal, pairedMedian(goal.manager, goal.raw));
+    // The goal figure: the manager's total rate over the raw client's, from
+    // the same interleaved stretch of time.
+    for (const Goal& goal : kGoals) {
+        const Comparison& c = results[goal.name];
+        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal,
+                    c.raw.Rate() > 0 ? c.manager.Rate() / c.raw.Rate() : 0.0);
     }
     std::printf("memory of one connection: %ld bytes of heap (client side, after 16 round trips)\n", memory);
     NetComponent::DestroyInstance();
