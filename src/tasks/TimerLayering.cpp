@@ -298,8 +298,15 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
     if (staleEntries_ == 0) {
         if (level == 0) {
             // A level-2 slot reached at its block boundary holds only timers
-            // due within that block: all go to level 1.
-            for (std::uint32_t k = moving.Size(); k-- > 0;) FileInFirstLevel(moving[k], true);
+            // due within that block: all go to level 1. The cells' address
+            // and the place mask are read once, not after every store.
+            const auto prefetch = callbacks_.PrefetcherOf();
+            const std::size_t mask = placeMask_;
+            for (std::uint32_t k = moving.Size(); k-- > 0;) {
+                const Entry entry = moving[k];
+                prefetch(static_cast<std::uint32_t>(IdOf(entry)) & mask);
+                LinkInFirstLevel(entry, true);
+            }
         } else if (level == 1) {
             // A level-3 slot at its boundary holds timers due within 2^14
             // ticks: each goes to level 1 or 2.

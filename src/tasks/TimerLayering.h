@@ -209,6 +209,13 @@ private:
         }
         // Starts loading the cell a firing or a release reads.
         void Prefetch(std::size_t place) const { __builtin_prefetch(&cells_[place]); }
+        // The same, with the cells' address taken once: a loop that also
+        // stores through other pointers keeps it in a register.
+        struct Prefetcher {
+            const void* cells;
+            void operator()(std::size_t place) const { __builtin_prefetch(static_cast<const Cell*>(cells) + place); }
+        };
+        Prefetcher PrefetcherOf() const { return Prefetcher{cells_.get()}; }
 
     private:
         using CellCall = bool (*)(unsigned char* bytes, std::uint32_t elapsedMs);
@@ -300,8 +307,10 @@ private:
     // The two halves of File, for cascades that know which one applies.
     // FileInFirstLevel takes an entry due within 256 ticks and leaves its tag
     // alone (File prefetches it while removed timers have entries left);
+    // LinkInFirstLevel is the same once the callback's cell is prefetched.
     // FileInUpperLevel files into tvn_[level], level 0 being level 2.
     void FileInFirstLevel(const Entry& entry, bool keep);
+    void LinkInFirstLevel(const Entry& entry, bool keep);
     void FileInUpperLevel(int level, const Entry& entry, bool keep);
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
@@ -375,9 +384,13 @@ template <class F>
 }
 
 [[gnu::always_inline]] inline void TimerLayering::FileInFirstLevel(const Entry& entry, bool keep) {
-    const std::uint32_t index = entry.expire & TVR_MASK;
     // Due within 256 ticks: start loading the callback its firing calls.
     callbacks_.Prefetch(PlaceOf(IdOf(entry)));
+    LinkInFirstLevel(entry, keep);
+}
+
+[[gnu::always_inline]] inline void TimerLayering::LinkInFirstLevel(const Entry& entry, bool keep) {
+    const std::uint32_t index = entry.expire & TVR_MASK;
     tv1Bits_[index >> 6] |= std::uint64_t{keep} << (index & 63);
     tv1_[index].Push(entry, keep);
 }
