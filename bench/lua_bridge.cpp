@@ -105,12 +105,21 @@ void BM_HostMethodRaw(benchmark::State& bench) {
     RunLoop(bench, L);
 }
 
-// Repeated, and each goal compares the fastest repetitions: the machine may
-// be shared, and interference only ever adds time.
-BENCHMARK(BM_BridgeCallBinding)->Repetitions(5);
-BENCHMARK(BM_BridgeCallRaw)->Repetitions(5);
-BENCHMARK(BM_HostMethodBinding)->Repetitions(5);
-BENCHMARK(BM_HostMethodRaw)->Repetitions(5);
+// Repeated, and each goal compares the fastest runs: the machine may be
+// shared, and interference only ever adds time. The runs go in rounds, each
+// round running every benchmark once, so that the bound and the raw side of
+// a goal take turns: a slow spell of the host lasts seconds and would
+// otherwise cover all the runs of one side.
+constexpr int kRounds = 5;
+
+void RegisterRounds() {
+    for (int round = 0; round < kRounds; ++round) {
+        benchmark::RegisterBenchmark("BM_BridgeCallBinding", BM_BridgeCallBinding);
+        benchmark::RegisterBenchmark("BM_BridgeCallRaw", BM_BridgeCallRaw);
+        benchmark::RegisterBenchmark("BM_HostMethodBinding", BM_HostMethodBinding);
+        benchmark::RegisterBenchmark("BM_HostMethodRaw", BM_HostMethodRaw);
+    }
+}
 
 // Keeps each benchmark's fastest time per iteration to print the goal lines.
 class GoalReporter : public benchmark::ConsoleReporter {
@@ -140,6 +149,7 @@ void PrintGoal(const GoalReporter& reporter, const char* goal, const char* bindi
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    RegisterRounds();
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
