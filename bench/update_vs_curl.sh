@@ -6,7 +6,8 @@
 #
 #   BUILD_DIR=build-release bash bench/update_vs_curl.sh [ROUNDS]
 #
-# Each measurement is the best of ROUNDS (default 5). Generated data lives in a temp dir that is removed.
+# Each measurement is the best of ROUNDS (default 5), the current run's of 4 x ROUNDS. Generated data
+# lives in a temp dir that is removed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-release}"
@@ -114,8 +115,10 @@ done
 cmp -s "$work/data/lobby/version.json" "$manifest" || { echo "update_vs_curl: the shell's update is incomplete" >&2; exit 1; }
 
 # Everything current: the update's own time as the tool reports it, beside the whole process.
+# A run takes some 40 ms, so it gets four times the rounds: a slow spell of the host lasts
+# seconds and would otherwise cover all of them.
 best_current=""; best_current_process=""
-for round in $(seq 1 "$rounds"); do
+for round in $(seq 1 $((4 * rounds))); do
   start=$(now_ns)
   line="$("$tideupdate" "$work/data" --resource-url "$base" --ca-file "$ca" -q | tail -n 1)"
   took=$(( $(now_ns) - start ))
