@@ -155,6 +155,8 @@ private:
     // so the cells a run fires stay few lines. Any other callable is built
     // as a whole Callback in the place's side cell, which its cell points to.
     class CallbackCells {
+        struct Cell;
+
     public:
         explicit CallbackCells(std::size_t count) : cells_(new Cell[count]), sides_(new SideCell[count]) {}
         template <class F>
@@ -207,15 +209,15 @@ private:
                 target.cells_[targetPlace] = cells_[place];
             }
         }
-        // Starts loading the cell a firing or a release reads.
-        void Prefetch(std::size_t place) const { __builtin_prefetch(&cells_[place]); }
-        // The same, with the cells' address taken once: a loop that also
-        // stores through other pointers keeps it in a register.
+        // Starts loading the cells a firing or a release reads, from the
+        // cells' address taken once: a loop that also stores through other
+        // pointers keeps it in a register.
         struct Prefetcher {
-            const void* cells;
-            void operator()(std::size_t place) const { __builtin_prefetch(static_cast<const Cell*>(cells) + place); }
+            const Cell* cells;
+            void operator()(std::size_t place) const { __builtin_prefetch(cells + place); }
         };
         Prefetcher PrefetcherOf() const { return Prefetcher{cells_.get()}; }
+        void Prefetch(std::size_t place) const { PrefetcherOf()(place); }
 
     private:
         using CellCall = bool (*)(unsigned char* bytes, std::uint32_t elapsedMs);
