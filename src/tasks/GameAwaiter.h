@@ -10,6 +10,14 @@
 // completion, and completes its own awaiter when the body returns or throws.
 //
 // Copies share one state (shared ownership); no locks, main thread only.
+//
+// A producer that may drop its awaiter without completing it (a timer that is
+// stopped, a window that closes) completes it through a GameAwaiterSource.
+// When the last source of a pending awaiter goes, the awaiter is abandoned:
+// it stays pending for good, its continuation is released, and a routine
+// waiting on it is destroyed (its locals' destructors run, its body does not
+// go on). That routine's own awaiter is abandoned in turn, and so on up the
+// routines waiting on it, so nothing that can never run again stays held.
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -39,27 +47,62 @@ inline constexpr const char* kAwaiterAlreadyCompletedMessage = "GameAwater_Trans
 
 template <class T = void>
 class GameAwaiter;
+template <class T = void>
+class GameAwaiterSource;
 
 namespace detail {
 
 struct AwaiterStateBase {
     bool isCompleted = false;
+    bool isAbandoned = false;
+    // The one continuation slot: a function, or a routine suspended on this
+    // awaiter (kept as its handle, so that abandoning can destroy it).
     std::function<void()> continuation;
+    std::coroutine_handle<> waitingRoutine;
     std::exception_ptr exception;
+    int sourceCount = 0;
 
     void OnCompleted(std::function<void()> next) {
         if (isCompleted) {
             next();
             return;
         }
+        waitingRoutine = nullptr;
+        // Would never run: dropped at once, with what it holds.
+        if (isAbandoned) return;
         continuation = std::move(next);
     }
+    void Suspend(std::coroutine_handle<> routine) {
+        if (isAbandoned) {
+            // Nothing can resume it: the routine ends here. Its frame holds
+            // the awaiter this call runs on, so nothing is touched after.
+            routine.destroy();
+            return;
+        }
+        continuation = nullptr;
+        waitingRoutine = routine;
+    }
     void TryInvokeContinuation() {
-        if (!continuation) return;
         // Clear the slot before the call: the continuation may register anew.
+        if (const auto routine = std::exchange(waitingRoutine, nullptr)) {
+            routine.resume();
+            return;
+        }
+        if (!continuation) return;
         auto next = std::move(continuation);
         continuation = nullptr;
         next();
+    }
+    void Abandon() {
+        if (isCompleted || isAbandoned) return;
+        isAbandoned = true;
+        // Both are taken out first: what the continuation's captures and the
+        // routine's locals destroy may reach this state again.
+        auto dropped = std::move(continuation);
+        continuation = nullptr;
+        const auto routine = std::exchange(waitingRoutine, nullptr);
+        dropped = nullptr;
+        if (routine) routine.destroy();
     }
     void BeginCompletion() {
         if (isCompleted) throw InvalidOperationError(kAwaiterAlreadyCompletedMessage);
@@ -85,6 +128,8 @@ public:
     AwaiterCommon() : state_(std::make_shared<AwaiterState<T>>()) {}
 
     bool IsCompleted() const { return state_->isCompleted; }
+    // Pending for good: every source let go of it without completing it.
+    bool IsAbandoned() const { return state_->isAbandoned; }
     // Stores the continuation (replacing an earlier one); when already
     // completed, calls it at once instead.
     void OnCompleted(std::function<void()> continuation) { state_->OnCompleted(std::move(continuation)); }
@@ -108,11 +153,13 @@ public:
 
     // co_await support.
     bool await_ready() const noexcept { return state_->isCompleted; }
-    void await_suspend(std::coroutine_handle<> routine) {
-        state_->OnCompleted([routine] { routine.resume(); });
-    }
+    void await_suspend(std::coroutine_handle<> routine) { state_->Suspend(routine); }
 
 protected:
+    template <class>
+    friend class tideshell::GameAwaiterSource;
+    // A routine destroyed before its end can no longer complete its awaiter.
+    void AbandonIfPending() { state_->Abandon(); }
     std::shared_ptr<AwaiterState<T>> state_;
 };
 
@@ -167,6 +214,7 @@ public:
         // User-declared so the promise is no aggregate: otherwise a routine
         // taking a GameAwaiter<T> parameter would share that awaiter's state.
         promise_type() = default;
+        ~promise_type() { awaiter.AbandonIfPending(); }
         GameAwaiter awaiter;
         GameAwaiter get_return_object() { return awaiter; }
         std::suspend_never initial_suspend() noexcept { return {}; }
@@ -213,12 +261,43 @@ public:
 
 struct GameAwaiter<void>::promise_type {
     promise_type() = default;  // no aggregate, see the generic promise
+    ~promise_type() { awaiter.AbandonIfPending(); }
     GameAwaiter awaiter;
     GameAwaiter get_return_object() { return awaiter; }
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
     void return_void() { awaiter.SetResult(); }
     void unhandled_exception() { detail::CompleteWithCurrentException(awaiter); }
+};
+
+// A producer's hold on a new awaiter, through which it completes it. Every
+// copy is one hold; when the last goes while the awaiter is pending, the
+// awaiter is abandoned (see the top of this file). Moving copies.
+template <class T>
+class GameAwaiterSource {
+public:
+    GameAwaiterSource() { Hold(); }
+    GameAwaiterSource(const GameAwaiterSource& other) : awaiter_(other.awaiter_) { Hold(); }
+    GameAwaiterSource& operator=(const GameAwaiterSource& other) {
+        GameAwaiterSource held(other);
+        std::swap(awaiter_, held.awaiter_);
+        return *this;
+    }
+    ~GameAwaiterSource() {
+        if (--awaiter_.state_->sourceCount == 0) awaiter_.state_->Abandon();
+    }
+
+    const GameAwaiter<T>& Awaiter() const { return awaiter_; }
+    bool IsCompleted() const { return awaiter_.IsCompleted(); }
+    template <class... Result>
+    void SetResult(Result&&... result) {
+        awaiter_.SetResult(std::forward<Result>(result)...);
+    }
+    void SetException(std::exception_ptr failure) { awaiter_.SetException(std::move(failure)); }
+
+private:
+    void Hold() { ++awaiter_.state_->sourceCount; }
+    GameAwaiter<T> awaiter_;
 };
 
 namespace detail {

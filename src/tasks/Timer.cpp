@@ -29,9 +29,9 @@ void Timer::StartOnce(float interval, std::function<void()> callback) {
 }
 
 GameAwaiter<> Timer::Delay(float interval) {
-    GameAwaiter<> awaiter;
-    StartOnce(interval, [awaiter]() mutable { awaiter.SetResult(); });
-    return awaiter;
+    GameAwaiterSource<> source;
+    StartOnce(interval, [source]() mutable { source.SetResult(); });
+    return source.Awaiter();
 }
 
 void Timer::Stop() {

@@ -1,7 +1,8 @@
 #pragma once
 // Timer: owns at most one TimerCore timer at a time, for code that restarts
 // or stops "its" timer. Starting anew cancels the timer owned before (an
-// awaiter of an earlier Delay then never completes). A finished one-shot
+// awaiter of an earlier Delay then never completes: it is abandoned once the
+// cancelled timer is released, see GameAwaiterSource). A finished one-shot
 // keeps its id: HasStart stays true until the next Start, StartOnce, Delay
 // or Stop.
 //

@@ -85,11 +85,11 @@ void TimerCore::Unschedule(std::int32_t timerId) {
 void TimerCore::Run() { Wheel().Run(); }
 
 GameAwaiter<> TimerCore::Delay(float interval) {
-    GameAwaiter<> awaiter;
-    // Straight into the wheel: the awaiter fits its callback storage, so a
+    GameAwaiterSource<> source;
+    // Straight into the wheel: the source fits its callback storage, so a
     // delay allocates nothing beyond the awaiter itself.
-    Wheel().AddTimer(ToMilliseconds(interval), false, [awaiter](float) mutable { awaiter.SetResult(); });
-    return awaiter;
+    Wheel().AddTimer(ToMilliseconds(interval), false, [source](float) mutable { source.SetResult(); });
+    return source.Awaiter();
 }
 
 }  // namespace tideshell

@@ -1,23 +1,24 @@
 #pragma once
 // Awaiting a tween: the awaiter completes when the tween completes (on the
 // main thread, from the tween step); a tween killed without completing
-// leaves it pending forever, so code awaiting it simply stops.
+// leaves it pending forever, so code awaiting it simply stops, and it is
+// abandoned once the tween lets go of its completion callback.
 #include "engine/tween/Tween.h"
 #include "tasks/GameAwaiter.h"
 
 namespace tideshell {
 
 inline GameAwaiter<> AwaitTween(const engine::TweenPtr& tween) {
-    GameAwaiter<> awaiter;
-    if (!tween) return awaiter;
+    GameAwaiterSource<> source;
+    if (!tween) return source.Awaiter();
     if (tween->IsComplete()) {
-        awaiter.SetResult();
-        return awaiter;
+        source.SetResult();
+        return source.Awaiter();
     }
-    tween->OnComplete([awaiter]() mutable {
-        if (!awaiter.IsCompleted()) awaiter.SetResult();
+    tween->OnComplete([source]() mutable {
+        if (!source.IsCompleted()) source.SetResult();
     });
-    return awaiter;
+    return source.Awaiter();
 }
 
 }  // namespace tideshell

@@ -143,9 +143,9 @@ void UIWnd::StopAllTimers() {
 }
 
 GameAwaiter<> UIWnd::Delay(float interval) {
-    GameAwaiter<> awaiter;
-    ScheduleOnce(interval, [awaiter]() mutable { awaiter.SetResult(); });
-    return awaiter;
+    GameAwaiterSource<> source;
+    ScheduleOnce(interval, [source]() mutable { source.SetResult(); });
+    return source.Awaiter();
 }
 
 engine::Ref<engine::Transform> UIWnd::Find(std::string_view path) const {

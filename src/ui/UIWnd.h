@@ -13,7 +13,8 @@
 // same without the sound. OnClose and OnFinalize run exactly once each.
 //
 // Timers started through Schedule, ScheduleOnce and Delay die with the
-// window: a Delay awaited inside a window that closes never resumes.
+// window: a Delay awaited inside a window that closes never resumes, and the
+// routine awaiting it is destroyed once its timer is released.
 // Main thread only.
 #include <cstdint>
 #include <functional>

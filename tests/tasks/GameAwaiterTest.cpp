@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -138,6 +139,81 @@ TEST(GameAwaiter, FailureTravelsUpThroughWaitingRoutines) {
     GameAwaiter<int> failing = Fails(GameAwaiter<>::CompletedAwaiter());
     ASSERT_TRUE(failing.IsCompleted());
     EXPECT_THROW(failing.GetResult(), std::runtime_error);
+}
+
+// Sets its flag when destroyed: shows that a routine's frame was released.
+struct FrameProbe {
+    bool* destroyed;
+    ~FrameProbe() { *destroyed = true; }
+};
+
+GameAwaiter<int> WaitAndAddOne(GameAwaiter<int> pending, bool* destroyed) {
+    FrameProbe probe{destroyed};
+    co_return co_await pending + 1;
+}
+
+GameAwaiter<int> WaitAndDouble(GameAwaiter<int> inner, bool* destroyed) {
+    FrameProbe probe{destroyed};
+    co_return co_await inner * 2;
+}
+
+TEST(GameAwaiterSource, CompletionThroughASourceResumesTheRoutines) {
+    bool innerGone = false, outerGone = false;
+    GameAwaiter<int> outer;
+    {
+        GameAwaiterSource<int> source;
+        outer = WaitAndDouble(WaitAndAddOne(source.Awaiter(), &innerGone), &outerGone);
+        source.SetResult(20);
+    }
+    ASSERT_TRUE(outer.IsCompleted());
+    EXPECT_EQ(outer.GetResult(), 42);
+    EXPECT_FALSE(outer.IsAbandoned());
+    EXPECT_TRUE(innerGone && outerGone);
+}
+
+TEST(GameAwaiterSource, LastSourceGoingPendingDestroysTheRoutinesWaitingOnIt) {
+    bool innerGone = false, outerGone = false;
+    GameAwaiter<int> outer;
+    GameAwaiter<int> awaited;
+    auto captured = std::make_shared<int>(0);
+    {
+        auto source = std::make_unique<GameAwaiterSource<int>>();
+        const GameAwaiterSource<int> copy = *source;
+        awaited = source->Awaiter();
+        outer = WaitAndDouble(WaitAndAddOne(awaited, &innerGone), &outerGone);
+        source.reset();
+        EXPECT_FALSE(innerGone) << "a copy of the source still holds the awaiter";
+    }
+    EXPECT_TRUE(innerGone);
+    EXPECT_TRUE(outerGone);
+    EXPECT_TRUE(awaited.IsAbandoned());
+    EXPECT_FALSE(outer.IsCompleted());
+    EXPECT_TRUE(outer.IsAbandoned());
+    EXPECT_THROW(outer.GetResult(), NotSupportedError);
+
+    // Awaiting it later ends the routine at once; a continuation is dropped
+    // with what it holds, never called.
+    bool lateGone = false;
+    const GameAwaiter<int> late = WaitAndAddOne(awaited, &lateGone);
+    EXPECT_TRUE(lateGone);
+    EXPECT_TRUE(late.IsAbandoned());
+    bool called = false;
+    awaited.OnCompleted([captured, &called] { called = true; });
+    EXPECT_EQ(captured.use_count(), 1);
+    EXPECT_FALSE(called);
+}
+
+TEST(GameAwaiterSource, AbandoningReleasesAWaitingContinuation) {
+    auto captured = std::make_shared<int>(0);
+    GameAwaiter<> awaiter;
+    {
+        GameAwaiterSource<> source;
+        awaiter = source.Awaiter();
+        awaiter.OnCompleted([captured] {});
+        EXPECT_EQ(captured.use_count(), 2);
+    }
+    EXPECT_EQ(captured.use_count(), 1);
+    EXPECT_TRUE(awaiter.IsAbandoned());
 }
 
 TEST(GameAwaiter, ConversionToPlainCompletesWithTheSourceEvenOnFailure) {

@@ -128,13 +128,31 @@ TEST_F(TimerCoreTest, FinishedOneShotKeepsItsIdUntilStopped) {
     EXPECT_FALSE(timer.HasStart());
 }
 
+struct FrameProbe {
+    bool* destroyed;
+    ~FrameProbe() { *destroyed = true; }
+};
+
+GameAwaiter<> AwaitThenCount(GameAwaiter<> delay, bool* destroyed, int& resumed) {
+    FrameProbe probe{destroyed};
+    co_await delay;
+    ++resumed;
+}
+
+// The replaced delay never completes; the routine awaiting it is released
+// with the cancelled timer instead of waiting for good.
 TEST_F(TimerCoreTest, TimerDelayReplacesTheEarlierDelay) {
     Timer timer;
-    GameAwaiter<> first = timer.Delay(0.01f);
-    GameAwaiter<> second = timer.Delay(0.01f);
+    bool firstGone = false, secondGone = false;
+    int resumed = 0;
+    GameAwaiter<> first = AwaitThenCount(timer.Delay(0.01f), &firstGone, resumed);
+    GameAwaiter<> second = AwaitThenCount(timer.Delay(0.01f), &secondGone, resumed);
     Frame(50);
     EXPECT_FALSE(first.IsCompleted());
+    EXPECT_TRUE(first.IsAbandoned());
+    EXPECT_TRUE(firstGone);
     EXPECT_TRUE(second.IsCompleted());
+    EXPECT_EQ(resumed, 1);
 }
 
 TEST_F(TimerCoreTest, DestroyingATimerStopsItsTimer) {

@@ -123,6 +123,7 @@ TEST_F(UIWndTest, DelayCompletesOnTimeAndDiesWithItsWindow) {
     scope.StepFrames(30);
     EXPECT_TRUE(a.IsCompleted());
     EXPECT_FALSE(b.IsCompleted());
+    EXPECT_TRUE(b.IsAbandoned());  // a routine awaiting it is released
     EXPECT_TRUE(living->_timers.has_value() && living->_timers->empty());
 }
 
