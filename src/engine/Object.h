@@ -78,10 +78,12 @@ public:
     }
     bool operator==(std::nullptr_t) const { return IsNull(); }
 
-    // The same object seen as U, empty when it is not a U.
+    // The same object seen as U, empty when it is not a U or is gone (its
+    // memory can no longer tell its type).
     template <class U>
     Ref<U> As() const {
         Ref<U> r;
+        if (weak_.expired()) return r;
         if (auto* p = dynamic_cast<U*>(ptr_)) {
             r.weak_ = weak_;
             r.ptr_ = p;

@@ -252,6 +252,10 @@ void CallHook(Behaviour& b, void (Behaviour::*hook)(), const char* name) {
 
 void Lifecycle::Refresh(Behaviour& b) {
     if (b.IsDestroyed()) return;
+    // A hook may tear its scene down at once (a scene load outside a frame):
+    // both stay alive until the checks after the hooks have run.
+    const auto keepBehaviour = b.weak_from_this().lock();
+    const auto keepObject = b.gameObject_->weak_from_this().lock();
     GameObject& object = *b.gameObject_;
     if (object.activeInHierarchy_ && !b.awoken_ && !object.destroyPending_ && !b.destroyPending_) {
         b.awoken_ = true;
