@@ -1,5 +1,6 @@
 #include "content/Common.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -17,6 +18,12 @@
 
 namespace tideshell {
 namespace {
+
+// OpenSSL reads its configuration on first use. Read here, before main, on
+// the main thread: read by the first worker that computes a digest, it left
+// that worker with per-thread state that was never freed when the pool's
+// threads ended at exit.
+[[maybe_unused]] const bool kOpenSslConfigured = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
 
 std::function<std::string()>& PathSource() {
     static std::function<std::string()> source;
