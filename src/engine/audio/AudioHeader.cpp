@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace engine {
@@ -20,6 +21,11 @@ std::uint64_t Le64(std::span<const std::uint8_t> b, std::size_t at) {
 std::uint32_t Be32(std::span<const std::uint8_t> b, std::size_t at) {
     return (std::uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
 }
+// A sample rate read from the file, or 0 when it does not fit an int.
+int SampleRate(std::span<const std::uint8_t> b, std::size_t at) {
+    const std::uint32_t rate = Le32(b, at);
+    return rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(rate);
+}
 bool At(std::span<const std::uint8_t> b, std::size_t at, const char* tag) {
     const std::size_t n = std::strlen(tag);
     return b.size() >= at + n && std::memcmp(b.data() + at, tag, n) == 0;
@@ -36,11 +42,12 @@ AudioInfo ReadWav(std::span<const std::uint8_t> b) {
         if (At(b, at, "fmt ")) {
             if (size < 16 || body + 16 > b.size()) throw std::runtime_error("WAV format chunk too short");
             info.channels = Le16(b, body + 2);
-            info.frequency = static_cast<int>(Le32(b, body + 4));
+            info.frequency = SampleRate(b, body + 4);
             byteRate = Le32(b, body + 8);
             haveFormat = true;
         } else if (At(b, at, "data")) {
-            if (!haveFormat || byteRate == 0 || info.channels == 0) throw std::runtime_error("WAV data before format");
+            if (!haveFormat || byteRate == 0 || info.channels == 0 || info.frequency == 0)
+                throw std::runtime_error("WAV data before a valid format");
             // A truncated last chunk counts what is there.
             const std::uint64_t present = std::min<std::uint64_t>(size, b.size() - body);
             info.length = static_cast<float>(double(present) / byteRate);
@@ -61,7 +68,7 @@ AudioInfo ReadOgg(std::span<const std::uint8_t> b) {
     if (b.size() < packet + 30 || !At(b, packet, "\x01vorbis")) throw std::runtime_error("not an Ogg Vorbis stream");
     AudioInfo info;
     info.channels = b[packet + 11];
-    info.frequency = static_cast<int>(Le32(b, packet + 12));
+    info.frequency = SampleRate(b, packet + 12);
     if (info.channels == 0 || info.frequency == 0) throw std::runtime_error("Ogg Vorbis header without channels or rate");
     for (std::size_t at = b.size() - 27 + 1; at-- > 0;) {
         if (At(b, at, "OggS")) {

@@ -60,7 +60,15 @@ TEST(AssetBundleAssetTypesTest, AudioHeadersGiveLengthAndChannels) {
         EXPECT_EQ(info.channels, c.channels) << c.label;
         EXPECT_EQ(info.frequency, c.frequency) << c.label;
     }
-    for (const std::string& bad : {std::string("RIFF\0\0\0\0WAVE", 12), std::string("OggS"), std::string("text")}) {
+    // Sample rates past what an int holds would give negative rates and lengths.
+    const std::string oggHugeRate = OggPage(0, std::string("\x01vorbis") + Le32(0) + std::string(1, '\1') +
+                                                   Le32(0xFFFFFFFF) + std::string(15, '\0')) +
+                                    OggPage(22050, std::string(10, 'x'));
+    const std::string wavHugeRate = "RIFF" + Le32(0) + "WAVE" + "fmt " + Le32(16) + std::string("\1\0\1\0", 4) +
+                                    Le32(0x80000000) + Le32(32000) + std::string("\2\0\x10\0", 4) + "data" +
+                                    Le32(4) + std::string(4, '\0');
+    for (const std::string& bad : {std::string("RIFF\0\0\0\0WAVE", 12), std::string("OggS"), std::string("text"),
+                                   oggHugeRate, wavHugeRate}) {
         EXPECT_THROW(ReadAudioInfo(B(bad)), std::runtime_error) << bad;
     }
 }
