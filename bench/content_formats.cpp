@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -225,8 +226,18 @@ void BM_Rc4BufferOpenSsl(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRc4BufferBytes));
 }
 
-BENCHMARK(BM_PackageParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The package pair runs in alternating rounds and its goal compares each
+// side's fastest round: a slow spell of the host lasts seconds and would
+// otherwise cover one side's only run. Interference only ever adds time.
+constexpr int kPackageRounds = 5;
+
+void RegisterPackageRounds() {
+    for (int round = 0; round < kPackageRounds; ++round) {
+        benchmark::RegisterBenchmark("BM_PackageParse", BM_PackageParse)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        benchmark::RegisterBenchmark("BM_ZlibInflate", BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    }
+}
+
 BENCHMARK(BM_FileMd5)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Md5sum)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Rc4FramesOurs)->MinTime(0.5);
@@ -234,23 +245,29 @@ BENCHMARK(BM_Rc4FramesOpenSsl)->MinTime(0.5);
 BENCHMARK(BM_Rc4BufferOurs)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_Rc4BufferOpenSsl)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
-// Keeps each run's time per iteration to print the goal lines: CPU time
-// for the in-process pairs (steadier on a busy machine), real time for the
-// md5sum pair, whose work happens in a child process.
+// Keeps each benchmark's fastest time per iteration to print the goal
+// lines: CPU time for the in-process pairs (steadier on a busy machine), real
+// time for the md5sum pair, whose work happens in a child process.
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
     GoalReporter() : ConsoleReporter(OO_Tabular) {}  // no colours: goal lines start their lines
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
-                cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                KeepFastest(realTime, run.benchmark_name(), run.GetAdjustedRealTime());
+                KeepFastest(cpuTime, run.benchmark_name(), run.GetAdjustedCPUTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> realTime;
     std::map<std::string, double> cpuTime;
+
+private:
+    static void KeepFastest(std::map<std::string, double>& times, const std::string& name, double time) {
+        auto [entry, added] = times.emplace(name, time);
+        if (!added) entry->second = std::min(entry->second, time);
+    }
 };
 
 double Find(const std::map<std::string, double>& times, const std::string& prefix) {
@@ -282,6 +299,7 @@ void PrintThroughputGoal(const char* goal, double ours, double base, double targ
 int main(int argc, char** argv) {
     engine::Log::SetConsoleEnabled(false);
     benchmark::Initialize(&argc, argv);
+    RegisterPackageRounds();
     Md5File file;
     g_md5File = &file;
     std::printf("package file: %.1f MB, payload %.1f MB\n", PackageFile().size() / 1048576.0,
