@@ -131,7 +131,7 @@ public:
     // Pending for good: every source let go of it without completing it.
     bool IsAbandoned() const { return state_->isAbandoned; }
     // Stores the continuation (replacing an earlier one); when already
-    // completed, calls it at once instead.
+    // completed, calls it at once instead; when abandoned, drops it.
     void OnCompleted(std::function<void()> continuation) { state_->OnCompleted(std::move(continuation)); }
     void UnsafeOnCompleted(std::function<void()> continuation) { state_->OnCompleted(std::move(continuation)); }
 
