@@ -7,11 +7,8 @@
 #include <asio/write.hpp>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -47,7 +44,8 @@ void CpuRelax() {
 // Steps the manager until done() holds, as a frame loop with nothing else
 // to do would. An empty step is a few loads, much cheaper than the system
 // call of a yield, so it spins on those and yields only every
-// kStepsPerYield steps. Nothing waits after the step that finished: the raw
+// kStepsPerYield steps: often enough for the I/O thread to keep its core on
+// a small machine. Nothing waits after the step that finished: the raw
 // client goes on at once too.
 template <class Done>
 void Pump(Done done) {
@@ -156,55 +154,6 @@ private:
     std::array<std::uint8_t, 65536> chunk_{};
 };
 
-// The manager's timed blocks spin at idle priority. The spin stands in for
-// a frame loop that in the product sleeps between frames; at normal
-// priority it would hold one of a small machine's cores against the I/O
-// thread and the server woken by each frame, a delay the product does not
-// have.
-class IdlePriority {
-public:
-    IdlePriority() {
-        const sched_param param{};
-        if (pthread_getschedparam(pthread_self(), &policy_, &param_) != 0 ||
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) != 0) {
-            throw std::runtime_error("cannot run the benchmark thread at idle priority");
-        }
-    }
-    ~IdlePriority() { pthread_setschedparam(pthread_self(), policy_, &param_); }
-    IdlePriority(const IdlePriority&) = delete;
-    IdlePriority& operator=(const IdlePriority&) = delete;
-
-private:
-    int policy_ = SCHED_OTHER;
-    sched_param param_{};
-};
-
-// The same idle-priority spin beside the raw client's blocks, so that both
-// sides meet the same machine: one thread spinning that gives way to every
-// other, and no core left to halt between reads.
-class IdleSpinner {
-public:
-    IdleSpinner()
-        : thread_([this] {
-              const IdlePriority idle;
-              started_.store(true, std::memory_order_release);
-              while (!stop_.load(std::memory_order_relaxed)) CpuRelax();
-          }) {
-        while (!started_.load(std::memory_order_acquire)) std::this_thread::yield();
-    }
-    ~IdleSpinner() {
-        stop_.store(true, std::memory_order_relaxed);
-        thread_.join();
-    }
-    IdleSpinner(const IdleSpinner&) = delete;
-    IdleSpinner& operator=(const IdleSpinner&) = delete;
-
-private:
-    std::atomic<bool> started_{false};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 // What one side of a comparison did over all its blocks.
 struct SideTotals {
     double seconds = 0;
@@ -238,27 +187,18 @@ double RunBlock(Block& block, SideTotals& side) {
 template <class ManagerBlock, class RawBlock>
 void Compare(benchmark::State& state, const std::string& name, ManagerBlock managerBlock, RawBlock rawBlock) {
     Comparison& result = results[name];
-    // The priority and the spinner are set up outside the timed calls.
-    const auto runManager = [&](SideTotals& side) {
-        const IdlePriority idle;
-        return RunBlock(managerBlock, side);
-    };
-    const auto runRaw = [&](SideTotals& side) {
-        const IdleSpinner spinner;
-        return RunBlock(rawBlock, side);
-    };
     SideTotals warmUp;
-    runManager(warmUp);
-    runRaw(warmUp);
+    RunBlock(managerBlock, warmUp);
+    RunBlock(rawBlock, warmUp);
     bool managerFirst = true;
     for (auto _ : state) {
         double managerRate = 0, rawRate = 0;
         if (managerFirst) {
-            managerRate = runManager(result.manager);
-            rawRate = runRaw(result.raw);
+            managerRate = RunBlock(managerBlock, result.manager);
+            rawRate = RunBlock(rawBlock, result.raw);
         } else {
-            rawRate = runRaw(result.raw);
-            managerRate = runManager(result.manager);
+            rawRate = RunBlock(rawBlock, result.raw);
+            managerRate = RunBlock(managerBlock, result.manager);
         }
         result.blockRatios.push_back(managerRate / rawRate);
         managerFirst = !managerFirst;
