@@ -60,7 +60,8 @@ struct TideServer::Impl {
     struct Session {
         std::string guid;
         Bytes key;
-        bool hasKey = false;
+        // Keyed once from key when it is granted; every frame starts from a copy.
+        std::optional<Rc4> keyed;
         bool clientCiphers = false;  // the client has enciphered a frame: it holds the key
         NetMessageCache cache;
         std::weak_ptr<Connection> connection;
@@ -191,7 +192,8 @@ struct TideServer::Impl {
         const std::shared_ptr<Session> session = connection->session;
         NetFrame::ProtocolMessage message;
         try {
-            message = NetFrame::ReadProtocolMessage(body, cipherFlag, session->hasKey ? &session->key : nullptr);
+            message = session->keyed ? NetFrame::ReadProtocolMessage(body, cipherFlag, *session->keyed)
+                                     : NetFrame::ReadProtocolMessage(body, cipherFlag, nullptr);
         } catch (const NetProtocolError&) {
             Verbose("unreadable protocol message from client, closing");
             Close(connection, false);
@@ -232,7 +234,7 @@ struct TideServer::Impl {
                 // The grant itself goes out plain: the client has no key yet.
                 const std::string grant = session->guid + "\n" + std::string(session->key.begin(), session->key.end());
                 SendMessage(session, "LoginAck", grant);
-                session->hasKey = true;
+                session->keyed.emplace(session->key);
             });
         } else if (name == "NtfReq") {
             int count = 0, interval = 0;
@@ -341,10 +343,10 @@ struct TideServer::Impl {
     // A protocol message of the session: counted, cached until acknowledged,
     // written when a client connection is attached (else resent on reconnect).
     void SendMessage(const std::shared_ptr<Session>& session, std::string_view name, std::string_view payload) {
-        const bool cipher = options.cipher && session->hasKey && session->clientCiphers;
+        const bool cipher = options.cipher && session->keyed && session->clientCiphers;
         Bytes frame;
         const Bytes body = ToBytes(payload);
-        NetFrame::BuildProtocolFrame(frame, name, body, cipher ? &session->key : nullptr);
+        NetFrame::AppendProtocolFrame(frame, name, body, cipher ? &*session->keyed : nullptr);
         if (cipher) ++stats.cipheredMessagesSent;
         if (auto connection = session->connection.lock()) Write(connection, frame);
         session->cache.AddMessageToQueue(std::move(frame));
