@@ -60,8 +60,10 @@ struct TideServer::Impl {
     struct Session {
         std::string guid;
         Bytes key;
-        // Keyed once from key when it is granted; every frame starts from a copy.
-        std::optional<Rc4> keyed;
+        // Keyed once from key when it is granted; every frame starts from a
+        // copy, cache-line aligned as the client's (a misaligned 1 KB copy
+        // runs at half speed on some processors).
+        alignas(64) std::optional<Rc4> keyed;
         bool clientCiphers = false;  // the client has enciphered a frame: it holds the key
         NetMessageCache cache;
         std::weak_ptr<Connection> connection;
@@ -345,7 +347,7 @@ struct TideServer::Impl {
     void SendMessage(const std::shared_ptr<Session>& session, std::string_view name, std::string_view payload) {
         const bool cipher = options.cipher && session->keyed && session->clientCiphers;
         Bytes frame;
-        const Bytes body = ToBytes(payload);
+        const std::span<const std::uint8_t> body(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
         NetFrame::AppendProtocolFrame(frame, name, body, cipher ? &*session->keyed : nullptr);
         if (cipher) ++stats.cipheredMessagesSent;
         if (auto connection = session->connection.lock()) Write(connection, frame);
