@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "TideServer.h"
-#include "basic/Rc4.h"
+#include "basic/Rc4KeyStream.h"
 #include "engine/Log.h"
 #include "net/NetComponent.h"
 #include "net/NetFrame.h"
@@ -80,8 +80,9 @@ void ConnectManager(bool cipher) {
 }
 
 // The raw client: blocking Asio socket, frames built and cut by hand. Like
-// the manager it keys RC4 once per session, every frame starting from a copy
-// of the keyed state, and acknowledges each read's messages in one write.
+// the manager it generates the session key's stream once, which every
+// frame's body is XORed with, and acknowledges each read's messages in one
+// write.
 class RawClient {
 public:
     explicit RawClient(bool cipher) : socket_(context_) {
@@ -104,7 +105,7 @@ public:
         std::memcpy(frame + 5, name.data(), name.size());
         frame[5 + name.size()] = 0;
         std::memcpy(frame + 6 + name.size(), payload.data(), payload.size());
-        if (keyed_) Rc4(*keyed_).Apply(std::span<std::uint8_t>(frame + 5, total - 5));
+        if (keyed_) keyed_->Apply(std::span<std::uint8_t>(frame + 5, total - 5));
         asio::write(socket_, asio::buffer(out_));
     }
 
@@ -133,7 +134,7 @@ private:
             if (length > buffer_.size() - at) break;
             std::uint8_t* frame = buffer_.data() + at;
             if ((frame[4] >> 6) == 0) {
-                if ((frame[4] & 0x3F) == 1) Rc4(*keyed_).Apply(std::span<std::uint8_t>(frame + 5, length - 5));
+                if ((frame[4] & 0x3F) == 1) keyed_->Apply(std::span<std::uint8_t>(frame + 5, length - 5));
                 const auto* name = reinterpret_cast<const char*>(frame + 5);
                 const std::size_t nameLength = std::strlen(name);
                 if (lastPayload) lastPayload->assign(name + nameLength + 1, reinterpret_cast<const char*>(frame + length));
@@ -149,7 +150,7 @@ private:
 
     asio::io_context context_;
     asio::ip::tcp::socket socket_;
-    std::optional<Rc4> keyed_;
+    std::optional<Rc4KeyStream> keyed_;
     Bytes out_, buffer_, acks_;
     std::array<std::uint8_t, 65536> chunk_{};
 };

@@ -176,19 +176,19 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
     }
     sendFrame(kAckFrame);
     cacheData_.AddReceiveCount();
-    const std::string name(message.name);
     try {
-        const auto pending = std::find_if(responseList_.begin(), responseList_.end(),
-                                          [&name](const auto& entry) { return entry.first == name; });
+        const auto pending =
+            std::find_if(responseList_.begin(), responseList_.end(),
+                         [&message](const auto& entry) { return entry.first == message.name; });
         if (pending != responseList_.end()) {
             ResponseHandler handler = std::move(pending->second);
             responseList_.erase(pending);
             if (handler) handler(message.payload);
         } else {
-            RecvNtfEvent.Raise(name, message.payload);
+            RecvNtfEvent.Raise(std::string(message.name), message.payload);
         }
     } catch (const std::exception& e) {
-        engine::Log::Error("接收协议[" + name + "]时遇到异常：\n" + e.what());
+        engine::Log::Error("接收协议[" + std::string(message.name) + "]时遇到异常：\n" + e.what());
     }
 }
 

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "basic/Rc4.h"
+#include "basic/Rc4KeyStream.h"
 #include "net/INetSession.h"
 #include "net/NetEvent.h"
 #include "net/NetMessageCache.h"
@@ -102,11 +102,8 @@ private:
     std::unique_ptr<INetSession> session_;
     std::string sessionGuid_;
     std::optional<std::vector<std::uint8_t>> encryptKey_;
-    // RC4 keyed with encryptKey_: every frame starts from a copy of it, the
-    // same fresh state the key scheduling would give, at a fraction of its
-    // cost. Cache-line aligned, as is the copy: the 1 KB copy per frame runs
-    // at half speed from a misaligned source on some processors.
-    alignas(64) std::optional<Rc4> frameCipher_;
+    // The key stream of encryptKey_, which every frame's body starts from.
+    std::optional<Rc4KeyStream> frameCipher_;
     bool isConnected_ = false;
     std::int32_t reconnectId_ = 0;
     std::string cacheIp_;

@@ -133,21 +133,6 @@ void NetData::acceptProtocolData(const std::uint8_t* buffer, int length) {
     ++cacheProtocolValidLength;
 }
 
-void NetData::dispatchProtocols(const ProtocolHandler& handler) {
-    while (cacheProtocolValidLength > 0) {
-        // The entry leaves the front and becomes the last spare before the
-        // handler runs, so a failing handler loses no buffer.
-        NetByteArray& frame = cacheProtocolDataList[cacheProtocolHead];
-        if (++cacheProtocolHead == cacheProtocolDataList.size()) cacheProtocolHead = 0;
-        --cacheProtocolValidLength;
-        if (frame.EntityLength > 0) {
-            const int length = frame.EntityLength - NetFrame::kLengthFieldSize;
-            frame.EntityLength = NetFrame::kLengthFieldSize;
-            handler(std::span<std::uint8_t>(frame.Data), NetFrame::kLengthFieldSize, length);
-        }
-    }
-}
-
 bool NetData::MarkDisconnected(std::string message) {
     if (disconnectClaimed_.exchange(true)) return false;
     disconnectMessage = std::move(message);

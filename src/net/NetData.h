@@ -12,7 +12,6 @@
 #include <asio/steady_timer.hpp>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <mutex>
 #include <span>
@@ -21,6 +20,7 @@
 
 #include "net/NetByteArray.h"
 #include "net/NetConnectState.h"
+#include "net/NetFrame.h"
 
 namespace tideshell {
 
@@ -32,10 +32,6 @@ public:
     // and the main thread never finds half of it and contends for the lock
     // while the rest is appended.
     static constexpr int kReceiveSpillSize = 12288;
-
-    // Receives one complete frame without its length field: buffer holds the
-    // frame, control byte at index, length bytes from there.
-    using ProtocolHandler = std::function<void(std::span<std::uint8_t> buffer, int index, int length)>;
 
     explicit NetData(asio::io_context& context);
     NetData(const NetData&) = delete;
@@ -57,10 +53,25 @@ public:
                                  std::uint64_t arrivedBy = std::numeric_limits<std::uint64_t>::max());
     // Main thread: stores one frame into the next spare frame buffer.
     void acceptProtocolData(const std::uint8_t* buffer, int length);
-    // Main thread: hands every complete frame to handler, oldest first. A
-    // failure of handler propagates after its buffer went back to the spares;
-    // the frames behind it stay waiting.
-    void dispatchProtocols(const ProtocolHandler& handler);
+    // Main thread: hands every complete frame to handler(buffer, index,
+    // length), oldest first: buffer holds the frame, its control byte at
+    // index and length bytes from there, without the length field. A failure of handler propagates after
+    // its buffer went back to the spares; the frames behind it stay waiting.
+    template <class Handler>
+    void dispatchProtocols(Handler&& handler) {
+        while (cacheProtocolValidLength > 0) {
+            // The entry leaves the front and becomes the last spare before
+            // the handler runs, so a failing handler loses no buffer.
+            NetByteArray& frame = cacheProtocolDataList[cacheProtocolHead];
+            if (++cacheProtocolHead == cacheProtocolDataList.size()) cacheProtocolHead = 0;
+            --cacheProtocolValidLength;
+            if (frame.EntityLength > 0) {
+                const int length = frame.EntityLength - NetFrame::kLengthFieldSize;
+                frame.EntityLength = NetFrame::kLengthFieldSize;
+                handler(std::span<std::uint8_t>(frame.Data), NetFrame::kLengthFieldSize, length);
+            }
+        }
+    }
 
     // Any thread: records why the connection broke and sets isDisconnected.
     // The first reason wins; later ones are dropped. Returns whether this

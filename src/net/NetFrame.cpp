@@ -1,26 +1,26 @@
 #include "net/NetFrame.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tideshell {
 
 namespace {
 
-// Appends one frame to out. cipher: freshly keyed, consumed by the body;
-// nothing for a plain frame.
-void AppendFrame(std::vector<std::uint8_t>& out, std::string_view name, std::span<const std::uint8_t> payload,
-                 Rc4* cipher) {
+// Appends one frame to out with its body plain and returns the body, for a
+// cipher to go over when the frame is marked ciphered.
+std::span<std::uint8_t> AppendFrame(std::vector<std::uint8_t>& out, std::string_view name,
+                                    std::span<const std::uint8_t> payload, bool ciphered) {
     const std::size_t start = out.size();
     const std::size_t total = NetFrame::kHeaderSize + name.size() + 1 + payload.size();
     out.resize(start + total);
     std::uint8_t* const frame = out.data() + start;
-    frame[4] = cipher ? NetFrame::kCipheredProtocolControl : NetFrame::kPlainProtocolControl;
+    NetFrame::WriteInt32(frame, static_cast<std::int32_t>(total));
+    frame[4] = ciphered ? NetFrame::kCipheredProtocolControl : NetFrame::kPlainProtocolControl;
     std::memcpy(frame + NetFrame::kHeaderSize, name.data(), name.size());
     frame[NetFrame::kHeaderSize + name.size()] = 0;
     if (!payload.empty()) std::memcpy(frame + NetFrame::kHeaderSize + name.size() + 1, payload.data(), payload.size());
-    if (cipher) cipher->Apply(std::span<std::uint8_t>(frame + NetFrame::kHeaderSize, total - NetFrame::kHeaderSize));
-    // The length goes in last, once the body's size is final.
-    NetFrame::WriteInt32(frame, static_cast<std::int32_t>(total));
+    return std::span<std::uint8_t>(frame + NetFrame::kHeaderSize, total - NetFrame::kHeaderSize);
 }
 
 void CheckCipherFlag(int cipherFlag, bool hasKey) {
@@ -31,11 +31,31 @@ void CheckCipherFlag(int cipherFlag, bool hasKey) {
     }
 }
 
+// The length of the name at the front of body, body.size() when it has no
+// terminating zero byte. Eight bytes a step: names are short, and a byte
+// loop or a library call each cost more than the scan itself.
+std::size_t NameLength(std::span<const std::uint8_t> body) {
+    const std::uint8_t* const bytes = body.data();
+    const std::size_t size = body.size();
+    std::size_t length = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        for (; length + 8 <= size; length += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + length, 8);
+            // The lowest flagged byte is the first zero byte of the word.
+            const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+            if (zeros != 0) return length + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+        }
+    }
+    while (length < size && bytes[length] != 0) ++length;
+    return length;
+}
+
 // body: already deciphered.
 NetFrame::ProtocolMessage SplitNameAndPayload(std::span<std::uint8_t> body) {
-    // Names are short: a plain scan beats a library call per message.
-    std::size_t nameLength = 0;
-    while (nameLength < body.size() && body[nameLength] != 0) ++nameLength;
+    const std::size_t nameLength = NameLength(body);
     if (nameLength == body.size()) {
         throw NetProtocolError("解析协议名称出错：\nthe protocol name has no terminating zero byte (" +
                                std::to_string(body.size()) + " body bytes)");
@@ -48,39 +68,17 @@ NetFrame::ProtocolMessage SplitNameAndPayload(std::span<std::uint8_t> body) {
 
 }  // namespace
 
-void NetFrame::WriteInt32(std::uint8_t* at, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    at[0] = static_cast<std::uint8_t>(bits);
-    at[1] = static_cast<std::uint8_t>(bits >> 8);
-    at[2] = static_cast<std::uint8_t>(bits >> 16);
-    at[3] = static_cast<std::uint8_t>(bits >> 24);
-}
-
-std::int32_t NetFrame::ReadInt32(const std::uint8_t* at) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-                               (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-    return static_cast<std::int32_t>(bits);
-}
-
 void NetFrame::BuildProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
                                   std::span<const std::uint8_t> payload, const std::vector<std::uint8_t>* key) {
     out.clear();
-    if (!key) {
-        AppendFrame(out, name, payload, nullptr);
-        return;
-    }
-    Rc4 cipher(*key);
-    AppendFrame(out, name, payload, &cipher);
+    const auto body = AppendFrame(out, name, payload, key != nullptr);
+    if (key) Rc4(*key).Apply(body);
 }
 
 void NetFrame::AppendProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
-                                   std::span<const std::uint8_t> payload, const Rc4* keyed) {
-    if (!keyed) {
-        AppendFrame(out, name, payload, nullptr);
-        return;
-    }
-    Rc4 cipher = *keyed;
-    AppendFrame(out, name, payload, &cipher);
+                                   std::span<const std::uint8_t> payload, const Rc4KeyStream* keyed) {
+    const auto body = AppendFrame(out, name, payload, keyed != nullptr);
+    if (keyed) keyed->Apply(body);
 }
 
 void NetFrame::BuildAckFrame(std::vector<std::uint8_t>& out) {
@@ -117,12 +115,9 @@ NetFrame::ProtocolMessage NetFrame::ReadProtocolMessage(std::span<std::uint8_t> 
 }
 
 NetFrame::ProtocolMessage NetFrame::ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
-                                                        const Rc4& keyed) {
+                                                        const Rc4KeyStream& keyed) {
     CheckCipherFlag(cipherFlag, true);
-    if (cipherFlag == 1) {
-        alignas(64) Rc4 cipher = keyed;  // see NetComponent::frameCipher_
-        cipher.Apply(body);
-    }
+    if (cipherFlag == 1) keyed.Apply(body);
     return SplitNameAndPayload(body);
 }
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "basic/Rc4.h"
+#include "basic/Rc4KeyStream.h"
 
 namespace tideshell {
 
@@ -46,8 +46,21 @@ public:
     static NetFrameMark MarkOf(std::uint8_t control) { return static_cast<NetFrameMark>(control >> 6); }
     static int CipherFlagOf(std::uint8_t control) { return control & 0x3F; }
 
-    static void WriteInt32(std::uint8_t* at, std::int32_t value);
-    static std::int32_t ReadInt32(const std::uint8_t* at);
+    // Little-endian, the wire's byte order; inline, as every frame's cutting
+    // reads one.
+    static void WriteInt32(std::uint8_t* at, std::int32_t value) {
+        const auto bits = static_cast<std::uint32_t>(value);
+        at[0] = static_cast<std::uint8_t>(bits);
+        at[1] = static_cast<std::uint8_t>(bits >> 8);
+        at[2] = static_cast<std::uint8_t>(bits >> 16);
+        at[3] = static_cast<std::uint8_t>(bits >> 24);
+    }
+    static std::int32_t ReadInt32(const std::uint8_t* at) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+                                   (static_cast<std::uint32_t>(at[2]) << 16) |
+                                   (static_cast<std::uint32_t>(at[3]) << 24);
+        return static_cast<std::int32_t>(bits);
+    }
 
     // Each builder replaces the contents of out with one whole frame.
     // A protocol message is enciphered over its whole body when key is given.
@@ -55,10 +68,10 @@ public:
                                    std::span<const std::uint8_t> payload,
                                    const std::vector<std::uint8_t>* key);
     // Appends one protocol message frame to out, enciphered when keyed is
-    // given by a copy of it (the cipher keyed once, sparing the key
-    // scheduling of every frame).
+    // given (the key stream generated once, sparing the key scheduling of
+    // every frame).
     static void AppendProtocolFrame(std::vector<std::uint8_t>& out, std::string_view name,
-                                    std::span<const std::uint8_t> payload, const Rc4* keyed);
+                                    std::span<const std::uint8_t> payload, const Rc4KeyStream* keyed);
     static void BuildAckFrame(std::vector<std::uint8_t>& out);
     static void BuildReconnectRequest(std::vector<std::uint8_t>& out, std::string_view sessionId,
                                       std::int32_t receiveId, std::int32_t reconnectId);
@@ -75,8 +88,9 @@ public:
     // other than 0 and 1, for flag 1 without key, and for a missing terminator.
     static ProtocolMessage ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
                                                const std::vector<std::uint8_t>* key);
-    // The same with the key's cipher already keyed (deciphers with a copy).
-    static ProtocolMessage ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag, const Rc4& keyed);
+    // The same with the key's stream already generated.
+    static ProtocolMessage ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
+                                               const Rc4KeyStream& keyed);
 
     struct ReconnectAnswer {
         std::int8_t errcode = 0;

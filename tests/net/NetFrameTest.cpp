@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "basic/Rc4.h"
+#include "basic/Rc4KeyStream.h"
 #include "net/NetData.h"
 #include "net/NetFrame.h"
 
@@ -29,9 +29,9 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes LengthOnly(std::int32_t length, Bytes rest = {}) {
-    Bytes bytes(4);
+    Bytes bytes(4 + rest.size());
     NetFrame::WriteInt32(bytes.data(), length);
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    std::copy(rest.begin(), rest.end(), bytes.begin() + 4);
     return bytes;
 }
 
@@ -223,9 +223,9 @@ TEST(NetFrame, ProtocolFrameBytesPlainAndCiphered) {
     EXPECT_EQ(message.name, "LoginReq");
     EXPECT_EQ(Bytes(message.payload.begin(), message.payload.end()), payload);
 
-    // Frames appended behind what the buffer holds, with a cipher keyed
-    // once: each the same bytes as keying per frame, the second as the first.
-    const Rc4 keyed(key);
+    // Frames appended behind what the buffer holds, with the key stream
+    // generated once: each the same bytes as keying per frame.
+    const Rc4KeyStream keyed(key);
     Bytes appended = {0xAA};
     NetFrame::AppendProtocolFrame(appended, "LoginReq", payload, nullptr);
     NetFrame::AppendProtocolFrame(appended, "LoginReq", payload, &keyed);
@@ -271,6 +271,25 @@ TEST(NetFrame, UnreadableProtocolMessages) {
     const auto message = NetFrame::ReadProtocolMessage(nameOnly, 0, nullptr);
     EXPECT_EQ(message.name, "Ntf");
     EXPECT_TRUE(message.payload.empty());
+}
+
+// The name is found by the first zero byte at every position around the
+// eight-byte steps of the scan, with bytes of every high and low kind in it,
+// and a name running to the end of the body is refused at every length.
+TEST(NetFrame, NameEndsAtTheFirstZeroByteWhereverItLies) {
+    const Bytes alphabet = {'A', 0x01, 0x7F, 0x80, 0x81, 0xFE, 0xFF, 'z'};
+    for (std::size_t length = 0; length <= 25; ++length) {
+        Bytes name(length);
+        for (std::size_t n = 0; n < length; ++n) name[n] = alphabet[n % alphabet.size()];
+        Bytes body = name;
+        body.insert(body.end(), {0, 'p', 0, 'q'});
+        const auto message = NetFrame::ReadProtocolMessage(body, 0, nullptr);
+        EXPECT_EQ(message.name.size(), length);
+        EXPECT_EQ(Bytes(message.payload.begin(), message.payload.end()), Bytes({'p', 0, 'q'})) << length;
+
+        Bytes unterminated = name;
+        EXPECT_THROW(NetFrame::ReadProtocolMessage(unterminated, 0, nullptr), NetProtocolError) << length;
+    }
 }
 
 TEST(NetFrame, ReconnectRequestAndAnswers) {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "basic/Rc4.h"
+#include "basic/Rc4KeyStream.h"
 #include "net/NetFrame.h"
 #include "net/NetMessageCache.h"
 
@@ -60,10 +60,8 @@ struct TideServer::Impl {
     struct Session {
         std::string guid;
         Bytes key;
-        // Keyed once from key when it is granted; every frame starts from a
-        // copy, cache-line aligned as the client's (a misaligned 1 KB copy
-        // runs at half speed on some processors).
-        alignas(64) std::optional<Rc4> keyed;
+        // The key stream of key, generated once when the key is granted.
+        std::optional<Rc4KeyStream> keyed;
         bool clientCiphers = false;  // the client has enciphered a frame: it holds the key
         NetMessageCache cache;
         std::weak_ptr<Connection> connection;
