@@ -21,7 +21,16 @@ void Rc4KeyStream::Apply(std::span<std::uint8_t> data) const {
         word ^= mask;
         std::memcpy(p + n, &word, 8);
     }
-    for (; n < covered; ++n) p[n] ^= stream[n];
+    // The last few bytes in at most three steps: 4, 2 and 1 bytes.
+    for (std::size_t step = 4; step > 0; step /= 2) {
+        if (covered - n < step) continue;
+        std::uint32_t word = 0, mask = 0;
+        std::memcpy(&word, p + n, step);
+        std::memcpy(&mask, stream + n, step);
+        word ^= mask;
+        std::memcpy(p + n, &word, step);
+        n += step;
+    }
     if (covered == data.size()) return;
     Rc4 rest = afterPrefix_;
     rest.Apply(data.subspan(covered));

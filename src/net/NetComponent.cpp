@@ -177,9 +177,12 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
     sendFrame(kAckFrame);
     cacheData_.AddReceiveCount();
     try {
+        // Most messages are notifications, with no request waiting.
         const auto pending =
-            std::find_if(responseList_.begin(), responseList_.end(),
-                         [&message](const auto& entry) { return entry.first == message.name; });
+            responseList_.empty()
+                ? responseList_.end()
+                : std::find_if(responseList_.begin(), responseList_.end(),
+                               [&message](const auto& entry) { return entry.first == message.name; });
         if (pending != responseList_.end()) {
             ResponseHandler handler = std::move(pending->second);
             responseList_.erase(pending);

@@ -21,6 +21,7 @@
 #include "net/NetByteArray.h"
 #include "net/NetConnectState.h"
 #include "net/NetFrame.h"
+#include "net/ShortHoldMutex.h"
 
 namespace tideshell {
 
@@ -119,7 +120,7 @@ private:
     std::uint64_t bytesSeen_ = 0;
     // Main thread: bytes of the stream cut into frames so far.
     std::uint64_t bytesCut_ = 0;
-    std::mutex netDataLock_;
+    ShortHoldMutex netDataLock_;
     std::vector<std::uint8_t> netDataBuffer_;
     std::int32_t netDataBufferLength_ = 0;
     // Bytes before this offset are cut already; they are moved out only
