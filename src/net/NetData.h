@@ -56,8 +56,9 @@ public:
     void acceptProtocolData(const std::uint8_t* buffer, int length);
     // Main thread: hands every complete frame to handler(buffer, index,
     // length), oldest first: buffer holds the frame, its control byte at
-    // index and length bytes from there, without the length field. A failure of handler propagates after
-    // its buffer went back to the spares; the frames behind it stay waiting.
+    // index and length bytes from there, without the length field. A
+    // failure of handler propagates after its buffer went back to the
+    // spares; the frames behind it stay waiting.
     template <class Handler>
     void dispatchProtocols(Handler&& handler) {
         while (cacheProtocolValidLength > 0) {
