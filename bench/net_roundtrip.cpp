@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TideServer.h"
+#include "basic/CpuRelax.h"
 #include "basic/Rc4KeyStream.h"
 #include "engine/Log.h"
 #include "net/NetComponent.h"
@@ -31,15 +32,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 TideServer* server = nullptr;
 constexpr int kNotificationsPerBatch = 20000;
-
-// A spin-wait hint: lets the sibling hardware thread run while we poll.
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 // Steps the manager until done() holds, as a frame loop with nothing else
 // to do would. An empty step is a few loads, much cheaper than the system

@@ -7,6 +7,8 @@
 // far more than the hold it waited for.
 #include <mutex>
 
+#include "basic/CpuRelax.h"
+
 namespace tideshell {
 
 class ShortHoldMutex {
@@ -14,7 +16,7 @@ public:
     void lock() {
         for (int attempt = 0; attempt < kAttemptsBeforeSleeping; ++attempt) {
             if (mutex_.try_lock()) return;
-            Relax();
+            CpuRelax();
         }
         mutex_.lock();
     }
@@ -24,14 +26,6 @@ public:
 private:
     // With the pause between attempts, a few microseconds in all.
     static constexpr int kAttemptsBeforeSleeping = 100;
-
-    static void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
-    }
 
     std::mutex mutex_;
 };
