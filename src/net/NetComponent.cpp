@@ -1,6 +1,7 @@
 #include "net/NetComponent.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -15,6 +16,10 @@ namespace tideshell {
 namespace {
 
 constexpr std::uint8_t kAckFrame[NetFrame::kHeaderSize] = {NetFrame::kHeaderSize, 0, 0, 0, NetFrame::kAckControl};
+
+void AppendAcknowledgements(std::vector<std::uint8_t>& out, int count) {
+    for (int n = 0; n < count; ++n) out.insert(out.end(), std::begin(kAckFrame), std::end(kAckFrame));
+}
 
 // Error and reconnect events are raised in the middle of the connection's
 // state changes; a failing subscriber (a script error) is logged so that the
@@ -51,7 +56,10 @@ void NetComponent::UnInit() {
 }
 
 void NetComponent::cleanup() {
-    if (session_) session_->Disconnect();
+    if (session_) {
+        flushAcknowledgements();
+        session_->Disconnect();
+    }
     isConnected_ = false;
     isReconnecting_ = false;
     reconnectRetryCount_ = 0;
@@ -91,11 +99,18 @@ void NetComponent::SetEncryptProtocolKey(const std::string& sessionGuid, std::ve
 void NetComponent::Send(std::string_view protocolName, Payload pbContent) {
     // During a reconnect the frame waits in the cache and leaves with the
     // resend once the server has answered. Outside one, a refusal (no
-    // connection) is fine too: the frame stays cached.
+    // connection) is fine too: the frame stays cached. Acknowledgements
+    // still owed go in front of the frame, in the same write (none are owed
+    // during a reconnect).
     sharedMemoryStream_.clear();
+    AppendAcknowledgements(sharedMemoryStream_, pendingAcknowledgements_);
+    const auto frameStart = static_cast<std::ptrdiff_t>(sharedMemoryStream_.size());
     NetFrame::AppendProtocolFrame(sharedMemoryStream_, protocolName, pbContent, frameCipher_ ? &*frameCipher_ : nullptr);
-    cacheData_.AddMessageToQueue(sharedMemoryStream_);
-    if (!isReconnecting_) sendFrame(sharedMemoryStream_);
+    cacheData_.AddMessageToQueue(
+        std::vector<std::uint8_t>(sharedMemoryStream_.begin() + frameStart, sharedMemoryStream_.end()));
+    if (isReconnecting_) return;
+    pendingAcknowledgements_ = 0;
+    sendFrame(sharedMemoryStream_);
 }
 
 void NetComponent::SendRequest(std::string_view protocolName, Payload pbContent, ResponseHandler handler) {
@@ -123,7 +138,9 @@ void NetComponent::ClearEvents() {
 }
 
 void NetComponent::Run() {
-    if (session_) session_->Run();
+    if (!session_) return;
+    flushAcknowledgements();
+    session_->Run();
 }
 
 void NetComponent::Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index,
@@ -134,6 +151,16 @@ void NetComponent::Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std
 
 void NetComponent::sendFrame(std::span<const std::uint8_t> frame) {
     session_->Send(frame, 0, static_cast<int>(frame.size()));
+}
+
+void NetComponent::flushAcknowledgements() {
+    if (pendingAcknowledgements_ == 0) return;
+    sharedMemoryStream_.clear();
+    AppendAcknowledgements(sharedMemoryStream_, pendingAcknowledgements_);
+    pendingAcknowledgements_ = 0;
+    // Refused without a connection: those acknowledgements belonged to one
+    // that is gone, and must never reach the next.
+    sendFrame(sharedMemoryStream_);
 }
 
 void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int length) {
@@ -174,7 +201,7 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
         engine::Log::Error(e.what());
         throw;
     }
-    sendFrame(kAckFrame);
+    ++pendingAcknowledgements_;
     cacheData_.AddReceiveCount();
     try {
         // Most messages are notifications, with no request waiting.
@@ -196,6 +223,8 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
 }
 
 void NetComponent::onSessionError(const std::string& message) {
+    // The connection they acknowledge is gone.
+    pendingAcknowledgements_ = 0;
     if (isReconnecting_) {
         engine::Log::Info("重连过程中发生网络错误，尝试重试...");
         _performReconnectImpl();
@@ -243,6 +272,8 @@ void NetComponent::_performReconnectImpl() {
     ++reconnectRetryCount_;
     engine::Log::Info("正在尝试第" + std::to_string(reconnectRetryCount_) + "次重连... " + cacheIp_ + ":" +
                       std::to_string(cachePort_));
+    // Due to the connection being left, which closes once they are out.
+    flushAcknowledgements();
     ++reconnectId_;
     const std::int32_t attemptId = reconnectId_;
     std::weak_ptr<int> alive = lifeToken_;

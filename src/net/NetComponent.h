@@ -69,8 +69,8 @@ public:
     // During a reconnect: ends the session with NetErrorEvent("").
     void NotifyUserLogout();
     void ClearEvents();
-    // Once per frame: runs the session (connect results, received frames, a
-    // broken connection).
+    // Once per frame: sends the acknowledgements left from the last run, then
+    // runs the session (connect results, received frames, a broken connection).
     void Run();
 
     static void Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index, int length);
@@ -98,6 +98,8 @@ private:
     // Runs step after the reconnect wait, unless the attempt was superseded.
     void scheduleRetry(std::int32_t attemptId, std::function<void()> step);
     void sendFrame(std::span<const std::uint8_t> frame);
+    // Sends the acknowledgements that still wait, on the current connection.
+    void flushAcknowledgements();
 
     std::unique_ptr<INetSession> session_;
     std::string sessionGuid_;
@@ -113,6 +115,11 @@ private:
     NetMessageCache cacheData_;
     std::deque<std::pair<std::string, ResponseHandler>> responseList_;
     std::vector<std::uint8_t> sharedMemoryStream_;
+    // Acknowledgements owed on the current connection and not sent yet: they
+    // wait for the next frame sent, or the next Run at the latest, so that an
+    // answer's acknowledgement and the request that follows it leave in one
+    // write, one segment for the server to read instead of two.
+    int pendingAcknowledgements_ = 0;
     // Timers and session callbacks hold it weakly, so they outlive no instance.
     std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };
