@@ -103,47 +103,35 @@ void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data,
 void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
     if (!data->isCurrent) return;
     try {
-        // A wait for readability, the bytes read in its completion: re-arming
-        // a read would first try one, and after a short read that try nearly
-        // always fails, one wasted system call per arrival. Nothing is lost
-        // by waiting: only this thread polls the reactor, so bytes that come
-        // before the wait is queued are reported once it is.
-        data->socket.async_wait(asio::socket_base::wait_read,
-                                [data](const std::error_code& error) { _beginReceiveCallback(data, error); });
+        // Into recvBuffer first, then the spill. Asio tries the read at once
+        // and waits for readability only when nothing is there: the answer
+        // that follows the server's acknowledgement closely is then taken
+        // without another trip through the reactor.
+        const std::array<asio::mutable_buffer, 2> targets{asio::buffer(data->recvBuffer),
+                                                          asio::buffer(data->recvSpill)};
+        data->socket.async_read_some(targets, [data](const std::error_code& error, std::size_t received) {
+            _beginReceiveCallback(data, error, received);
+        });
     } catch (const std::exception& e) {
         PrintLine(std::string("net receive error2: ") + e.what());
         data->MarkDisconnected(std::string("Socket接收数据异常2：") + e.what());
     }
 }
 
-void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error) {
+void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
+                                           std::size_t received) {
     if (!data->isCurrent || data->isDisconnected) return;
-    std::error_code failure = error;
-    // Non-blocking reads while the buffers come back full: full buffers
-    // mean more is probably waiting, a short read that the socket is
-    // drained for now. Each read fills recvBuffer first, then the spill.
-    const std::array<asio::mutable_buffer, 2> targets{asio::buffer(data->recvBuffer), asio::buffer(data->recvSpill)};
-    const std::size_t capacity = data->recvBuffer.size() + data->recvSpill.size();
-    while (!failure) {
-        const std::size_t received = data->socket.read_some(targets, failure);
-        if (failure == asio::error::would_block) {
-            failure.clear();
-            break;
-        }
-        if (failure) break;
-        const std::size_t first = std::min(received, data->recvBuffer.size());
-        data->acceptNetData(std::span<const std::uint8_t>(data->recvBuffer.data(), first),
-                            std::span<const std::uint8_t>(data->recvSpill.data(), received - first));
-        if (received < capacity) break;
-    }
-    if (!failure) {
-        _beginReceive(data);
+    if (error) {
+        // A failed read, or the peer closing the stream (end of file, zero
+        // bytes): the connection cannot be read any more, so the loop ends.
+        PrintLine("net receive error1: " + error.message());
+        data->MarkDisconnected("Socket接收数据异常1：" + error.message());
         return;
     }
-    // A failed read, or the peer closing the stream (end of file, zero
-    // bytes): the connection cannot be read any more, so the loop ends.
-    PrintLine("net receive error1: " + failure.message());
-    data->MarkDisconnected("Socket接收数据异常1：" + failure.message());
+    const std::size_t first = std::min(received, data->recvBuffer.size());
+    data->acceptNetData(std::span<const std::uint8_t>(data->recvBuffer.data(), first),
+                        std::span<const std::uint8_t>(data->recvSpill.data(), received - first));
+    _beginReceive(data);
 }
 
 bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int length) {

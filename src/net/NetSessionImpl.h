@@ -46,7 +46,8 @@ private:
     static void _checkConnectWithTimeout(const std::weak_ptr<NetData>& data, int timeoutInMillionSeconds);
     static void _beginConnectCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
     static void _beginReceive(const std::shared_ptr<NetData>& data);
-    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
+    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
+                                      std::size_t received);
     void _run();
     // Hands the queued bytes, then more, to the socket, or queues more behind
     // the send in flight; false (and the connection marked broken) when the
