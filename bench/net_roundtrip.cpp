@@ -1,7 +1,10 @@
 // Round trips and notification throughput through NetComponent against a raw
-// Asio client that does the same framing by hand, both against the same
-// in-process tideserver on loopback, the two taking turns in short blocks.
+// Asio client that does the same framing by hand, all against the same
+// in-process tideserver on loopback, taking turns in short blocks. A third
+// client, raw framing on the manager's two threads, splits the goal figure
+// into the cost of that hand-over and the manager's own.
 #include <asio/connect.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
@@ -9,11 +12,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,24 +39,29 @@ using Bytes = std::vector<std::uint8_t>;
 TideServer* server = nullptr;
 constexpr int kNotificationsPerBatch = 20000;
 
-// Steps the manager until done() holds, as a frame loop with nothing else
-// to do would. An empty step is a few loads, much cheaper than the system
-// call of a yield, so it spins on those and yields only every
-// kStepsPerYield steps: often enough for the I/O thread to keep its core on
-// a small machine. Nothing waits after the step that finished: the raw
-// client goes on at once too.
-template <class Done>
-void Pump(Done done) {
+// Steps until done() holds, as a frame loop with nothing else to do would.
+// An empty step is a few loads, much cheaper than the system call of a
+// yield, so it spins on those and yields only every kStepsPerYield steps:
+// often enough for the I/O thread to keep its core on a small machine.
+// Nothing waits after the step that finished: the raw client goes on at
+// once too.
+template <class Step, class Done>
+void Spin(Step step, Done done) {
     constexpr int kStepsPerYield = 64;
-    auto& net = NetComponent::Instance();
     for (int steps = 1; !done(); ++steps) {
-        net.Run();
+        step();
         if (done()) return;
         if (steps % kStepsPerYield == 0)
             std::this_thread::yield();
         else
             CpuRelax();
     }
+}
+
+template <class Done>
+void Pump(Done done) {
+    auto& net = NetComponent::Instance();
+    Spin([&net] { net.Run(); }, done);
 }
 
 // Connects the manager; with cipher, logs in and sets the granted key.
@@ -71,10 +82,64 @@ void ConnectManager(bool cipher) {
     net.SetEncryptProtocolKey(grant.substr(0, split), Bytes(key.begin(), key.end()));
 }
 
-// The raw client: blocking Asio socket, frames built and cut by hand. Like
-// the manager it generates the session key's stream once, which every
-// frame's body is XORed with, and acknowledges each read's messages in one
-// write.
+// The framing both raw clients do by hand, with the manager's wire
+// behaviour: the session key's stream generated once, every frame's body
+// XORed with it, and the acknowledgements owed sent in front of the next
+// frame, in the same write.
+class RawFraming {
+public:
+    // Replaces out with the acknowledgements owed and one protocol frame.
+    void BuildWrite(Bytes& out, std::string_view name, const Bytes& payload) {
+        out.clear();
+        TakeAcknowledgements(out);
+        const std::size_t at = out.size();
+        const std::size_t total = 5 + name.size() + 1 + payload.size();
+        out.resize(at + total);
+        std::uint8_t* frame = out.data() + at;
+        NetFrame::WriteInt32(frame, static_cast<std::int32_t>(total));
+        frame[4] = keyed_ ? 1 : 0;
+        std::memcpy(frame + 5, name.data(), name.size());
+        frame[5 + name.size()] = 0;
+        std::memcpy(frame + 6 + name.size(), payload.data(), payload.size());
+        if (keyed_) keyed_->Apply(std::span<std::uint8_t>(frame + 5, total - 5));
+    }
+    // Replaces out with the acknowledgements owed.
+    void TakeAcknowledgements(Bytes& out) {
+        for (; owed_ > 0; --owed_) out.insert(out.end(), {5, 0, 0, 0, 0x40});
+    }
+    // Cuts the complete frames at the front of buffer[from, to) and returns
+    // where the first uncut byte lies; protocol messages are deciphered,
+    // counted in messages and owed an acknowledgement, and the last one's
+    // payload goes to lastPayload when given.
+    std::size_t Cut(std::uint8_t* buffer, std::size_t from, std::size_t to, int& messages, std::string* lastPayload) {
+        while (to - from >= 4) {
+            const auto length = static_cast<std::size_t>(NetFrame::ReadInt32(buffer + from));
+            if (length > to - from) break;
+            std::uint8_t* frame = buffer + from;
+            if ((frame[4] >> 6) == 0) {
+                if ((frame[4] & 0x3F) == 1) keyed_->Apply(std::span<std::uint8_t>(frame + 5, length - 5));
+                const auto* name = reinterpret_cast<const char*>(frame + 5);
+                const std::size_t nameLength = std::strlen(name);
+                if (lastPayload) lastPayload->assign(name + nameLength + 1, reinterpret_cast<const char*>(frame + length));
+                ++owed_;
+                ++messages;
+            }
+            from += length;
+        }
+        return from;
+    }
+    // The login answer's grant: session id, newline, key.
+    void SetKey(const std::string& grant) {
+        const Bytes key(grant.begin() + static_cast<std::ptrdiff_t>(grant.find('\n')) + 1, grant.end());
+        keyed_.emplace(key);
+    }
+
+private:
+    std::optional<Rc4KeyStream> keyed_;
+    int owed_ = 0;
+};
+
+// The raw client: one thread, blocking Asio socket, framing by hand.
 class RawClient {
 public:
     explicit RawClient(bool cipher) : socket_(context_) {
@@ -83,25 +148,16 @@ public:
         socket_.set_option(asio::ip::tcp::no_delay(true));
         if (!cipher) return;
         SendMessage("LoginReq", {});
-        const std::string grant = ReadUntilMessage();
-        const Bytes key(grant.begin() + static_cast<std::ptrdiff_t>(grant.find('\n')) + 1, grant.end());
-        keyed_.emplace(key);
+        framing_.SetKey(ReadUntilMessage());
     }
 
     void SendMessage(std::string_view name, const Bytes& payload) {
-        const std::size_t total = 5 + name.size() + 1 + payload.size();
-        out_.resize(total);
-        std::uint8_t* frame = out_.data();
-        NetFrame::WriteInt32(frame, static_cast<std::int32_t>(total));
-        frame[4] = keyed_ ? 1 : 0;
-        std::memcpy(frame + 5, name.data(), name.size());
-        frame[5 + name.size()] = 0;
-        std::memcpy(frame + 6 + name.size(), payload.data(), payload.size());
-        if (keyed_) keyed_->Apply(std::span<std::uint8_t>(frame + 5, total - 5));
+        framing_.BuildWrite(out_, name, payload);
         asio::write(socket_, asio::buffer(out_));
     }
 
-    // Reads until one protocol message arrived (acknowledging it); returns its payload.
+    // Reads until one protocol message arrived; returns its payload. Its
+    // acknowledgement goes with the next message.
     std::string ReadUntilMessage() {
         std::string payload;
         int messages = 0;
@@ -109,42 +165,124 @@ public:
         return payload;
     }
 
-    // Reads until count protocol messages arrived, acknowledging each read's messages in one write.
+    // Reads until count protocol messages arrived, acknowledging each read's
+    // messages in one write, as the manager does each run's.
     void ReadMessages(int count) {
-        while (count > 0) count -= ReadSome(nullptr);
+        while (count > 0) {
+            count -= ReadSome(nullptr);
+            out_.clear();
+            framing_.TakeAcknowledgements(out_);
+            if (!out_.empty()) asio::write(socket_, asio::buffer(out_));
+        }
     }
 
 private:
     int ReadSome(std::string* lastPayload) {
         const std::size_t got = socket_.read_some(asio::buffer(chunk_));
         buffer_.insert(buffer_.end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(got));
-        std::size_t at = 0;
         int messages = 0;
-        acks_.clear();
-        while (buffer_.size() - at >= 4) {
-            const auto length = static_cast<std::size_t>(NetFrame::ReadInt32(buffer_.data() + at));
-            if (length > buffer_.size() - at) break;
-            std::uint8_t* frame = buffer_.data() + at;
-            if ((frame[4] >> 6) == 0) {
-                if ((frame[4] & 0x3F) == 1) keyed_->Apply(std::span<std::uint8_t>(frame + 5, length - 5));
-                const auto* name = reinterpret_cast<const char*>(frame + 5);
-                const std::size_t nameLength = std::strlen(name);
-                if (lastPayload) lastPayload->assign(name + nameLength + 1, reinterpret_cast<const char*>(frame + length));
-                acks_.insert(acks_.end(), {5, 0, 0, 0, 0x40});
-                ++messages;
-            }
-            at += length;
-        }
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(at));
-        if (!acks_.empty()) asio::write(socket_, asio::buffer(acks_));
+        const std::size_t cut = framing_.Cut(buffer_.data(), 0, buffer_.size(), messages, lastPayload);
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
         return messages;
     }
 
     asio::io_context context_;
     asio::ip::tcp::socket socket_;
-    std::optional<Rc4KeyStream> keyed_;
-    Bytes out_, buffer_, acks_;
+    RawFraming framing_;
+    Bytes out_, buffer_;
     std::array<std::uint8_t, 65536> chunk_{};
+};
+
+// The same framing on the manager's threads: an Asio I/O thread of its own
+// reads into a locked buffer and counts the bytes; the main thread polls the
+// count, cuts under the lock and writes directly. Measured beside the other
+// two, it tells what the hand-over between the threads costs on this host
+// and what the manager costs above it.
+class HandOffRawClient {
+public:
+    explicit HandOffRawClient(bool cipher) : socket_(context_) {
+        socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"),
+                                                static_cast<unsigned short>(server->Port())));
+        socket_.set_option(asio::ip::tcp::no_delay(true));
+        socket_.non_blocking(true);
+        BeginRead();
+        thread_ = std::thread([this] { context_.run(); });
+        if (!cipher) return;
+        SendMessage("LoginReq", {});
+        framing_.SetKey(ReadUntilMessage());
+    }
+    ~HandOffRawClient() {
+        context_.stop();
+        thread_.join();
+    }
+    HandOffRawClient(const HandOffRawClient&) = delete;
+    HandOffRawClient& operator=(const HandOffRawClient&) = delete;
+
+    void SendMessage(std::string_view name, const Bytes& payload) {
+        framing_.BuildWrite(out_, name, payload);
+        Write();
+    }
+
+    std::string ReadUntilMessage() {
+        std::string payload;
+        int messages = 0;
+        Spin([&] { Poll(messages, &payload); }, [&] { return messages > 0; });
+        return payload;
+    }
+
+    void ReadMessages(int count) {
+        int messages = 0;
+        Spin(
+            [&] {
+                Poll(messages, nullptr);
+                out_.clear();
+                framing_.TakeAcknowledgements(out_);
+                Write();
+            },
+            [&] { return messages >= count; });
+    }
+
+private:
+    void BeginRead() {
+        socket_.async_read_some(asio::buffer(chunk_), [this](const std::error_code& error, std::size_t got) {
+            if (error) return;
+            {
+                std::lock_guard lock(lock_);
+                buffer_.insert(buffer_.end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(got));
+            }
+            arrived_.fetch_add(got, std::memory_order_release);
+            BeginRead();
+        });
+    }
+
+    void Poll(int& messages, std::string* lastPayload) {
+        if (arrived_.load(std::memory_order_acquire) == seen_) return;
+        std::lock_guard lock(lock_);
+        seen_ = arrived_.load(std::memory_order_relaxed);
+        const std::size_t cut = framing_.Cut(buffer_.data(), 0, buffer_.size(), messages, lastPayload);
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
+    }
+
+    // Non-blocking like the manager's direct write; the loopback peer reads
+    // on, so a full socket buffer frees within microseconds.
+    void Write() {
+        for (std::size_t sent = 0; sent < out_.size();) {
+            std::error_code error;
+            sent += socket_.write_some(asio::buffer(out_.data() + sent, out_.size() - sent), error);
+            if (error && error != asio::error::would_block) throw std::system_error(error);
+        }
+    }
+
+    asio::io_context context_{1};
+    asio::ip::tcp::socket socket_;
+    std::thread thread_;
+    RawFraming framing_;
+    Bytes out_;
+    std::array<std::uint8_t, 16384> chunk_{};
+    std::mutex lock_;
+    Bytes buffer_;  // under lock_
+    std::atomic<std::uint64_t> arrived_{0};
+    std::uint64_t seen_ = 0;
 };
 
 // What one side of a comparison did over all its blocks.
@@ -155,8 +293,8 @@ struct SideTotals {
     double Rate() const { return seconds > 0 ? static_cast<double>(items) / seconds : 0.0; }
 };
 struct Comparison {
-    SideTotals manager, raw;
-    std::vector<double> blockRatios;  // manager / raw rate of each pair of blocks
+    SideTotals manager, raw, handOff;
+    std::vector<double> blockRatios;  // manager / raw rate of each round of blocks
 };
 std::map<std::string, Comparison> results;
 
@@ -173,31 +311,35 @@ double RunBlock(Block& block, SideTotals& side) {
     return rate;
 }
 
-// Side by side: the manager and the raw client, both connected, take turns
-// in short blocks, and which one goes first alternates. The load of a shared
-// host changes over seconds, so both sides meet each load alike and the
-// ratio of their totals does not depend on when a slow spell came.
-template <class ManagerBlock, class RawBlock>
-void Compare(benchmark::State& state, const std::string& name, ManagerBlock managerBlock, RawBlock rawBlock) {
+// Side by side: the manager, the raw client and the hand-off raw client, all
+// connected, take turns in short blocks, and which one goes first rotates.
+// The load of a shared host changes over seconds, so every side meets each
+// load alike and the ratio of their totals does not depend on when a slow
+// spell came.
+template <class ManagerBlock, class RawBlock, class HandOffBlock>
+void Compare(benchmark::State& state, const std::string& name, ManagerBlock managerBlock, RawBlock rawBlock,
+             HandOffBlock handOffBlock) {
     Comparison& result = results[name];
     SideTotals warmUp;
     RunBlock(managerBlock, warmUp);
     RunBlock(rawBlock, warmUp);
-    bool managerFirst = true;
+    RunBlock(handOffBlock, warmUp);
+    int first = 0;
     for (auto _ : state) {
         double managerRate = 0, rawRate = 0;
-        if (managerFirst) {
-            managerRate = RunBlock(managerBlock, result.manager);
-            rawRate = RunBlock(rawBlock, result.raw);
-        } else {
-            rawRate = RunBlock(rawBlock, result.raw);
-            managerRate = RunBlock(managerBlock, result.manager);
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((first + turn) % 3) {
+            case 0: managerRate = RunBlock(managerBlock, result.manager); break;
+            case 1: rawRate = RunBlock(rawBlock, result.raw); break;
+            default: RunBlock(handOffBlock, result.handOff); break;
+            }
         }
         result.blockRatios.push_back(managerRate / rawRate);
-        managerFirst = !managerFirst;
+        first = (first + 1) % 3;
     }
     state.counters["manager/s"] = result.manager.Rate();
     state.counters["raw/s"] = result.raw.Rate();
+    state.counters["hand-off/s"] = result.handOff.Rate();
 }
 
 // A block of round trips: some 15 to 25 ms on loopback.
@@ -206,6 +348,7 @@ constexpr int kTripsPerBlock = 300;
 void CompareRoundTrips(benchmark::State& state, const std::string& name, bool cipher, int size) {
     ConnectManager(cipher);
     RawClient raw(cipher);
+    HandOffRawClient handOff(cipher);
     auto& net = NetComponent::Instance();
     const Bytes payload(static_cast<std::size_t>(size), 'p');
     const auto managerBlock = [&] {
@@ -216,14 +359,15 @@ void CompareRoundTrips(benchmark::State& state, const std::string& name, bool ci
         }
         return static_cast<long>(kTripsPerBlock);
     };
-    const auto rawBlock = [&] {
+    const auto rawBlock = [&](auto& client) {
         for (int trip = 0; trip < kTripsPerBlock; ++trip) {
-            raw.SendMessage("EchoReq", payload);
-            raw.ReadUntilMessage();
+            client.SendMessage("EchoReq", payload);
+            client.ReadUntilMessage();
         }
         return static_cast<long>(kTripsPerBlock);
     };
-    Compare(state, name, managerBlock, rawBlock);
+    Compare(
+        state, name, managerBlock, [&] { return rawBlock(raw); }, [&] { return rawBlock(handOff); });
     net.Disconnect();
 }
 
@@ -231,6 +375,7 @@ void CompareRoundTrips(benchmark::State& state, const std::string& name, bool ci
 void CompareNotifications(benchmark::State& state, const std::string& name) {
     ConnectManager(true);
     RawClient raw(true);
+    HandOffRawClient handOff(true);
     auto& net = NetComponent::Instance();
     int received = 0;
     const int subscription = net.RecvNtfEvent.Subscribe([&](const std::string&, NetComponent::Payload) { ++received; });
@@ -242,19 +387,20 @@ void CompareNotifications(benchmark::State& state, const std::string& name) {
         Pump([&] { return received == kNotificationsPerBatch; });
         return static_cast<long>(kNotificationsPerBatch);
     };
-    const auto rawBlock = [&] {
-        raw.SendMessage("NtfReq", requestBytes);
-        raw.ReadMessages(kNotificationsPerBatch + 1);  // the answer and the notifications
+    const auto rawBlock = [&](auto& client) {
+        client.SendMessage("NtfReq", requestBytes);
+        client.ReadMessages(kNotificationsPerBatch + 1);  // the answer and the notifications
         return static_cast<long>(kNotificationsPerBatch);
     };
-    Compare(state, name, managerBlock, rawBlock);
+    Compare(
+        state, name, managerBlock, [&] { return rawBlock(raw); }, [&] { return rawBlock(handOff); });
     net.RecvNtfEvent.Unsubscribe(subscription);
     net.Disconnect();
 }
 
-// Pairs of blocks per comparison: about 10 s each.
-constexpr int kRoundTripPairs = 330;
-constexpr int kNotificationPairs = 250;
+// Rounds of blocks per comparison: about 15 s each.
+constexpr int kRoundTripRounds = 330;
+constexpr int kNotificationRounds = 250;
 
 struct Goal {
     const char* goal;
@@ -280,7 +426,7 @@ void RegisterComparisons() {
                 : benchmark::RegisterBenchmark(name.c_str(), [name, goal](benchmark::State& state) {
                       CompareRoundTrips(state, name, goal.cipher, goal.size);
                   });
-        registered->Iterations(goal.size == 0 ? kNotificationPairs : kRoundTripPairs)
+        registered->Iterations(goal.size == 0 ? kNotificationRounds : kRoundTripRounds)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
@@ -341,18 +487,27 @@ int main(int argc, char** argv) {
 
     std::fflush(stdout);
     std::printf("\n");
+    const auto ratio = [](const SideTotals& a, const SideTotals& b) { return b.Rate() > 0 ? a.Rate() / b.Rate() : 0.0; };
     for (const Goal& goal : kGoals) {
         const Comparison& c = results[goal.name];
-        std::printf("%s: manager %.0f/s, raw %.0f/s; best blocks %.0f/s and %.0f/s; median of block pairs %.2fx\n",
-                    goal.name, c.manager.Rate(), c.raw.Rate(), c.manager.bestRate, c.raw.bestRate,
+        std::printf("%s: manager %.0f/s, raw %.0f/s, hand-off raw %.0f/s; best blocks %.0f/s and %.0f/s; "
+                    "median of manager/raw block rounds %.2fx\n",
+                    goal.name, c.manager.Rate(), c.raw.Rate(), c.handOff.Rate(), c.manager.bestRate, c.raw.bestRate,
                     Median(c.blockRatios));
+    }
+    // What the goal figure is made of: the hand-over between an I/O thread
+    // and the main thread, which the raw client does without, and the
+    // manager's own cost above a client that does the same hand-over.
+    for (const Goal& goal : kGoals) {
+        const Comparison& c = results[goal.name];
+        std::printf("%s: hand-off raw %.2fx of raw; manager %.2fx of hand-off raw\n", goal.name,
+                    ratio(c.handOff, c.raw), ratio(c.manager, c.handOff));
     }
     // The goal figure: the manager's total rate over the raw client's, from
     // the same interleaved stretch of time.
     for (const Goal& goal : kGoals) {
         const Comparison& c = results[goal.name];
-        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal,
-                    c.raw.Rate() > 0 ? c.manager.Rate() / c.raw.Rate() : 0.0);
+        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal, ratio(c.manager, c.raw));
     }
     std::printf("memory of one connection: %ld bytes of heap (client side, after 16 round trips)\n", memory);
     NetComponent::DestroyInstance();
