@@ -56,10 +56,8 @@ void NetComponent::UnInit() {
 }
 
 void NetComponent::cleanup() {
-    if (session_) {
-        flushAcknowledgements();
-        session_->Disconnect();
-    }
+    if (session_) session_->Disconnect();
+    pendingAcknowledgements_ = 0;
     isConnected_ = false;
     isReconnecting_ = false;
     reconnectRetryCount_ = 0;
@@ -158,8 +156,6 @@ void NetComponent::flushAcknowledgements() {
     sharedMemoryStream_.clear();
     AppendAcknowledgements(sharedMemoryStream_, pendingAcknowledgements_);
     pendingAcknowledgements_ = 0;
-    // Refused without a connection: those acknowledgements belonged to one
-    // that is gone, and must never reach the next.
     sendFrame(sharedMemoryStream_);
 }
 
@@ -223,8 +219,6 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
 }
 
 void NetComponent::onSessionError(const std::string& message) {
-    // The connection they acknowledge is gone.
-    pendingAcknowledgements_ = 0;
     if (isReconnecting_) {
         engine::Log::Info("重连过程中发生网络错误，尝试重试...");
         _performReconnectImpl();
@@ -272,8 +266,10 @@ void NetComponent::_performReconnectImpl() {
     ++reconnectRetryCount_;
     engine::Log::Info("正在尝试第" + std::to_string(reconnectRetryCount_) + "次重连... " + cacheIp_ + ":" +
                       std::to_string(cachePort_));
-    // Due to the connection being left, which closes once they are out.
-    flushAcknowledgements();
+    // Owed on the connection being left, and needed by no other: the
+    // reconnect request's receive count tells the server what arrived, and
+    // on the next connection they would trim frames it must still hold.
+    pendingAcknowledgements_ = 0;
     ++reconnectId_;
     const std::int32_t attemptId = reconnectId_;
     std::weak_ptr<int> alive = lifeToken_;

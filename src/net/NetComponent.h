@@ -118,7 +118,8 @@ private:
     // Acknowledgements owed on the current connection and not sent yet: they
     // wait for the next frame sent, or the next Run at the latest, so that an
     // answer's acknowledgement and the request that follows it leave in one
-    // write, one segment for the server to read instead of two.
+    // write, one segment for the server to read instead of two. Dropped
+    // when the connection ends.
     int pendingAcknowledgements_ = 0;
     // Timers and session callbacks hold it weakly, so they outlive no instance.
     std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);

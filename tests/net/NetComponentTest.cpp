@@ -125,22 +125,39 @@ TEST_F(NetComponentTest, ReconnectAfterServerDropResendsBothWays) {
     EXPECT_FALSE(net_->IsReconnecting());
 }
 
-TEST_F(NetComponentTest, AcknowledgementsOfABrokenConnectionNeverReachTheNextOne) {
+TEST_F(NetComponentTest, AcknowledgementsOwedOnALeftConnectionNeverReachTheNextOne) {
+    bool reconnectFromHandler = false;
+    net_->RecvNtfEvent.Subscribe([&](const std::string&, NetComponent::Payload) {
+        if (reconnectFromHandler) net_->TryReconnect();
+    });
     Login();
     ASSERT_TRUE(RunUntil([&] { return server->Stats().acksReceived == 1; }));  // the login answer's
-    // The notification and the end of the stream are both read in one step:
-    // its acknowledgement is handed to a connection that has just broken.
-    server->Notify("TickNtf", "last words");
-    server->DropConnections();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(RunUntil([&] { return notifications.size() == 1 && reconnectEvents.size() == 2; }));
-    Echo("after");
-    ASSERT_TRUE(RunUntil([&] { return answers.size() == 1 && server->Stats().acksReceived == 2; }));
-    // An old acknowledgement sent on the new connection would trim a frame
-    // the server must still hold for resending.
-    RunFor(0.1);
-    EXPECT_EQ(server->Stats().acksReceived, 2);
-    EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+    // Two ways to leave a connection with a notification's acknowledgement
+    // still owed, one after the other in the same session.
+    const std::vector<std::pair<std::string, std::function<void()>>> leavings = {
+        // The notification and the end of the stream are read in one step.
+        {"server drop", [&] { server->DropConnections(); }},
+        // The scripts give up on the connection in the notification's handler.
+        {"scripts' reconnect", [&] { reconnectFromHandler = true; }},
+    };
+    for (std::size_t n = 0; n < leavings.size(); ++n) {
+        SCOPED_TRACE(leavings[n].first);
+        const int acks = server->Stats().acksReceived;
+        reconnectEvents.clear();
+        server->Notify("TickNtf", "last words");
+        leavings[n].second();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(RunUntil([&] { return notifications.size() == n + 1 && reconnectEvents.size() == 2; }));
+        reconnectFromHandler = false;
+        Echo("after");
+        ASSERT_TRUE(RunUntil([&] { return answers.size() == n + 1 && server->Stats().acksReceived == acks + 1; }));
+        // An old acknowledgement sent on the new connection would trim a
+        // frame the server must still hold for resending.
+        RunFor(0.1);
+        EXPECT_EQ(server->Stats().acksReceived, acks + 1);
+        EXPECT_EQ(notifications.size(), n + 1);
+        EXPECT_EQ(reconnectEvents, (std::vector<int>{1, 2}));
+    }
     EXPECT_TRUE(errors.empty());
 }
 
