@@ -103,18 +103,19 @@ public:
         std::memcpy(frame + 6 + name.size(), payload.data(), payload.size());
         if (keyed_) keyed_->Apply(std::span<std::uint8_t>(frame + 5, total - 5));
     }
-    // Replaces out with the acknowledgements owed.
+    // Appends the acknowledgements owed to out.
     void TakeAcknowledgements(Bytes& out) {
         for (; owed_ > 0; --owed_) out.insert(out.end(), {5, 0, 0, 0, 0x40});
     }
-    // Cuts the complete frames at the front of buffer[from, to) and returns
-    // where the first uncut byte lies; protocol messages are deciphered,
-    // counted in messages and owed an acknowledgement, and the last one's
-    // payload goes to lastPayload when given.
-    std::size_t Cut(std::uint8_t* buffer, std::size_t from, std::size_t to, int& messages, std::string* lastPayload) {
-        while (to - from >= 4) {
+    // Cuts the complete frames at the front of buffer[0, size) and returns
+    // how many bytes they took; protocol messages are deciphered, counted in
+    // messages and owed an acknowledgement, and the last one's payload goes
+    // to lastPayload when given.
+    std::size_t Cut(std::uint8_t* buffer, std::size_t size, int& messages, std::string* lastPayload) {
+        std::size_t from = 0;
+        while (size - from >= 4) {
             const auto length = static_cast<std::size_t>(NetFrame::ReadInt32(buffer + from));
-            if (length > to - from) break;
+            if (length > size - from) break;
             std::uint8_t* frame = buffer + from;
             if ((frame[4] >> 6) == 0) {
                 if ((frame[4] & 0x3F) == 1) keyed_->Apply(std::span<std::uint8_t>(frame + 5, length - 5));
@@ -139,13 +140,17 @@ private:
     int owed_ = 0;
 };
 
+void ConnectToServer(asio::ip::tcp::socket& socket) {
+    socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"),
+                                           static_cast<unsigned short>(server->Port())));
+    socket.set_option(asio::ip::tcp::no_delay(true));
+}
+
 // The raw client: one thread, blocking Asio socket, framing by hand.
 class RawClient {
 public:
     explicit RawClient(bool cipher) : socket_(context_) {
-        socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"),
-                                                static_cast<unsigned short>(server->Port())));
-        socket_.set_option(asio::ip::tcp::no_delay(true));
+        ConnectToServer(socket_);
         if (!cipher) return;
         SendMessage("LoginReq", {});
         framing_.SetKey(ReadUntilMessage());
@@ -181,7 +186,7 @@ private:
         const std::size_t got = socket_.read_some(asio::buffer(chunk_));
         buffer_.insert(buffer_.end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(got));
         int messages = 0;
-        const std::size_t cut = framing_.Cut(buffer_.data(), 0, buffer_.size(), messages, lastPayload);
+        const std::size_t cut = framing_.Cut(buffer_.data(), buffer_.size(), messages, lastPayload);
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
         return messages;
     }
@@ -201,9 +206,7 @@ private:
 class HandOffRawClient {
 public:
     explicit HandOffRawClient(bool cipher) : socket_(context_) {
-        socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"),
-                                                static_cast<unsigned short>(server->Port())));
-        socket_.set_option(asio::ip::tcp::no_delay(true));
+        ConnectToServer(socket_);
         socket_.non_blocking(true);
         BeginRead();
         thread_ = std::thread([this] { context_.run(); });
@@ -259,7 +262,7 @@ private:
         if (arrived_.load(std::memory_order_acquire) == seen_) return;
         std::lock_guard lock(lock_);
         seen_ = arrived_.load(std::memory_order_relaxed);
-        const std::size_t cut = framing_.Cut(buffer_.data(), 0, buffer_.size(), messages, lastPayload);
+        const std::size_t cut = framing_.Cut(buffer_.data(), buffer_.size(), messages, lastPayload);
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
     }
 
