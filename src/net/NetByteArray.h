@@ -2,6 +2,7 @@
 // A reusable frame buffer: a complete frame (length field included) waiting
 // for dispatch, or a spare kept for the next frame. Main thread only.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tideshell {
@@ -11,11 +12,19 @@ public:
     static constexpr int kMinimumCapacity = 1024;
 
     // Copies the first length bytes of buffer, growing Data to
-    // max(kMinimumCapacity, length) only when it is too short.
-    void AcceptData(const std::uint8_t* buffer, int length);
+    // max(kMinimumCapacity, length) only when it is too short. Inline: every
+    // received frame passes through here.
+    void AcceptData(const std::uint8_t* buffer, int length) {
+        if (Data.size() < static_cast<std::size_t>(length)) Reserve(length);
+        if (length > 0) std::memcpy(Data.data(), buffer, static_cast<std::size_t>(length));
+        EntityLength = length;
+    }
 
     std::vector<std::uint8_t> Data;
     std::int32_t EntityLength = 0;  // valid bytes of Data
+
+private:
+    void Reserve(int length);
 };
 
 }  // namespace tideshell

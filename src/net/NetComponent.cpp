@@ -139,6 +139,10 @@ void NetComponent::Run() {
     if (!session_) return;
     flushAcknowledgements();
     session_->Run();
+    // A burst's acknowledgements leave now: held back, they would keep the
+    // server holding its frames, and the next frame sent would queue behind
+    // all of them in the stream.
+    if (pendingAcknowledgements_ > kMaxDeferredAcknowledgements) flushAcknowledgements();
 }
 
 void NetComponent::Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index,

@@ -38,6 +38,9 @@ public:
     static constexpr int kReconnectTimeoutMilliseconds = 3000;
     static constexpr float kReconnectWaitSeconds = 3.0f;
     static constexpr int kMaxReconnectAttempts = 10;
+    // Acknowledgements wait for the next frame sent, up to this many; more
+    // owed at the end of a Run are sent at once.
+    static constexpr int kMaxDeferredAcknowledgements = 64;
 
     NetComponent() = default;
 
@@ -70,7 +73,8 @@ public:
     void NotifyUserLogout();
     void ClearEvents();
     // Once per frame: sends the acknowledgements left from the last run, then
-    // runs the session (connect results, received frames, a broken connection).
+    // runs the session (connect results, received frames, a broken
+    // connection); a burst's acknowledgements leave before it returns.
     void Run();
 
     static void Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index, int length);
@@ -115,11 +119,11 @@ private:
     NetMessageCache cacheData_;
     std::deque<std::pair<std::string, ResponseHandler>> responseList_;
     std::vector<std::uint8_t> sharedMemoryStream_;
-    // Acknowledgements owed on the current connection and not sent yet: they
-    // wait for the next frame sent, or the next Run at the latest, so that an
-    // answer's acknowledgement and the request that follows it leave in one
-    // write, one segment for the server to read instead of two. Dropped
-    // when the connection ends.
+    // Acknowledgements owed on the current connection and not sent yet: up to
+    // kMaxDeferredAcknowledgements wait for the next frame sent, or the next
+    // Run at the latest, so that an answer's acknowledgement and the request
+    // that follows it leave in one write, one segment for the server to read
+    // instead of two. Dropped when the connection ends.
     int pendingAcknowledgements_ = 0;
     // Timers and session callbacks hold it weakly, so they outlive no instance.
     std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);

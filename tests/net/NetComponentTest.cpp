@@ -48,6 +48,35 @@ TEST_F(NetComponentTest, AcknowledgementsTrimTheResendCacheBothWays) {
     ASSERT_TRUE(RunUntil([&] { return server->Stats().acksReceived == 20; }));
 }
 
+TEST_F(NetComponentTest, AFewAcknowledgementsWaitForTheNextFrameSentAndABurstsLeaveAtOnce) {
+    ASSERT_TRUE(ConnectNow());
+    struct Case {
+        int notifications;
+        bool someWait;  // true: a few, kept for the next frame sent
+    };
+    for (const Case c : {Case{3, true}, Case{300, false}}) {
+        SCOPED_TRACE(c.notifications);
+        const int before = server->Stats().acksReceived;
+        const std::size_t seen = notifications.size();
+        const int messages = c.notifications + 1;  // the answer too
+        Request("NtfReq", std::to_string(c.notifications) + " 0");
+        // The whole burst has come when the Run that cuts it begins.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(RunUntil([&] { return notifications.size() == seen + static_cast<std::size_t>(c.notifications); }));
+        // No Run from here on: what the server gets was sent by the last one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int received = server->Stats().acksReceived - before;
+        if (c.someWait) {
+            EXPECT_LT(received, messages);
+        } else {
+            EXPECT_GE(received, messages - NetComponent::kMaxDeferredAcknowledgements);
+        }
+        // The next frame sent takes whatever still waits.
+        Echo("next");
+        ASSERT_TRUE(RunUntil([&] { return server->Stats().acksReceived - before >= messages; }));
+    }
+}
+
 TEST_F(NetComponentTest, EncipheredExchange) {
     Login();
     const std::string payload(5000, 'q');
