@@ -381,7 +381,7 @@ void CompareNotifications(benchmark::State& state, const std::string& name) {
     HandOffRawClient handOff(true);
     auto& net = NetComponent::Instance();
     int received = 0;
-    const int subscription = net.RecvNtfEvent.Subscribe([&](const std::string&, NetComponent::Payload) { ++received; });
+    const int subscription = net.RecvNtfEvent.Subscribe([&](std::string_view, NetComponent::Payload) { ++received; });
     const std::string request = std::to_string(kNotificationsPerBatch) + " 0";
     const Bytes requestBytes(request.begin(), request.end());
     const auto managerBlock = [&] {

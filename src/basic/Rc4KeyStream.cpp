@@ -21,15 +21,27 @@ void Rc4KeyStream::Apply(std::span<std::uint8_t> data) const {
         word ^= mask;
         std::memcpy(p + n, &word, 8);
     }
-    // The last few bytes in at most three steps: 4, 2 and 1 bytes.
-    for (std::size_t step = 4; step > 0; step /= 2) {
-        if (covered - n < step) continue;
-        std::uint32_t word = 0, mask = 0;
-        std::memcpy(&word, p + n, step);
-        std::memcpy(&mask, stream + n, step);
+    // The last few bytes in at most three steps: 4, 2 and 1 bytes, each of
+    // a fixed size so that it is one load, XOR and store.
+    if (covered - n >= 4) {
+        std::uint32_t word, mask;
+        std::memcpy(&word, p + n, 4);
+        std::memcpy(&mask, stream + n, 4);
         word ^= mask;
-        std::memcpy(p + n, &word, step);
-        n += step;
+        std::memcpy(p + n, &word, 4);
+        n += 4;
+    }
+    if (covered - n >= 2) {
+        std::uint16_t word, mask;
+        std::memcpy(&word, p + n, 2);
+        std::memcpy(&mask, stream + n, 2);
+        word = static_cast<std::uint16_t>(word ^ mask);
+        std::memcpy(p + n, &word, 2);
+        n += 2;
+    }
+    if (covered - n >= 1) {
+        p[n] ^= stream[n];
+        ++n;
     }
     if (covered == data.size()) return;
     Rc4 rest = afterPrefix_;

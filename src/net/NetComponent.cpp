@@ -1,7 +1,7 @@
 #include "net/NetComponent.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -18,7 +18,11 @@ namespace {
 constexpr std::uint8_t kAckFrame[NetFrame::kHeaderSize] = {NetFrame::kHeaderSize, 0, 0, 0, NetFrame::kAckControl};
 
 void AppendAcknowledgements(std::vector<std::uint8_t>& out, int count) {
-    for (int n = 0; n < count; ++n) out.insert(out.end(), std::begin(kAckFrame), std::end(kAckFrame));
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(count) * sizeof kAckFrame);
+    for (std::size_t at = start; at < out.size(); at += sizeof kAckFrame) {
+        std::memcpy(out.data() + at, kAckFrame, sizeof kAckFrame);
+    }
 }
 
 // Error and reconnect events are raised in the middle of the connection's
@@ -215,7 +219,7 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
             responseList_.erase(pending);
             if (handler) handler(message.payload);
         } else {
-            RecvNtfEvent.Raise(std::string(message.name), message.payload);
+            RecvNtfEvent.Raise(message.name, message.payload);
         }
     } catch (const std::exception& e) {
         engine::Log::Error("接收协议[" + std::string(message.name) + "]时遇到异常：\n" + e.what());

@@ -83,8 +83,9 @@ public:
     bool IsReconnecting() const { return isReconnecting_; }
     const NetMessageCache& MessageCache() const { return cacheData_; }
 
-    // A protocol message that answers no pending request.
-    NetEvent<const std::string&, Payload> RecvNtfEvent;
+    // A protocol message that answers no pending request; the name, like the
+    // payload, is valid during the call only.
+    NetEvent<std::string_view, Payload> RecvNtfEvent;
     // The session is lost; the text says why.
     NetEvent<const std::string&> NetErrorEvent;
     // 1: reconnect started; 2: reconnect finished, successful or not.

@@ -94,8 +94,8 @@ void GameController::OnDestroy() {
 void GameController::Init() {
     auto& net = NetComponent::Instance();
     net.ClearEvents();
-    net.RecvNtfEvent.Subscribe([](const std::string& protoName, NetComponent::Payload buffer) {
-        if (auto bridge = LuaManager::Bridge()) bridge->OnRecvNotifyData(protoName, buffer);
+    net.RecvNtfEvent.Subscribe([](std::string_view protoName, NetComponent::Payload buffer) {
+        if (auto bridge = LuaManager::Bridge()) bridge->OnRecvNotifyData(std::string(protoName), buffer);
     });
     net.NetErrorEvent.Subscribe([](const std::string& errmessage) {
         if (auto bridge = LuaManager::Bridge()) bridge->OnNetError(errmessage);

@@ -156,7 +156,7 @@ TEST_F(NetComponentTest, ReconnectAfterServerDropResendsBothWays) {
 
 TEST_F(NetComponentTest, AcknowledgementsOwedOnALeftConnectionNeverReachTheNextOne) {
     bool reconnectFromHandler = false;
-    net_->RecvNtfEvent.Subscribe([&](const std::string&, NetComponent::Payload) {
+    net_->RecvNtfEvent.Subscribe([&](std::string_view, NetComponent::Payload) {
         if (reconnectFromHandler) net_->TryReconnect();
     });
     Login();

@@ -34,7 +34,7 @@ protected:
         TimerCore::Reset();
         StartServer();
         net_ = &NetComponent::Instance();
-        net_->RecvNtfEvent.Subscribe([this](const std::string& name, NetComponent::Payload payload) {
+        net_->RecvNtfEvent.Subscribe([this](std::string_view name, NetComponent::Payload payload) {
             notifications.emplace_back(name, std::string(payload.begin(), payload.end()));
         });
         net_->NetErrorEvent.Subscribe([this](const std::string& message) { errors.push_back(message); });
