@@ -119,18 +119,11 @@ bool NetData::splitNetDataToProtocols(int maxFrames, std::uint64_t arrivedBy) {
     return bounded;
 }
 
-void NetData::acceptProtocolData(const std::uint8_t* buffer, int length) {
-    const auto valid = static_cast<std::size_t>(cacheProtocolValidLength);
-    if (valid == cacheProtocolDataList.size()) {
-        // Every entry waits: a new one goes in just before the head, which
-        // is the end of the list in ring order.
-        cacheProtocolDataList.emplace(cacheProtocolDataList.begin() + static_cast<std::ptrdiff_t>(cacheProtocolHead));
-        if (valid > 0) ++cacheProtocolHead;
-    }
-    std::size_t at = cacheProtocolHead + valid;
-    if (at >= cacheProtocolDataList.size()) at -= cacheProtocolDataList.size();
-    cacheProtocolDataList[at].AcceptData(buffer, length);
-    ++cacheProtocolValidLength;
+void NetData::addSpareFrameBuffer() {
+    // Every entry waits: a new one goes in just before the head, which is
+    // the end of the list in ring order.
+    cacheProtocolDataList.emplace(cacheProtocolDataList.begin() + static_cast<std::ptrdiff_t>(cacheProtocolHead));
+    if (cacheProtocolValidLength > 0) ++cacheProtocolHead;
 }
 
 bool NetData::MarkDisconnected(std::string message) {

@@ -52,8 +52,16 @@ public:
     // dispatch.
     bool splitNetDataToProtocols(int maxFrames = std::numeric_limits<int>::max(),
                                  std::uint64_t arrivedBy = std::numeric_limits<std::uint64_t>::max());
-    // Main thread: stores one frame into the next spare frame buffer.
-    void acceptProtocolData(const std::uint8_t* buffer, int length);
+    // Main thread: stores one frame into the next spare frame buffer. Inline,
+    // as the cutting of every frame ends here.
+    void acceptProtocolData(const std::uint8_t* buffer, int length) {
+        const auto valid = static_cast<std::size_t>(cacheProtocolValidLength);
+        if (valid == cacheProtocolDataList.size()) addSpareFrameBuffer();
+        std::size_t at = cacheProtocolHead + valid;
+        if (at >= cacheProtocolDataList.size()) at -= cacheProtocolDataList.size();
+        cacheProtocolDataList[at].AcceptData(buffer, length);
+        ++cacheProtocolValidLength;
+    }
     // Main thread: hands every complete frame to handler(buffer, index,
     // length), oldest first: buffer holds the frame, its control byte at
     // index and length bytes from there, without the length field. A
@@ -115,6 +123,9 @@ public:
     asio::steady_timer closeTimer;
 
 private:
+    // Grows the frame buffers by one when every one holds a waiting frame.
+    void addSpareFrameBuffer();
+
     // Counts every byte appended; the main thread skips the lock while it
     // has seen them all (a frame loop polls far more often than data comes).
     std::atomic<std::uint64_t> bytesArrived_{0};

@@ -1,6 +1,5 @@
 #include "net/NetFrame.h"
 
-#include <bit>
 #include <cstring>
 
 namespace tideshell {
@@ -21,49 +20,6 @@ std::span<std::uint8_t> AppendFrame(std::vector<std::uint8_t>& out, std::string_
     frame[NetFrame::kHeaderSize + name.size()] = 0;
     if (!payload.empty()) std::memcpy(frame + NetFrame::kHeaderSize + name.size() + 1, payload.data(), payload.size());
     return std::span<std::uint8_t>(frame + NetFrame::kHeaderSize, total - NetFrame::kHeaderSize);
-}
-
-void CheckCipherFlag(int cipherFlag, bool hasKey) {
-    if (cipherFlag == 1) {
-        if (!hasKey) throw NetProtocolError("ciphered protocol message received while no session key is set");
-    } else if (cipherFlag != 0) {
-        throw NetProtocolError("不支持的协议加密方式：" + std::to_string(cipherFlag));
-    }
-}
-
-// The length of the name at the front of body, body.size() when it has no
-// terminating zero byte. Eight bytes a step: names are short, and a byte
-// loop or a library call each cost more than the scan itself.
-std::size_t NameLength(std::span<const std::uint8_t> body) {
-    const std::uint8_t* const bytes = body.data();
-    const std::size_t size = body.size();
-    std::size_t length = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        for (; length + 8 <= size; length += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + length, 8);
-            // The lowest flagged byte is the first zero byte of the word.
-            const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
-            if (zeros != 0) return length + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
-        }
-    }
-    while (length < size && bytes[length] != 0) ++length;
-    return length;
-}
-
-// body: already deciphered.
-NetFrame::ProtocolMessage SplitNameAndPayload(std::span<std::uint8_t> body) {
-    const std::size_t nameLength = NameLength(body);
-    if (nameLength == body.size()) {
-        throw NetProtocolError("解析协议名称出错：\nthe protocol name has no terminating zero byte (" +
-                               std::to_string(body.size()) + " body bytes)");
-    }
-    NetFrame::ProtocolMessage message;
-    message.name = std::string_view(reinterpret_cast<const char*>(body.data()), nameLength);
-    message.payload = std::span<const std::uint8_t>(body.data() + nameLength + 1, body.size() - nameLength - 1);
-    return message;
 }
 
 }  // namespace
@@ -107,17 +63,23 @@ void NetFrame::BuildReconnectAnswer(std::vector<std::uint8_t>& out, std::int8_t 
     if (remoteRecvId) WriteInt32(out.data() + 6, *remoteRecvId);
 }
 
-NetFrame::ProtocolMessage NetFrame::ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
-                                                        const std::vector<std::uint8_t>* key) {
-    CheckCipherFlag(cipherFlag, key != nullptr);
-    if (cipherFlag == 1) Rc4::Apply(*key, body, 0, body.size());
-    return SplitNameAndPayload(body);
+void NetFrame::RejectCipherFlag(int cipherFlag) {
+    throw NetProtocolError("不支持的协议加密方式：" + std::to_string(cipherFlag));
+}
+
+void NetFrame::RejectUnterminatedName(std::size_t bodySize) {
+    throw NetProtocolError("解析协议名称出错：\nthe protocol name has no terminating zero byte (" +
+                           std::to_string(bodySize) + " body bytes)");
 }
 
 NetFrame::ProtocolMessage NetFrame::ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
-                                                        const Rc4KeyStream& keyed) {
-    CheckCipherFlag(cipherFlag, true);
-    if (cipherFlag == 1) keyed.Apply(body);
+                                                        const std::vector<std::uint8_t>* key) {
+    if (cipherFlag == 1) {
+        if (!key) throw NetProtocolError("ciphered protocol message received while no session key is set");
+        Rc4::Apply(*key, body, 0, body.size());
+    } else if (cipherFlag != 0) {
+        RejectCipherFlag(cipherFlag);
+    }
     return SplitNameAndPayload(body);
 }
 

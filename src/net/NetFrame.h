@@ -5,7 +5,9 @@
 //   body by mark: 0 protocol message (name, 0x00, payload), 1 acknowledgement
 //   (empty), 2 reconnect request (client) or answer (server), 3 unused.
 // Builders and readers are pure functions over byte ranges; no state, any thread.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -88,9 +90,17 @@ public:
     // other than 0 and 1, for flag 1 without key, and for a missing terminator.
     static ProtocolMessage ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
                                                const std::vector<std::uint8_t>* key);
-    // The same with the key's stream already generated.
+    // The same with the key's stream already generated. Inline: every
+    // received message of a session passes through here.
     static ProtocolMessage ReadProtocolMessage(std::span<std::uint8_t> body, int cipherFlag,
-                                               const Rc4KeyStream& keyed);
+                                               const Rc4KeyStream& keyed) {
+        if (cipherFlag == 1) {
+            keyed.Apply(body);
+        } else if (cipherFlag != 0) {
+            RejectCipherFlag(cipherFlag);
+        }
+        return SplitNameAndPayload(body);
+    }
 
     struct ReconnectAnswer {
         std::int8_t errcode = 0;
@@ -107,6 +117,42 @@ public:
     };
     // frame: control byte first, without the length field; nothing when shorter than 9 bytes.
     static std::optional<ReconnectRequest> ReadReconnectRequest(std::span<const std::uint8_t> frame);
+
+private:
+    [[noreturn]] static void RejectCipherFlag(int cipherFlag);
+    [[noreturn]] static void RejectUnterminatedName(std::size_t bodySize);
+
+    // The length of the name at the front of body, body.size() when it has
+    // no terminating zero byte. Eight bytes a step: names are short, and a
+    // byte loop or a library call each cost more than the scan itself.
+    static std::size_t NameLength(std::span<const std::uint8_t> body) {
+        const std::uint8_t* const bytes = body.data();
+        const std::size_t size = body.size();
+        std::size_t length = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+            for (; length + 8 <= size; length += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + length, 8);
+                // The lowest flagged byte is the first zero byte of the word.
+                const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+                if (zeros != 0) return length + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+            }
+        }
+        while (length < size && bytes[length] != 0) ++length;
+        return length;
+    }
+
+    // body: already deciphered.
+    static ProtocolMessage SplitNameAndPayload(std::span<std::uint8_t> body) {
+        const std::size_t nameLength = NameLength(body);
+        if (nameLength == body.size()) RejectUnterminatedName(body.size());
+        ProtocolMessage message;
+        message.name = std::string_view(reinterpret_cast<const char*>(body.data()), nameLength);
+        message.payload = std::span<const std::uint8_t>(body.data() + nameLength + 1, body.size() - nameLength - 1);
+        return message;
+    }
 };
 
 }  // namespace tideshell
