@@ -80,6 +80,7 @@ struct TideServer::Impl {
         Bytes writing;
         Bytes queued;
         bool isWriting = false;
+        bool sendDue = false;  // queued while a read was handled; sent at its end
         bool closed = false;
         int messagesReceived = 0;
         std::shared_ptr<Session> session;
@@ -98,6 +99,9 @@ struct TideServer::Impl {
     std::mt19937_64 ids;
     std::map<std::string, std::shared_ptr<Session>> sessions;
     std::set<ConnectionPtr> connections;
+    // While a read's frames are handled, writes only queue (see SendDeferredWrites).
+    bool deferringWrites = false;
+    std::vector<ConnectionPtr> deferred;
     TideServerStats stats;
 
     void Verbose(const std::string& line) {
@@ -146,7 +150,9 @@ struct TideServer::Impl {
                                                                           connection->readBuffer.begin(),
                                                                           connection->readBuffer.begin() +
                                                                               static_cast<std::ptrdiff_t>(received));
+                                               deferringWrites = true;
                                                CutFrames(connection);
+                                               SendDeferredWrites();
                                                if (!connection->closed) Read(connection);
                                            });
     }
@@ -408,7 +414,25 @@ struct TideServer::Impl {
     void Write(const ConnectionPtr& connection, std::span<const std::uint8_t> bytes) {
         if (connection->closed) return;
         connection->queued.insert(connection->queued.end(), bytes.begin(), bytes.end());
-        if (!connection->isWriting) StartWrite(connection);
+        if (connection->isWriting) return;
+        if (deferringWrites) {
+            if (!connection->sendDue) deferred.push_back(connection);
+            connection->sendDue = true;
+            return;
+        }
+        StartWrite(connection);
+    }
+
+    // Ends a read's handling: what it queued leaves in one send per
+    // connection (an acknowledgement and the answer behind it, say), which
+    // the client then reads in one wake-up instead of one per frame.
+    void SendDeferredWrites() {
+        deferringWrites = false;
+        for (const auto& connection : deferred) {
+            connection->sendDue = false;
+            if (!connection->closed && !connection->isWriting && !connection->queued.empty()) StartWrite(connection);
+        }
+        deferred.clear();
     }
 
     void StartWrite(const ConnectionPtr& connection) {
