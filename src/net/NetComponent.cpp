@@ -66,7 +66,6 @@ void NetComponent::cleanup() {
     isReconnecting_ = false;
     reconnectRetryCount_ = 0;
     sessionGuid_.clear();
-    encryptKey_.reset();
     frameCipher_.reset();
     cacheData_.Clear();
     responseList_.clear();
@@ -94,8 +93,7 @@ void NetComponent::Disconnect() {
 
 void NetComponent::SetEncryptProtocolKey(const std::string& sessionGuid, std::vector<std::uint8_t> encryptKey) {
     sessionGuid_ = sessionGuid;
-    encryptKey_ = std::move(encryptKey);
-    frameCipher_.emplace(*encryptKey_);
+    frameCipher_.emplace(encryptKey);
 }
 
 void NetComponent::Send(std::string_view protocolName, Payload pbContent) {

@@ -108,8 +108,8 @@ private:
 
     std::unique_ptr<INetSession> session_;
     std::string sessionGuid_;
-    std::optional<std::vector<std::uint8_t>> encryptKey_;
-    // The key stream of encryptKey_, which every frame's body starts from.
+    // The key stream of the session's key, which every frame's body starts
+    // from; the key itself is not kept.
     std::optional<Rc4KeyStream> frameCipher_;
     bool isConnected_ = false;
     std::int32_t reconnectId_ = 0;
