@@ -1,8 +1,8 @@
 // Round trips and notification throughput through NetComponent against a raw
-// Asio client that does the same framing by hand, all against the same
-// in-process tideserver on loopback, taking turns in short blocks. A third
-// client, raw framing on the manager's two threads, splits the goal figure
-// into the cost of that hand-over and the manager's own.
+// Asio client that does the same framing by hand, blocking in its reads, all
+// against the same in-process tideserver on loopback, taking turns in short
+// blocks. A second raw client polls instead, spinning on non-blocking reads
+// on one thread; it tells what the manager's waiting I/O thread costs.
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -12,11 +12,9 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -146,11 +144,15 @@ void ConnectToServer(asio::ip::tcp::socket& socket) {
     socket.set_option(asio::ip::tcp::no_delay(true));
 }
 
-// The raw client: one thread, blocking Asio socket, framing by hand.
+// The raw client: one thread, framing by hand, in one of two ways of
+// waiting for the answer. Blocking, it sleeps in the read; polling, it
+// spins on non-blocking reads as the manager's frame loop spins on Run, and
+// no thread waits on its socket, so an arrival wakes nobody.
 class RawClient {
 public:
-    explicit RawClient(bool cipher) : socket_(context_) {
+    RawClient(bool cipher, bool polling) : socket_(context_), polling_(polling) {
         ConnectToServer(socket_);
+        socket_.non_blocking(polling);
         if (!cipher) return;
         SendMessage("LoginReq", {});
         framing_.SetKey(ReadUntilMessage());
@@ -158,7 +160,7 @@ public:
 
     void SendMessage(std::string_view name, const Bytes& payload) {
         framing_.BuildWrite(out_, name, payload);
-        asio::write(socket_, asio::buffer(out_));
+        Write();
     }
 
     // Reads until one protocol message arrived; returns its payload. Its
@@ -177,13 +179,24 @@ public:
             count -= ReadSome(nullptr);
             out_.clear();
             framing_.TakeAcknowledgements(out_);
-            if (!out_.empty()) asio::write(socket_, asio::buffer(out_));
+            Write();
         }
     }
 
 private:
     int ReadSome(std::string* lastPayload) {
-        const std::size_t got = socket_.read_some(asio::buffer(chunk_));
+        std::size_t got = 0;
+        if (polling_) {
+            Spin(
+                [&] {
+                    std::error_code error;
+                    got = socket_.read_some(asio::buffer(chunk_), error);
+                    if (error && error != asio::error::would_block) throw std::system_error(error);
+                },
+                [&] { return got > 0; });
+        } else {
+            got = socket_.read_some(asio::buffer(chunk_));
+        }
         buffer_.insert(buffer_.end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(got));
         int messages = 0;
         const std::size_t cut = framing_.Cut(buffer_.data(), buffer_.size(), messages, lastPayload);
@@ -191,83 +204,8 @@ private:
         return messages;
     }
 
-    asio::io_context context_;
-    asio::ip::tcp::socket socket_;
-    RawFraming framing_;
-    Bytes out_, buffer_;
-    std::array<std::uint8_t, 65536> chunk_{};
-};
-
-// The same framing on the manager's threads: an Asio I/O thread of its own
-// reads into a locked buffer and counts the bytes; the main thread polls the
-// count, cuts under the lock and writes directly. Measured beside the other
-// two, it tells what the hand-over between the threads costs on this host
-// and what the manager costs above it.
-class HandOffRawClient {
-public:
-    explicit HandOffRawClient(bool cipher) : socket_(context_) {
-        ConnectToServer(socket_);
-        socket_.non_blocking(true);
-        BeginRead();
-        thread_ = std::thread([this] { context_.run(); });
-        if (!cipher) return;
-        SendMessage("LoginReq", {});
-        framing_.SetKey(ReadUntilMessage());
-    }
-    ~HandOffRawClient() {
-        context_.stop();
-        thread_.join();
-    }
-    HandOffRawClient(const HandOffRawClient&) = delete;
-    HandOffRawClient& operator=(const HandOffRawClient&) = delete;
-
-    void SendMessage(std::string_view name, const Bytes& payload) {
-        framing_.BuildWrite(out_, name, payload);
-        Write();
-    }
-
-    std::string ReadUntilMessage() {
-        std::string payload;
-        int messages = 0;
-        Spin([&] { Poll(messages, &payload); }, [&] { return messages > 0; });
-        return payload;
-    }
-
-    void ReadMessages(int count) {
-        int messages = 0;
-        Spin(
-            [&] {
-                Poll(messages, nullptr);
-                out_.clear();
-                framing_.TakeAcknowledgements(out_);
-                Write();
-            },
-            [&] { return messages >= count; });
-    }
-
-private:
-    void BeginRead() {
-        socket_.async_read_some(asio::buffer(chunk_), [this](const std::error_code& error, std::size_t got) {
-            if (error) return;
-            {
-                std::lock_guard lock(lock_);
-                buffer_.insert(buffer_.end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(got));
-            }
-            arrived_.fetch_add(got, std::memory_order_release);
-            BeginRead();
-        });
-    }
-
-    void Poll(int& messages, std::string* lastPayload) {
-        if (arrived_.load(std::memory_order_acquire) == seen_) return;
-        std::lock_guard lock(lock_);
-        seen_ = arrived_.load(std::memory_order_relaxed);
-        const std::size_t cut = framing_.Cut(buffer_.data(), buffer_.size(), messages, lastPayload);
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(cut));
-    }
-
-    // Non-blocking like the manager's direct write; the loopback peer reads
-    // on, so a full socket buffer frees within microseconds.
+    // Polling, the socket is non-blocking; the loopback peer reads on, so a
+    // full socket buffer frees within microseconds.
     void Write() {
         for (std::size_t sent = 0; sent < out_.size();) {
             std::error_code error;
@@ -276,28 +214,23 @@ private:
         }
     }
 
-    asio::io_context context_{1};
+    asio::io_context context_;
     asio::ip::tcp::socket socket_;
-    std::thread thread_;
+    bool polling_;
     RawFraming framing_;
-    Bytes out_;
-    std::array<std::uint8_t, 16384> chunk_{};
-    std::mutex lock_;
-    Bytes buffer_;  // under lock_
-    std::atomic<std::uint64_t> arrived_{0};
-    std::uint64_t seen_ = 0;
+    Bytes out_, buffer_;
+    std::array<std::uint8_t, 65536> chunk_{};
 };
 
 // What one side of a comparison did over all its blocks.
 struct SideTotals {
     double seconds = 0;
     long items = 0;
-    double bestRate = 0;  // items per second of its fastest block
     double Rate() const { return seconds > 0 ? static_cast<double>(items) / seconds : 0.0; }
 };
 struct Comparison {
-    SideTotals manager, raw, handOff;
-    std::vector<double> blockRatios;  // manager / raw rate of each round of blocks
+    SideTotals manager, blocking, polling;
+    std::vector<double> blockRatios;  // manager / blocking raw rate of each round of blocks
 };
 std::map<std::string, Comparison> results;
 
@@ -309,40 +242,37 @@ double RunBlock(Block& block, SideTotals& side) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     side.seconds += seconds;
     side.items += items;
-    const double rate = static_cast<double>(items) / seconds;
-    side.bestRate = std::max(side.bestRate, rate);
-    return rate;
+    return static_cast<double>(items) / seconds;
 }
 
-// Side by side: the manager, the raw client and the hand-off raw client, all
-// connected, take turns in short blocks, and which one goes first rotates.
+// Side by side: the manager and the two raw clients, all connected, take turns in short blocks, and which one goes first rotates.
 // The load of a shared host changes over seconds, so every side meets each
 // load alike and the ratio of their totals does not depend on when a slow
 // spell came.
-template <class ManagerBlock, class RawBlock, class HandOffBlock>
-void Compare(benchmark::State& state, const std::string& name, ManagerBlock managerBlock, RawBlock rawBlock,
-             HandOffBlock handOffBlock) {
+template <class ManagerBlock, class BlockingBlock, class PollingBlock>
+void Compare(benchmark::State& state, const std::string& name, ManagerBlock managerBlock,
+             BlockingBlock blockingBlock, PollingBlock pollingBlock) {
     Comparison& result = results[name];
     SideTotals warmUp;
     RunBlock(managerBlock, warmUp);
-    RunBlock(rawBlock, warmUp);
-    RunBlock(handOffBlock, warmUp);
+    RunBlock(blockingBlock, warmUp);
+    RunBlock(pollingBlock, warmUp);
     int first = 0;
     for (auto _ : state) {
-        double managerRate = 0, rawRate = 0;
+        double managerRate = 0, blockingRate = 0;
         for (int turn = 0; turn < 3; ++turn) {
             switch ((first + turn) % 3) {
             case 0: managerRate = RunBlock(managerBlock, result.manager); break;
-            case 1: rawRate = RunBlock(rawBlock, result.raw); break;
-            default: RunBlock(handOffBlock, result.handOff); break;
+            case 1: blockingRate = RunBlock(blockingBlock, result.blocking); break;
+            default: RunBlock(pollingBlock, result.polling); break;
             }
         }
-        result.blockRatios.push_back(managerRate / rawRate);
+        result.blockRatios.push_back(managerRate / blockingRate);
         first = (first + 1) % 3;
     }
     state.counters["manager/s"] = result.manager.Rate();
-    state.counters["raw/s"] = result.raw.Rate();
-    state.counters["hand-off/s"] = result.handOff.Rate();
+    state.counters["blocking/s"] = result.blocking.Rate();
+    state.counters["polling/s"] = result.polling.Rate();
 }
 
 // A block of round trips: some 15 to 25 ms on loopback.
@@ -350,8 +280,8 @@ constexpr int kTripsPerBlock = 300;
 
 void CompareRoundTrips(benchmark::State& state, const std::string& name, bool cipher, int size) {
     ConnectManager(cipher);
-    RawClient raw(cipher);
-    HandOffRawClient handOff(cipher);
+    RawClient blocking(cipher, false);
+    RawClient polling(cipher, true);
     auto& net = NetComponent::Instance();
     const Bytes payload(static_cast<std::size_t>(size), 'p');
     const auto managerBlock = [&] {
@@ -362,7 +292,7 @@ void CompareRoundTrips(benchmark::State& state, const std::string& name, bool ci
         }
         return static_cast<long>(kTripsPerBlock);
     };
-    const auto rawBlock = [&](auto& client) {
+    const auto rawBlock = [&](RawClient& client) {
         for (int trip = 0; trip < kTripsPerBlock; ++trip) {
             client.SendMessage("EchoReq", payload);
             client.ReadUntilMessage();
@@ -370,15 +300,15 @@ void CompareRoundTrips(benchmark::State& state, const std::string& name, bool ci
         return static_cast<long>(kTripsPerBlock);
     };
     Compare(
-        state, name, managerBlock, [&] { return rawBlock(raw); }, [&] { return rawBlock(handOff); });
+        state, name, managerBlock, [&] { return rawBlock(blocking); }, [&] { return rawBlock(polling); });
     net.Disconnect();
 }
 
 // A block of notifications: one batch, about 20 ms.
 void CompareNotifications(benchmark::State& state, const std::string& name) {
     ConnectManager(true);
-    RawClient raw(true);
-    HandOffRawClient handOff(true);
+    RawClient blocking(true, false);
+    RawClient polling(true, true);
     auto& net = NetComponent::Instance();
     int received = 0;
     const int subscription = net.RecvNtfEvent.Subscribe([&](std::string_view, NetComponent::Payload) { ++received; });
@@ -390,13 +320,13 @@ void CompareNotifications(benchmark::State& state, const std::string& name) {
         Pump([&] { return received == kNotificationsPerBatch; });
         return static_cast<long>(kNotificationsPerBatch);
     };
-    const auto rawBlock = [&](auto& client) {
+    const auto rawBlock = [&](RawClient& client) {
         client.SendMessage("NtfReq", requestBytes);
         client.ReadMessages(kNotificationsPerBatch + 1);  // the answer and the notifications
         return static_cast<long>(kNotificationsPerBatch);
     };
     Compare(
-        state, name, managerBlock, [&] { return rawBlock(raw); }, [&] { return rawBlock(handOff); });
+        state, name, managerBlock, [&] { return rawBlock(blocking); }, [&] { return rawBlock(polling); });
     net.RecvNtfEvent.Unsubscribe(subscription);
     net.Disconnect();
 }
@@ -493,24 +423,16 @@ int main(int argc, char** argv) {
     const auto ratio = [](const SideTotals& a, const SideTotals& b) { return b.Rate() > 0 ? a.Rate() / b.Rate() : 0.0; };
     for (const Goal& goal : kGoals) {
         const Comparison& c = results[goal.name];
-        std::printf("%s: manager %.0f/s, raw %.0f/s, hand-off raw %.0f/s; best blocks %.0f/s and %.0f/s; "
-                    "median of manager/raw block rounds %.2fx\n",
-                    goal.name, c.manager.Rate(), c.raw.Rate(), c.handOff.Rate(), c.manager.bestRate, c.raw.bestRate,
-                    Median(c.blockRatios));
-    }
-    // What the goal figure is made of: the hand-over between an I/O thread
-    // and the main thread, which the raw client does without, and the
-    // manager's own cost above a client that does the same hand-over.
-    for (const Goal& goal : kGoals) {
-        const Comparison& c = results[goal.name];
-        std::printf("%s: hand-off raw %.2fx of raw; manager %.2fx of hand-off raw\n", goal.name,
-                    ratio(c.handOff, c.raw), ratio(c.manager, c.handOff));
+        std::printf("%s: manager %.0f/s, blocking raw %.0f/s, polling raw %.0f/s; "
+                    "median of manager/blocking raw block rounds %.2fx; manager %.2fx of polling raw\n",
+                    goal.name, c.manager.Rate(), c.blocking.Rate(), c.polling.Rate(), Median(c.blockRatios),
+                    ratio(c.manager, c.polling));
     }
     // The goal figure: the manager's total rate over the raw client's, from
     // the same interleaved stretch of time.
     for (const Goal& goal : kGoals) {
         const Comparison& c = results[goal.name];
-        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal, ratio(c.manager, c.raw));
+        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal, ratio(c.manager, c.blocking));
     }
     std::printf("memory of one connection: %ld bytes of heap (client side, after 16 round trips)\n", memory);
     NetComponent::DestroyInstance();

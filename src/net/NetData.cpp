@@ -1,6 +1,7 @@
 #include "net/NetData.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -36,35 +37,66 @@ void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     acceptNetData(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(length)), {});
 }
 
+std::size_t NetData::receiveFromSocket(std::error_code& error) {
+    std::size_t got = 0;
+    {
+        std::lock_guard lock(netDataLock_);
+        if (receiveEnded_) return 0;
+        // The lock also keeps the two threads' reads of the one socket
+        // object apart; a read only looks at the socket's state, which is
+        // written before the connection is established.
+        const std::array<asio::mutable_buffer, 2> targets{asio::buffer(recvBuffer), asio::buffer(recvSpill)};
+        got = socket.read_some(targets, error);
+        if (error == asio::error::would_block) {
+            error.clear();
+            return 0;
+        }
+        if (error) {
+            receiveEnded_ = true;
+            return 0;
+        }
+        const std::size_t first = std::min(got, recvBuffer.size());
+        appendLocked(std::span<const std::uint8_t>(recvBuffer.data(), first),
+                     std::span<const std::uint8_t>(recvSpill.data(), got - first));
+    }
+    // Counted only once the lock is free again: the other thread, polling
+    // the count, would otherwise find the lock still held and sleep on it,
+    // costing a futex wake-up per arrival.
+    bytesArrived_.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_release);
+    return got;
+}
+
 void NetData::acceptNetData(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest) {
     const std::size_t length = first.size() + rest.size();
     if (length == 0) return;
     {
         std::lock_guard lock(netDataLock_);
-        std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + length;
-        if (needed > netDataBuffer_.size() && netDataBufferStart_ > 0) {
-            netDataBufferLength_ -= netDataBufferStart_;
-            std::memmove(netDataBuffer_.data(), netDataBuffer_.data() + netDataBufferStart_,
-                         static_cast<std::size_t>(netDataBufferLength_));
-            netDataBufferStart_ = 0;
-            needed = static_cast<std::size_t>(netDataBufferLength_) + length;
-        }
-        if (needed > netDataBuffer_.size()) {
-            std::size_t size = netDataBuffer_.size();
-            while (size < needed) size *= 2;
-            std::vector<std::uint8_t> grown(size);
-            std::memcpy(grown.data(), netDataBuffer_.data(), static_cast<std::size_t>(netDataBufferLength_));
-            netDataBuffer_.swap(grown);
-        }
-        std::uint8_t* tail = netDataBuffer_.data() + netDataBufferLength_;
-        if (!first.empty()) std::memcpy(tail, first.data(), first.size());
-        if (!rest.empty()) std::memcpy(tail + first.size(), rest.data(), rest.size());
-        netDataBufferLength_ += static_cast<int>(length);
+        appendLocked(first, rest);
     }
-    // Counted only once the lock is free again: the main thread, polling
-    // the count, would otherwise find the lock still held and sleep on it,
-    // costing a futex wake-up per arrival.
     bytesArrived_.fetch_add(static_cast<std::uint64_t>(length), std::memory_order_release);
+}
+
+void NetData::appendLocked(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest) {
+    const std::size_t length = first.size() + rest.size();
+    std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + length;
+    if (needed > netDataBuffer_.size() && netDataBufferStart_ > 0) {
+        netDataBufferLength_ -= netDataBufferStart_;
+        std::memmove(netDataBuffer_.data(), netDataBuffer_.data() + netDataBufferStart_,
+                     static_cast<std::size_t>(netDataBufferLength_));
+        netDataBufferStart_ = 0;
+        needed = static_cast<std::size_t>(netDataBufferLength_) + length;
+    }
+    if (needed > netDataBuffer_.size()) {
+        std::size_t size = netDataBuffer_.size();
+        while (size < needed) size *= 2;
+        std::vector<std::uint8_t> grown(size);
+        std::memcpy(grown.data(), netDataBuffer_.data(), static_cast<std::size_t>(netDataBufferLength_));
+        netDataBuffer_.swap(grown);
+    }
+    std::uint8_t* tail = netDataBuffer_.data() + netDataBufferLength_;
+    if (!first.empty()) std::memcpy(tail, first.data(), first.size());
+    if (!rest.empty()) std::memcpy(tail + first.size(), rest.data(), rest.size());
+    netDataBufferLength_ += static_cast<int>(length);
 }
 
 bool NetData::splitNetDataToProtocols(int maxFrames, std::uint64_t arrivedBy) {

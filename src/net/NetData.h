@@ -1,9 +1,10 @@
 #pragma once
 // State of one connection attempt or connection, created by NetSessionImpl.
 //
-// Threads: the socket's I/O thread appends received bytes (acceptNetData,
-// under netDataLock_), changes the send queue (under sendLock_) and sets the
-// atomic flags; the main thread cuts and dispatches frames and reads the
+// Threads: the socket's I/O thread reads and appends received bytes
+// (receiveFromSocket, under netDataLock_), changes the send queue (under
+// sendLock_) and sets the atomic flags; the main thread reads the socket the
+// same way at the start of a run, cuts and dispatches frames and reads the
 // flags. The two locks are never held together. The frame buffers
 // (cacheProtocolDataList) and `state` belong to the main thread.
 // Shared ownership: every pending socket operation holds the NetData, so a
@@ -38,7 +39,13 @@ public:
     NetData(const NetData&) = delete;
     NetData& operator=(const NetData&) = delete;
 
-    // I/O thread: appends received bytes, doubling the buffer as needed.
+    // Either thread: one non-blocking read of what the socket holds, into
+    // recvBuffer and recvSpill, appended under the same hold of the lock as
+    // the read, so both threads may read and the stream keeps its order.
+    // Returns the bytes taken, 0 when the socket had none. A failed read or
+    // the end of the stream sets error, once: after it nothing more is read.
+    std::size_t receiveFromSocket(std::error_code& error);
+    // Appends received bytes, doubling the buffer as needed.
     void acceptNetData(const std::uint8_t* buffer, int length);
     // The same for one read's bytes in two parts, first then rest, handed
     // over together.
@@ -97,6 +104,7 @@ public:
 
     NetConnectState state = NetConnectState::None;
     asio::ip::tcp::socket socket;
+    // The targets of receiveFromSocket, used under netDataLock_.
     std::vector<std::uint8_t> recvBuffer;
     std::vector<std::uint8_t> recvSpill;
     std::atomic<bool> isConnectError{false};
@@ -125,6 +133,8 @@ public:
 private:
     // Grows the frame buffers by one when every one holds a waiting frame.
     void addSpareFrameBuffer();
+    // With netDataLock_ held: appends first then rest.
+    void appendLocked(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest);
 
     // Counts every byte appended; the main thread skips the lock while it
     // has seen them all (a frame loop polls far more often than data comes).
@@ -133,6 +143,7 @@ private:
     // Main thread: bytes of the stream cut into frames so far.
     std::uint64_t bytesCut_ = 0;
     ShortHoldMutex netDataLock_;
+    bool receiveEnded_ = false;  // under netDataLock_: a read failed
     std::vector<std::uint8_t> netDataBuffer_;
     std::int32_t netDataBufferLength_ = 0;
     // Bytes before this offset are cut already; they are moved out only

@@ -4,7 +4,6 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <span>
 #include <stdexcept>
@@ -103,35 +102,40 @@ void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data,
 void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
     if (!data->isCurrent) return;
     try {
-        // Into recvBuffer first, then the spill. Asio tries the read at once
-        // and waits for readability only when nothing is there: the answer
-        // that follows the server's acknowledgement closely is then taken
-        // without another trip through the reactor.
-        const std::array<asio::mutable_buffer, 2> targets{asio::buffer(data->recvBuffer),
-                                                          asio::buffer(data->recvSpill)};
-        data->socket.async_read_some(targets, [data](const std::error_code& error, std::size_t received) {
-            _beginReceiveCallback(data, error, received);
-        });
+        // Only readiness is awaited; the read itself is receiveFromSocket's,
+        // under the buffer's lock, as the main thread's read in Run is.
+        data->socket.async_wait(asio::ip::tcp::socket::wait_read,
+                                [data](const std::error_code& error) { _beginReceiveCallback(data, error); });
     } catch (const std::exception& e) {
         PrintLine(std::string("net receive error2: ") + e.what());
         data->MarkDisconnected(std::string("Socket接收数据异常2：") + e.what());
     }
 }
 
-void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
-                                           std::size_t received) {
+void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error) {
     if (!data->isCurrent || data->isDisconnected) return;
     if (error) {
-        // A failed read, or the peer closing the stream (end of file, zero
-        // bytes): the connection cannot be read any more, so the loop ends.
-        PrintLine("net receive error1: " + error.message());
-        data->MarkDisconnected("Socket接收数据异常1：" + error.message());
+        _endReceive(data, error);
         return;
     }
-    const std::size_t first = std::min(received, data->recvBuffer.size());
-    data->acceptNetData(std::span<const std::uint8_t>(data->recvBuffer.data(), first),
-                        std::span<const std::uint8_t>(data->recvSpill.data(), received - first));
+    // Until the socket is empty: readiness is signalled once per arrival.
+    for (;;) {
+        std::error_code failure;
+        const std::size_t got = data->receiveFromSocket(failure);
+        if (failure) {
+            _endReceive(data, failure);
+            return;
+        }
+        if (got < data->recvBuffer.size() + data->recvSpill.size()) break;
+    }
     _beginReceive(data);
+}
+
+void NetSessionImpl::_endReceive(const std::shared_ptr<NetData>& data, const std::error_code& error) {
+    // A failed read, or the peer closing the stream (end of file, zero
+    // bytes): the connection cannot be read any more.
+    PrintLine("net receive error1: " + error.message());
+    data->MarkDisconnected("Socket接收数据异常1：" + error.message());
 }
 
 bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int length) {
@@ -245,6 +249,17 @@ void NetSessionImpl::_queueRunSends() {
 
 void NetSessionImpl::_run() {
     if (!netData_) return;
+    {
+        // What the socket holds now is taken by this run itself rather than
+        // when the I/O thread next wakes, which on a virtual machine can be
+        // tens of microseconds after the bytes came.
+        NetData& current = *netData_;
+        if (current.state == NetConnectState::Established && !current.isDisconnected.load(std::memory_order_acquire)) {
+            std::error_code failure;
+            current.receiveFromSocket(failure);
+            if (failure) _endReceive(netData_, failure);
+        }
+    }
     {
         // The usual poll between arrivals finds nothing to do; it returns
         // before taking a reference on the connection.

@@ -3,8 +3,9 @@
 //
 // Threads: every public member runs on the main thread. Socket completions
 // run on the I/O thread and only touch their own NetData (flags, the locked
-// buffers); Run turns what they left into the connect callback, the received
-// frames and the error event. One receive and at most one send are in flight.
+// buffers); Run first takes what the socket holds into the same buffers,
+// then turns what they hold into the connect callback, the received frames
+// and the error event. One receive and at most one send are in flight.
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,8 @@ private:
     static void _checkConnectWithTimeout(const std::weak_ptr<NetData>& data, int timeoutInMillionSeconds);
     static void _beginConnectCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
     static void _beginReceive(const std::shared_ptr<NetData>& data);
-    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
-                                      std::size_t received);
+    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
+    static void _endReceive(const std::shared_ptr<NetData>& data, const std::error_code& error);
     void _run();
     // Hands the queued bytes, then more, to the socket, or queues more behind
     // the send in flight; false (and the connection marked broken) when the

@@ -1,13 +1,16 @@
 // The socket session on its own against the reference server.
 #include <gtest/gtest.h>
 
+#include <asio/post.hpp>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <thread>
 
 #include "TideServer.h"
 #include "engine/Clock.h"
 #include "net/NetFrame.h"
+#include "net/NetIoService.h"
 #include "net/NetSessionImpl.h"
 #include "tasks/TimerCore.h"
 
@@ -81,6 +84,31 @@ TEST_F(NetSessionImplTest, SendWaitsForTheMainThreadToSeeTheConnection) {
         EXPECT_EQ(text, std::to_string(answer++));
     }
     EXPECT_EQ(answer, 100);
+}
+
+TEST_F(NetSessionImplTest, RunReadsTheSocketItselfWhileTheIoThreadIsBusy) {
+    std::optional<bool> result;
+    session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+    // The I/O thread stays in this task until the end of the test.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    asio::post(NetIoService::Context(), [released] { released.wait(); });
+    struct Releaser {
+        std::promise<void>& promise;
+        ~Releaser() { promise.set_value(); }
+    } releaser{release};
+
+    ASSERT_TRUE(Send(EchoFrame("while busy")));
+    ASSERT_TRUE(RunUntil([&] { return frames.size() == 2; }));  // acknowledgement and answer
+    EXPECT_EQ(std::string(frames[1].begin() + 9, frames[1].end()), "while busy");
+    // The end of the stream is seen the same way, and reported once.
+    server.DropConnections();
+    ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
+    RunFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Socket接收数据异常1：", 0), 0u) << errors[0];
 }
 
 TEST_F(NetSessionImplTest, DisconnectDuringAnAttemptSilencesIt) {
