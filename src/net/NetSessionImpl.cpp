@@ -104,7 +104,9 @@ void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
     try {
         // Only readiness is awaited; the read itself is receiveFromSocket's,
         // under the buffer's lock, as the main thread's read in Run is.
-        data->socket.async_wait(asio::ip::tcp::socket::wait_read,
+        // Bytes that came before the wait was queued are not missed: queuing
+        // it re-arms the descriptor, which then reports them.
+        data->socket.async_wait(asio::socket_base::wait_read,
                                 [data](const std::error_code& error) { _beginReceiveCallback(data, error); });
     } catch (const std::exception& e) {
         PrintLine(std::string("net receive error2: ") + e.what());
