@@ -10,7 +10,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$root"
-jobs="$(nproc)"
+jobs="${TIDESHELL_JOBS:-$(nproc)}"
 
 packages=(
   build-essential cmake pkg-config ccache clang libclang-rt-14-dev
