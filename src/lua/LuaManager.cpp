@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "basic/BasicExports.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "lua/LuaExports.h"
@@ -196,6 +197,7 @@ void LuaManager::OnDestroy() {
 
 void RegisterLuaHostExports(luabind::State& state) {
     RegisterShellExports(state);
+    RegisterBasicExports(state);
     luabind::Class<luabind::State>(state, "HotPatch.LuaEnv");
     luabind::Class<LuaManager>(state, "HotPatch.LuaManager")
         .Constant("LUA_EXT", std::string(LuaManager::LUA_EXT))

@@ -1,6 +1,7 @@
 #include "shell/BasicDefine.h"
 
 #include "basic/CObjectPool.h"
+#include "basic/VarStore.h"
 #include "engine/Log.h"
 #include "shell/LogCat.h"
 
@@ -19,12 +20,14 @@ void BasicDefine::Init(bool isEditor, PlatformType platform, bool enableLog, boo
     enableLog_ = enableLog;
     engine::Log::SetConsoleEnabled(enableLog_);
     PoolChecks::SetStrict(editor_);
+    BasicLib::VarStore::SetEditorChecks(editor_);
     if (enableLog_) LogCat::Init();
 }
 
 void BasicDefine::Reset() {
     editor_ = android_ = iphone_ = window_ = mac_ = mobile_ = mobileAndroid_ = mobileIphone_ = enableLog_ =
         enableHot_ = false;
+    BasicLib::VarStore::SetEditorChecks(false);
 }
 
 }  // namespace tideshell

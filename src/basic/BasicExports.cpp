@@ -1,0 +1,365 @@
+#include "basic/BasicExports.h"
+
+#include <memory>
+#include <string>
+
+#include "basic/Var.h"
+#include "basic/VarStore.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "luabind/EngineObjects.h"
+#include "luabind/Luabind.h"
+
+namespace tideshell::BasicLib {
+namespace {
+
+// A script value the object variable keeps: anchored while the variable
+// holds it.
+struct ScriptValue {
+    luabind::Ref value;
+};
+
+// The engine object a host object at index is, or empty for any other value.
+EngineObject EngineObjectAt(lua_State* L, int index) {
+    luabind::detail::Box* box = luabind::detail::ToBox(L, index);
+    if (!box) return {};
+    void* object = box->Get();
+    if (!object) return {};
+    using luabind::detail::CastTo;
+    using luabind::detail::InfoOf;
+    if (void* p = CastTo(box->cls, &InfoOf<engine::Object>(), object)) return EngineObject(static_cast<engine::Object*>(p));
+    if (void* p = CastTo(box->cls, &InfoOf<engine::GameObject>(), object)) {
+        return EngineObject(static_cast<engine::GameObject*>(p));
+    }
+    if (void* p = CastTo(box->cls, &InfoOf<engine::Component>(), object)) {
+        return EngineObject(static_cast<engine::Component*>(p));
+    }
+    return {};
+}
+
+EngineObject ToEngineObject(const luabind::Ref& value) {
+    lua_State* L = value.MainState();
+    if (!L) return {};
+    value.Push(L);
+    EngineObject object = EngineObjectAt(L, -1);
+    lua_pop(L, 1);
+    return object;
+}
+
+ByteArray ToByteArray(const std::optional<luabind::Bytes>& bytes) {
+    if (!bytes) return nullptr;
+    return std::make_shared<std::vector<std::uint8_t>>(*bytes);
+}
+
+std::optional<luabind::Bytes> FromByteArray(const ByteArray& bytes) {
+    if (!bytes) return std::nullopt;
+    return *bytes;
+}
+
+// Chained store operations answer the store itself.
+template <class... A>
+auto Chain(VarStore& (VarStore::*operation)(A...)) {
+    return [operation](VarStore& store, A... args) {
+        (store.*operation)(args...);
+        return store.shared_from_this();
+    };
+}
+
+}  // namespace
+}  // namespace tideshell::BasicLib
+
+namespace luabind {
+
+using tideshell::BasicLib::VarObject;
+
+// Scripts see an object variable's box as the nearest Lua value: numbers,
+// booleans, texts, byte arrays as strings, engine objects as their handles;
+// any other script value is kept as it is.
+template <>
+struct Convert<VarObject> {
+    static void Push(lua_State* L, const VarObject& object) {
+        using namespace tideshell::BasicLib;
+        std::visit(
+            [L](const auto& value) {
+                using V = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<V, std::monostate>) lua_pushnil(L);
+                else if constexpr (std::is_same_v<V, ByteArray>) Convert<std::optional<Bytes>>::Push(L, FromByteArray(value));
+                else if constexpr (std::is_same_v<V, EngineObject>) PushObjectPointer<engine::Object>(L, value.Get());
+                else if constexpr (std::is_same_v<V, OtherObject>) {
+                    if (auto script = value.template As<ScriptValue>()) script->value.Push(L);
+                    else lua_newtable(L);
+                } else Convert<V>::Push(L, value);
+            },
+            object);
+    }
+    static bool Check(lua_State*, int) { return true; }
+    static VarObject Get(lua_State* L, int index) {
+        using namespace tideshell::BasicLib;
+        switch (lua_type(L, index)) {
+            case LUA_TNONE:
+            case LUA_TNIL: return {};
+            case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
+            case LUA_TNUMBER:
+                if (lua_isinteger(L, index)) {
+                    const lua_Integer value = lua_tointeger(L, index);
+                    if (value >= INT32_MIN && value <= INT32_MAX) return static_cast<std::int32_t>(value);
+                    return static_cast<std::int64_t>(value);
+                }
+                return lua_tonumber(L, index);
+            case LUA_TSTRING: return std::string(detail::ToStringView(L, index));
+            default: break;
+        }
+        if (EngineObject object = EngineObjectAt(L, index)) return object;
+        auto script = std::make_shared<const ScriptValue>(ScriptValue{Ref(L, index)});
+        return OtherObject::Of<ScriptValue>(std::move(script), luaL_typename(L, index));
+    }
+};
+
+// A delegate reaches scripts as a function taking the store.
+template <>
+struct Convert<tideshell::BasicLib::VarDelegate> {
+    using Delegate = tideshell::BasicLib::VarDelegate;
+    using StorePointer = std::shared_ptr<tideshell::BasicLib::VarStore>;
+    static void Push(lua_State* L, const Delegate& callback) {
+        if (!callback) {
+            lua_pushnil(L);
+            return;
+        }
+        detail::PushFunction(L, "BasicLib.DelegateVar.callback",
+                             detail::MakeOverloads([callback](StorePointer store) { callback(store); },
+                                                   [callback]() { callback(nullptr); }));
+    }
+    static bool Check(lua_State* L, int index) { return lua_isnoneornil(L, index) || lua_isfunction(L, index); }
+    static Delegate Get(lua_State* L, int index) {
+        if (lua_isnoneornil(L, index)) return {};
+        Function function = Convert<Function>::Get(L, index);
+        return [function = std::move(function)](const StorePointer& store) { function.Call(store); };
+    }
+};
+
+}  // namespace luabind
+
+namespace tideshell::BasicLib {
+namespace {
+
+using luabind::Bytes;
+using luabind::Class;
+
+// The interface every kind answers.
+void RegisterIVar(luabind::State& state) {
+    using OptBytes = std::optional<Bytes>;
+    Class<IVar>(state, "BasicLib.IVar")
+        .Function("GetVarType", &IVar::GetVarType)
+        .Function("Clear", &IVar::Clear)
+        .Function("Destroy", &IVar::Destroy)
+        .Function("SetBool", &IVar::SetBool)
+        .Function("SetByte", &IVar::SetByte)
+        .Function("SetShort", &IVar::SetShort)
+        .Function("SetInt", &IVar::SetInt)
+        .Function("SetInt64", &IVar::SetInt64)
+        .Function("SetFloat", &IVar::SetFloat)
+        .Function("SetDouble", &IVar::SetDouble)
+        .Function("SetString", [](IVar& v, const std::optional<std::string>& s) { v.SetString(s.value_or("")); })
+        .Function("SetWideStr", [](IVar& v, const std::optional<std::string>& s) { v.SetWideStr(s.value_or("")); })
+        .Function("SetUtf8String",
+                  [](IVar& v, const std::optional<std::string>& s) { v.SetUtf8String(s.value_or("")); })
+        .Function(
+            "SetBytes", [](IVar& v, const OptBytes& b) { v.SetBytes(ToByteArray(b), true, 0, 0); },
+            [](IVar& v, const OptBytes& b, bool dump, int start, int count) {
+                v.SetBytes(ToByteArray(b), dump, start, count);
+            })
+        .Function("SetObject", &IVar::SetObject)
+        .Function("SetUObject", [](IVar& v, const luabind::Ref& o) { v.SetUObject(ToEngineObject(o)); })
+        .Function("SetVector3", &IVar::SetVector3)
+        .Function("SetDelegate", &IVar::SetDelegate)
+        .Function("GetBool", &IVar::GetBool)
+        .Function("GetByte", &IVar::GetByte)
+        .Function("GetShort", &IVar::GetShort)
+        .Function("GetInt", &IVar::GetInt)
+        .Function("GetInt64", &IVar::GetInt64)
+        .Function("GetFloat", &IVar::GetFloat)
+        .Function("GetDouble", &IVar::GetDouble)
+        .Function("GetString", &IVar::GetString)
+        .Function("GetWideStr", &IVar::GetWideStr)
+        .Function("GetUtf8String", &IVar::GetUtf8String)
+        .Function("GetBytes", [](IVar& v) { return FromByteArray(v.GetBytes()); })
+        .Function("GetObject", &IVar::GetObject)
+        .Function("GetUObject", [](IVar& v) { return engine::Ref<engine::Object>(v.GetUObject()); })
+        .Function("GetVector3", &IVar::GetVector3)
+        .Function("GetDelegate", &IVar::GetDelegate);
+}
+
+// A kind's class: its pool operations beside the inherited interface.
+// Lua values for the typed constructor arrive as the setter's parameter.
+template <class Kind, class Value>
+void RegisterKind(luabind::State& state, const char* fullName) {
+    Class<Kind>(state, fullName)
+        .template Base<IVar>()
+        .StaticFunction(
+            "CreateVar", [] { return Kind::CreateVar(); }, [](Value value) { return Kind::CreateVar(value); })
+        .StaticFunction("CollectVar", [](std::shared_ptr<Kind> var) { Kind::CollectVar(std::move(var)); });
+}
+
+template <class Kind>
+void RegisterKindWithoutValue(luabind::State& state, const char* fullName) {
+    Class<Kind>(state, fullName)
+        .template Base<IVar>()
+        .StaticFunction("CreateVar", [] { return Kind::CreateVar(); })
+        .StaticFunction("CollectVar", [](std::shared_ptr<Kind> var) { Kind::CollectVar(std::move(var)); });
+}
+
+void RegisterKinds(luabind::State& state) {
+    Class<VarType>(state, "BasicLib.VarType")
+        .Constant("VT_NONE", VarType::VT_NONE)
+        .Constant("VT_BOOL", VarType::VT_BOOL)
+        .Constant("VT_INT", VarType::VT_INT)
+        .Constant("VT_INT64", VarType::VT_INT64)
+        .Constant("VT_FLOAT", VarType::VT_FLOAT)
+        .Constant("VT_DOUBLE", VarType::VT_DOUBLE)
+        .Constant("VT_STRING", VarType::VT_STRING)
+        .Constant("VT_WIDESTR", VarType::VT_WIDESTR)
+        .Constant("VT_UNIQUEID", VarType::VT_UNIQUEID)
+        .Constant("VT_OBJECT", VarType::VT_OBJECT)
+        .Constant("VT_BYTES", VarType::VT_BYTES)
+        .Constant("VT_BYTE", VarType::VT_BYTE)
+        .Constant("VT_SHORT", VarType::VT_SHORT)
+        .Constant("VT_UOBJECT", VarType::VT_UOBJECT)
+        .Constant("VT_EVENT", VarType::VT_EVENT)
+        .Constant("VT_VECTOR3", VarType::VT_VECTOR3)
+        .Constant("VT_DELEGATE", VarType::VT_DELEGATE)
+        .Constant("VT_UTF8STRING", VarType::VT_UTF8STRING);
+    RegisterIVar(state);
+    RegisterKind<BoolVar, bool>(state, "BasicLib.BoolVar");
+    RegisterKind<ByteVar, std::uint8_t>(state, "BasicLib.ByteVar");
+    RegisterKind<ShortVar, std::int16_t>(state, "BasicLib.ShortVar");
+    RegisterKind<IntVar, std::int32_t>(state, "BasicLib.IntVar");
+    RegisterKind<Int64Var, std::int64_t>(state, "BasicLib.Int64Var");
+    RegisterKind<FloatVar, float>(state, "BasicLib.FloatVar");
+    RegisterKind<DoubleVar, double>(state, "BasicLib.DoubleVar");
+    RegisterKind<StringVar, std::string>(state, "BasicLib.StringVar");
+    RegisterKind<WideStrVar, std::string>(state, "BasicLib.WideStrVar");
+    RegisterKind<Utf8StringVar, std::string>(state, "BasicLib.Utf8StringVar");
+    RegisterKind<ObjectVar, VarObject>(state, "BasicLib.ObjectVar");
+    RegisterKind<Vector3Var, engine::Vector3>(state, "BasicLib.Vector3Var");
+    RegisterKind<DelegateVar, VarDelegate>(state, "BasicLib.DelegateVar");
+    RegisterKindWithoutValue<BytesVar>(state, "BasicLib.BytesVar");
+    RegisterKindWithoutValue<UObjectVar>(state, "BasicLib.UObjectVar");
+}
+
+void RegisterVarStore(luabind::State& state) {
+    using Store = std::shared_ptr<VarStore>;
+    using OptBytes = std::optional<Bytes>;
+    using OptText = std::optional<std::string>;
+    using I = std::int32_t;
+    Class<VarStore>(state, "BasicLib.VarStore")
+        .StaticFunction("CreateVarStore", &VarStore::CreateVarStore)
+        .StaticFunction("CollectVarStore", [](Store store) { VarStore::CollectVarStore(std::move(store)); })
+        .StaticFunction("Clone", [](Store store) { return VarStore::Clone(store); })
+        .StaticFunction("GetVarList", [](VarStore& args, I index) { return VarStore::GetVarList(args, index); })
+        .Function("Destroy", &VarStore::Destroy)
+        .Function("Clear", &VarStore::Clear)
+        .Function("GetCount", &VarStore::GetCount)
+        .Field("Position", &VarStore::Position)
+        .Function("GetVar", &VarStore::GetVar)
+        .Function("SetVar", Chain(&VarStore::SetVar))
+        .Function("AddVar", Chain(&VarStore::AddVar))
+        .Function("PopVar", &VarStore::PopVar)
+        .Function("Remove", &VarStore::Remove)
+        .Function("Insert", &VarStore::Insert)
+        .Function("AddBool", Chain(&VarStore::AddBool))
+        .Function("AddByte", Chain(&VarStore::AddByte))
+        .Function("AddShort", Chain(&VarStore::AddShort))
+        .Function("AddInt", Chain(&VarStore::AddInt))
+        .Function("AddInt64", Chain(&VarStore::AddInt64))
+        .Function("AddFloat", Chain(&VarStore::AddFloat))
+        .Function("AddDouble", Chain(&VarStore::AddDouble))
+        .Function("AddString", [](VarStore& s, const OptText& v) { return s.AddString(v.value_or("")).shared_from_this(); })
+        .Function("AddWideStr",
+                  [](VarStore& s, const OptText& v) { return s.AddWideStr(v.value_or("")).shared_from_this(); })
+        .Function("AddUTF8Str",
+                  [](VarStore& s, const OptText& v) { return s.AddUTF8Str(v.value_or("")).shared_from_this(); })
+        .Function("AddObject", Chain(&VarStore::AddObject))
+        .Function("AddUObject",
+                  [](VarStore& s, const luabind::Ref& o) { return s.AddUObject(ToEngineObject(o)).shared_from_this(); })
+        .Function("AddVector3", Chain(&VarStore::AddVector3))
+        .Function(
+            "AddBytes",
+            [](VarStore& s, const OptBytes& b) { return s.AddBytes(ToByteArray(b), true, 0, 0).shared_from_this(); },
+            [](VarStore& s, const OptBytes& b, bool dump, I start, I count) {
+                return s.AddBytes(ToByteArray(b), dump, start, count).shared_from_this();
+            })
+        .Function("AddDelegate", Chain(&VarStore::AddDelegate))
+        .Function("AddEnum", [](VarStore& s, I value) { return s.AddInt(value).shared_from_this(); })
+        .Function("SetBool", Chain(&VarStore::SetBool))
+        .Function("SetByte", Chain(&VarStore::SetByte))
+        .Function("SetShort", Chain(&VarStore::SetShort))
+        .Function("SetInt", Chain(&VarStore::SetInt))
+        .Function("SetInt64", Chain(&VarStore::SetInt64))
+        .Function("SetFloat", Chain(&VarStore::SetFloat))
+        .Function("SetDouble", Chain(&VarStore::SetDouble))
+        .Function("SetString",
+                  [](VarStore& s, I i, const OptText& v) { return s.SetString(i, v.value_or("")).shared_from_this(); })
+        .Function("SetWideStr",
+                  [](VarStore& s, I i, const OptText& v) { return s.SetWideStr(i, v.value_or("")).shared_from_this(); })
+        .Function("SetUTF8Str",
+                  [](VarStore& s, I i, const OptText& v) { return s.SetUTF8Str(i, v.value_or("")).shared_from_this(); })
+        .Function("SetObject", Chain(&VarStore::SetObject))
+        .Function("SetUObject",
+                  [](VarStore& s, I i, const luabind::Ref& o) {
+                      return s.SetUObject(i, ToEngineObject(o)).shared_from_this();
+                  })
+        .Function("SetVector3", Chain(&VarStore::SetVector3))
+        .Function(
+            "SetBytes",
+            [](VarStore& s, I i, const OptBytes& b) {
+                return s.SetBytes(i, ToByteArray(b), true, 0, 0).shared_from_this();
+            },
+            [](VarStore& s, I i, const OptBytes& b, bool dump, I start, I count) {
+                return s.SetBytes(i, ToByteArray(b), dump, start, count).shared_from_this();
+            })
+        .Function("SetDelegate", Chain(&VarStore::SetDelegate))
+        .Function("GetVarType", &VarStore::GetVarType)
+        .Function("GetBool", [](VarStore& s) { return s.GetBool(); }, [](VarStore& s, I i) { return s.GetBool(i); })
+        .Function("GetByte", [](VarStore& s) { return s.GetByte(); }, [](VarStore& s, I i) { return s.GetByte(i); })
+        .Function("GetShort", [](VarStore& s) { return s.GetShort(); }, [](VarStore& s, I i) { return s.GetShort(i); })
+        .Function("GetInt", [](VarStore& s) { return s.GetInt(); }, [](VarStore& s, I i) { return s.GetInt(i); })
+        .Function("GetInt64", [](VarStore& s) { return s.GetInt64(); }, [](VarStore& s, I i) { return s.GetInt64(i); })
+        .Function("GetFloat", [](VarStore& s) { return s.GetFloat(); }, [](VarStore& s, I i) { return s.GetFloat(i); })
+        .Function("GetDouble", [](VarStore& s) { return s.GetDouble(); }, [](VarStore& s, I i) { return s.GetDouble(i); })
+        .Function("GetString", [](VarStore& s) { return s.GetString(); }, [](VarStore& s, I i) { return s.GetString(i); })
+        .Function(
+            "GetWideStr", [](VarStore& s) { return s.GetWideStr(); }, [](VarStore& s, I i) { return s.GetWideStr(i); })
+        .Function(
+            "GetUTF8Str", [](VarStore& s) { return s.GetUTF8Str(); }, [](VarStore& s, I i) { return s.GetUTF8Str(i); })
+        .Function(
+            "GetBytes", [](VarStore& s) { return FromByteArray(s.GetBytes()); },
+            [](VarStore& s, I i) { return FromByteArray(s.GetBytes(i)); })
+        .Function("GetObject", [](VarStore& s) { return s.GetObject(); }, [](VarStore& s, I i) { return s.GetObject(i); })
+        .Function(
+            "GetUObject", [](VarStore& s) { return s.GetUObject(); }, [](VarStore& s, I i) { return s.GetUObject(i); })
+        .Function(
+            "GetVector3", [](VarStore& s) { return s.GetVector3(); }, [](VarStore& s, I i) { return s.GetVector3(i); })
+        .Function(
+            "GetDelegate", [](VarStore& s) { return s.GetDelegate(); }, [](VarStore& s, I i) { return s.GetDelegate(i); })
+        .Function("GetEnum", [](VarStore& s) { return s.GetInt(); })
+        .Function(
+            "Append", [](VarStore& s, VarStore& source) { s.Append(source); },
+            [](VarStore& s, VarStore& source, I start, I count) { s.Append(source, start, count); })
+        .Function(
+            "Copy", [](VarStore& s, VarStore& source) { s.Copy(source); },
+            [](VarStore& s, VarStore& source, I start, I count) { s.Copy(source, start, count); })
+        .Function("Clone", [](VarStore& s) { return s.Clone(); })
+        .Function("ToString", &VarStore::ToString);
+}
+
+}  // namespace
+}  // namespace tideshell::BasicLib
+
+namespace tideshell {
+
+void RegisterBasicExports(luabind::State& state) {
+    BasicLib::RegisterKinds(state);
+    BasicLib::RegisterVarStore(state);
+}
+
+}  // namespace tideshell
