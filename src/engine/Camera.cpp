@@ -1,6 +1,7 @@
 #include "engine/Camera.h"
 
 #include "engine/GameObject.h"
+#include "engine/Transform.h"
 
 namespace engine {
 
@@ -14,6 +15,11 @@ void Camera::DescribeType(ComponentTypeBuilder<Camera>& type) {
 Ref<Camera> Camera::main() {
     auto object = GameObject::FindWithTag("MainCamera");
     return object ? object->GetComponent<Camera>() : Ref<Camera>();
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    if (customWorldToCamera_) return *customWorldToCamera_;
+    return Matrix4x4::TRS(Vector3::zero(), Quaternion::identity(), {1, 1, -1}) * owner().transformRef().worldToLocalMatrix();
 }
 
 }  // namespace engine

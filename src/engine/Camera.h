@@ -4,7 +4,10 @@
 // which layers it sees); nothing is rendered. Main thread only.
 #include <cstdint>
 
+#include <optional>
+
 #include "engine/Component.h"
+#include "engine/Math.h"
 
 namespace engine {
 
@@ -24,7 +27,18 @@ public:
     // The camera of the first active object tagged "MainCamera"; empty when none.
     static Ref<Camera> main();
 
+    // World to camera space (camera space looks down -z): the transform's
+    // world-to-local matrix with z flipped, until a matrix is set; the set
+    // one stays (the transform no longer counts) until the reset.
+    Matrix4x4 worldToCameraMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4& matrix) { customWorldToCamera_ = matrix; }
+    void ResetWorldToCameraMatrix() { customWorldToCamera_.reset(); }
+    bool hasCustomWorldToCameraMatrix() const { return customWorldToCamera_.has_value(); }
+
     static void DescribeType(ComponentTypeBuilder<Camera>& type);
+
+private:
+    std::optional<Matrix4x4> customWorldToCamera_;
 };
 
 }  // namespace engine

@@ -6,10 +6,12 @@
 
 #include "engine/Application.h"
 #include "engine/FrameLoop.h"
+#include "engine/ImmediateGui.h"
 #include "engine/Input.h"
 #include "engine/Layers.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Profiler.h"
 #include "engine/Resources.h"
 #include "engine/detail/World.h"
 
@@ -55,6 +57,8 @@ void EngineTestScope::ResetEngine(const std::filesystem::path& dataDir) {
     PlayerPrefs::Reload();
     Resources::SetRoot(Resources::DefaultRoot());
     LayerMask::ResetTable();
+    ImmediateGui::Reset();
+    Profiler::SetCounters(std::nullopt);
     detail::ResetFrameLoop();
 }
 

@@ -3,7 +3,8 @@
 // object down without hooks, and resets scenes, time, input, application
 // facts (the persistent data path becomes a fresh temporary directory), the
 // preferences store, the resources root (the checkout's resources/), the
-// layer table and the main-thread queue. The destructor does the same reset
+// layer table, the main-thread queue, the immediate-mode GUI's drawers and
+// records, and pinned memory counters. The destructor does the same reset
 // again, removes the temporary directory and puts the previous clock back.
 // System hooks are left alone (their owners hold RAII handles).
 // Main thread; one scope at a time.

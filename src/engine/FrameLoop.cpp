@@ -9,10 +9,12 @@
 
 #include "engine/Application.h"
 #include "engine/Clock.h"
+#include "engine/ImmediateGui.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Profiler.h"
 #include "engine/detail/World.h"
 
 namespace engine {
@@ -136,6 +138,8 @@ void FrameLoop::RunFrame() {
         detail::RunRoutines();
         detail::WalkBehaviours(detail::Lifecycle::Hook::LateUpdate);
         RunFixedSteps();
+        Profiler::Sample();
+        ImmediateGui::RunPass();
         w.FlushDestroys();
     }
     // Outside the frame guard: the load itself is no longer deferred.

@@ -9,8 +9,10 @@
 //   7. timed routines whose wait is over
 //   8. LateUpdate
 //   9. FixedUpdate, once per fixed step that scaled time has passed
-//  10. deferred destroys, then a pending scene load
-//  11. the preferences store is saved (on a worker) when it changed
+//  10. memory counters are sampled (Profiler)
+//  11. GUI pass: the immediate-mode drawers (ImmediateGui)
+//  12. deferred destroys, then a pending scene load
+//  13. the preferences store is saved (on a worker) when it changed
 // Main thread only; RunFrame is not re-entrant (throws std::logic_error).
 #include <functional>
 #include <string>

@@ -122,6 +122,14 @@ void Input::BeginFrame() {
         }
     }
     if (!s.multiTouch && touches.size() > 1) touches.resize(1);
+    if (!touches.empty()) {
+        // The primary touch moves the pointer, and it stays there after the
+        // finger lifts, as on a device.
+        const Vector2 primary = touches.front().position;
+        s.mouse = Vector3(primary.x, primary.y, 0);
+        std::lock_guard lock(s.mutex);
+        s.pendingMouse = s.mouse;
+    }
     s.touches = std::move(touches);
 }
 

@@ -66,6 +66,8 @@ public:
     static void SetMultiTouchEnabled(bool enabled);
 
     static Vector3 acceleration();
+    // The pointer: the first touch of the latest frame that had touches, or
+    // the mouse where it was injected last, whichever came later.
     static Vector3 mousePosition();
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);

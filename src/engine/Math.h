@@ -20,6 +20,11 @@ struct Vector2 {
     float magnitude() const { return std::sqrt(x * x + y * y); }
     static constexpr Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
     static constexpr Vector2 Lerp(Vector2 a, Vector2 b, float t) { return a + (b - a) * t; }
+    static constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+    // Unsigned angle in degrees, [0, 180]; 0 when either vector is zero.
+    static float Angle(Vector2 from, Vector2 to);
+    // Counter-clockwise positive, (-180, 180].
+    static float SignedAngle(Vector2 from, Vector2 to);
     static constexpr Vector2 zero() { return {0, 0}; }
     static constexpr Vector2 one() { return {1, 1}; }
 };
@@ -45,6 +50,10 @@ struct Vector3 {
     static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
     static constexpr Vector3 Lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
     static float Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
+    // Unsigned angle in degrees, [0, 180]; 0 when either vector is zero.
+    static float Angle(Vector3 from, Vector3 to);
+    // The angle with the sign of the turn about axis (left-handed).
+    static float SignedAngle(Vector3 from, Vector3 to, Vector3 axis);
     static constexpr Vector3 zero() { return {0, 0, 0}; }
     static constexpr Vector3 one() { return {1, 1, 1}; }
     static constexpr Vector3 up() { return {0, 1, 0}; }
@@ -74,6 +83,12 @@ struct Quaternion {
     static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     // Angle in degrees between two rotations.
     static float Angle(Quaternion a, Quaternion b);
+    // Spherical interpolation along the shorter arc; t limited to 0..1.
+    static Quaternion Slerp(Quaternion a, Quaternion b, float t);
+    // The rotation whose forward (z) is forward and whose up (y) lies in the
+    // plane of forward and up; identity for a zero forward, and a turn
+    // about x alone when forward is parallel to up.
+    static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
     Vector3 eulerAngles() const;  // degrees in [0, 360)
     Quaternion normalized() const;
 

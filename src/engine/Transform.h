@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// The frame a rotation or translation is given in.
+enum class Space { World, Self };
+
 class Transform : public Component {
     ENGINE_COMPONENT(Transform, Component)
 public:
@@ -68,6 +71,10 @@ public:
     Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
     Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
     void Translate(Vector3 delta) { SetPosition(position() + delta); }
+    // Turns by Euler angles in degrees (Z, then X, then Y), or by degrees
+    // about axis; Self: about the object's own axes, World: the world's.
+    void Rotate(Vector3 eulerDegrees, Space relativeTo = Space::Self);
+    void Rotate(Vector3 axis, float degrees, Space relativeTo = Space::Self);
 
 protected:
     // Rect transforms keep their anchored position in step with these.

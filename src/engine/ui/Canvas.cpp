@@ -8,7 +8,8 @@ void Canvas::DescribeType(ComponentTypeBuilder<Canvas>& type) {
     type.Field("overrideSorting", &Canvas::overrideSorting_)
         .Field("sortingOrder", &Canvas::sortingOrder_)
         .Field("planeDistance", &Canvas::planeDistance_)
-        .Field("renderMode", &Canvas::renderMode_);
+        .Field("renderMode", &Canvas::renderMode_)
+        .Field("worldCamera", &Canvas::worldCamera_);
 }
 
 const Canvas* Canvas::ParentCanvas() const {
@@ -16,6 +17,13 @@ const Canvas* Canvas::ParentCanvas() const {
         for (const auto& c : t->owner().GetComponents<Canvas>())
             if (c->enabled()) return c.Get();
     return nullptr;
+}
+
+Ref<Camera> Canvas::eventCamera() const {
+    const Canvas* root = this;
+    while (const Canvas* parent = root->ParentCanvas()) root = parent;
+    if (root->renderMode_ == RenderMode::ScreenSpaceOverlay) return {};
+    return root->worldCamera_;
 }
 
 bool Canvas::isRootCanvas() const { return ParentCanvas() == nullptr; }

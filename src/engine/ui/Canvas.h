@@ -2,6 +2,7 @@
 // Canvas: the root of a group of UI controls that draw and receive pointer
 // events together. A canvas below another canvas draws with its parent's
 // order unless its sorting override is on. Main thread only.
+#include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -23,6 +24,14 @@ public:
     RenderMode renderMode() const { return renderMode_; }
     void SetRenderMode(RenderMode mode) { renderMode_ = mode; }
 
+    // The camera that shows a canvas not drawn as an overlay.
+    const Ref<Camera>& worldCamera() const { return worldCamera_; }
+    void SetWorldCamera(Ref<Camera> camera) { worldCamera_ = std::move(camera); }
+    // The camera pointer events over this canvas are seen through: its root
+    // canvas's world camera, empty for an overlay (screen points are then
+    // world x, y).
+    Ref<Camera> eventCamera() const;
+
     // No enabled canvas above it.
     bool isRootCanvas() const;
     // The order it draws and is ray-cast with: its own when it is a root or
@@ -37,6 +46,7 @@ private:
     int sortingOrder_ = 0;
     float planeDistance_ = 100;
     RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
+    Ref<Camera> worldCamera_;
 };
 
 }  // namespace engine

@@ -64,7 +64,7 @@ void CollectHits(const GameObject& object, const Canvas* canvas, bool blocked, V
             for (const auto& r : canvas->owner().GetComponents<GraphicRaycaster>())
                 if (r->isActiveAndEnabled()) raycastable = true;
             if (!raycastable) continue;
-            hits.push_back({object.transformRef().gameObject(), canvas->renderOrder(), depth});
+            hits.push_back({object.transformRef().gameObject(), canvas->renderOrder(), depth, canvas->eventCamera()});
             break;
         }
     }
@@ -168,6 +168,8 @@ void EventSystem::Press(PointerEventData& data, Vector2 position) {
     data.position = position;
     data.pressPosition = position;
     data.pointerCurrentRaycast = hit;
+    data.enterEventCamera = hits.empty() ? Ref<Camera>() : hits.front().eventCamera;
+    data.pressEventCamera = data.enterEventCamera;
     data.eligibleForClick = true;
     data.dragging = false;
     data.used = false;
@@ -193,6 +195,7 @@ void EventSystem::MoveTo(PointerEventData& data, Vector2 position) {
     auto hits = RaycastAll(position);
     Ref<GameObject> hit = hits.empty() ? Ref<GameObject>() : hits.front().gameObject;
     data.pointerCurrentRaycast = hit;
+    data.enterEventCamera = hits.empty() ? Ref<Camera>() : hits.front().eventCamera;
     UpdateHover(data, hit);
     if (!data.pointerDrag) return;
     if (!data.dragging) {

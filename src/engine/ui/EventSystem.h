@@ -33,6 +33,7 @@ struct RaycastResult {
     Ref<GameObject> gameObject;
     int sortingOrder = 0;
     int depth = 0;  // draw order in the hierarchy
+    Ref<Camera> eventCamera;  // the hit canvas's (Canvas::eventCamera)
 };
 
 class EventSystem : public Behaviour {

@@ -2,6 +2,7 @@
 // The event record the event system hands to pointer and selection
 // handlers. Handlers may read it and keep a copy; the system owns the live
 // one per pointer. Main thread only.
+#include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 
@@ -47,6 +48,10 @@ struct PointerEventData {
     Ref<GameObject> pointerDrag;      // object receiving the drag
     Ref<GameObject> pointerCurrentRaycast;
     Ref<GameObject> selectedObject;   // for selection events
+    // The cameras the press and the current hit were seen through (their
+    // canvas's event camera; empty over overlay canvases).
+    Ref<Camera> pressEventCamera;
+    Ref<Camera> enterEventCamera;
     bool used = false;
 };
 
