@@ -1,6 +1,8 @@
 #include "engine/Application.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "engine/Resources.h"
@@ -29,6 +31,8 @@ struct State {
     int exitCode = 0;
     std::function<void(int)> quitHandler;
     int screenWidth = 1920, screenHeight = 1080;
+    std::optional<Rect> safeArea;
+    ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
     int sleepTimeout = Screen::kSystemSetting;
     int vSync = 1;
 };
@@ -110,12 +114,27 @@ void Screen::SetResolution(int width, int height) {
     S().screenWidth = width;
     S().screenHeight = height;
 }
+Resolution Screen::currentResolution() { return {S().screenWidth, S().screenHeight, 60}; }
+Rect Screen::safeArea() {
+    const Rect screen(0, 0, static_cast<float>(S().screenWidth), static_cast<float>(S().screenHeight));
+    if (!S().safeArea) return screen;
+    const Rect& area = *S().safeArea;
+    const float x0 = std::clamp(area.x, 0.0f, screen.width), y0 = std::clamp(area.y, 0.0f, screen.height);
+    const float x1 = std::clamp(area.x + area.width, x0, screen.width);
+    const float y1 = std::clamp(area.y + area.height, y0, screen.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+void Screen::SetSafeArea(Rect area) { S().safeArea = area; }
+ScreenOrientation Screen::orientation() { return S().orientation; }
+void Screen::SetOrientation(ScreenOrientation orientation) { S().orientation = orientation; }
 float Screen::dpi() { return 320.0f; }
 int Screen::sleepTimeout() { return S().sleepTimeout; }
 void Screen::SetSleepTimeout(int value) { S().sleepTimeout = value; }
 void Screen::Reset() {
     S().screenWidth = 1920;
     S().screenHeight = 1080;
+    S().safeArea.reset();
+    S().orientation = ScreenOrientation::LandscapeLeft;
     S().sleepTimeout = kSystemSetting;
 }
 

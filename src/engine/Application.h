@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Math.h"
+
 namespace engine {
 
 enum class RuntimePlatform { LinuxPlayer, Android, IPhonePlayer, WindowsPlayer, OSXPlayer };
@@ -59,6 +61,17 @@ public:
     static void Reset();
 };
 
+enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
+
+// The display's mode.
+struct Resolution {
+    int width = 0;
+    int height = 0;
+    int refreshRate = 60;
+};
+
+// The game's window on the display, in pixels. Defaults: 1920 x 1080,
+// landscape left, the safe area the whole screen.
 class Screen {
 public:
     static constexpr int kNeverSleep = -1;
@@ -66,6 +79,15 @@ public:
     static int width();
     static int height();
     static void SetResolution(int width, int height);
+    // The display's mode: the window's size at 60 Hz (headless, the window
+    // fills the display).
+    static Resolution currentResolution();
+    // The part of the screen no notch or rounded corner covers; the whole
+    // screen until a device (or test) sets one. Clipped to the screen.
+    static Rect safeArea();
+    static void SetSafeArea(Rect area);
+    static ScreenOrientation orientation();
+    static void SetOrientation(ScreenOrientation orientation);
     static float dpi();
     static int sleepTimeout();
     static void SetSleepTimeout(int value);

@@ -1,7 +1,15 @@
 #pragma once
 // Camera: what a scene object looks through. Headless, so it only carries
-// the settings scripts and the shell read (draw order, projection size,
-// which layers it sees); nothing is rendered. Main thread only.
+// the settings scripts and the shell read (draw order, projection, which
+// layers it sees) and the projection between world and screen; nothing is
+// rendered. Main thread only.
+//
+// Projection: the camera looks along its local +z from its position (its
+// scale is ignored); the screen is Screen::width() x height() pixels with
+// (0, 0) at the bottom left; a screen point's z is the distance in front
+// of the camera. Orthographic: the view is 2 * orthographicSize high and as
+// wide as the screen's aspect makes it. Perspective: fieldOfView is the
+// vertical angle in degrees.
 #include <cstdint>
 
 #include <optional>
@@ -10,6 +18,12 @@
 #include "engine/Math.h"
 
 namespace engine {
+
+struct Ray {
+    Vector3 origin;
+    Vector3 direction;  // unit length
+    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
 
 class Camera : public Behaviour {
     ENGINE_COMPONENT(Camera, Behaviour)
@@ -23,6 +37,16 @@ public:
     float orthographicSize = 5;
     // Bit per layer the camera sees; all layers by default.
     std::int32_t cullingMask = -1;
+    float fieldOfView = 60;
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+
+    Vector3 WorldToScreenPoint(Vector3 world) const;
+    // screen.z: the distance in front of the camera.
+    Vector3 ScreenToWorldPoint(Vector3 screen) const;
+    // From the near plane through the screen point.
+    Ray ScreenPointToRay(Vector3 screen) const;
+    float aspect() const;
 
     // The camera of the first active object tagged "MainCamera"; empty when none.
     static Ref<Camera> main();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "engine/Application.h"
+#include "engine/Device.h"
 #include "engine/FrameLoop.h"
 #include "engine/ImmediateGui.h"
 #include "engine/Input.h"
@@ -13,6 +14,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Profiler.h"
 #include "engine/Resources.h"
+#include "engine/WallClock.h"
 #include "engine/detail/World.h"
 
 namespace engine {
@@ -53,6 +55,11 @@ void EngineTestScope::ResetEngine(const std::filesystem::path& dataDir) {
     Input::Reset();
     Application::Reset();
     Screen::Reset();
+    WallClock::Reset();
+    DevicePlatform::Reset();
+    SystemInfo::Reset();
+    Handheld::Reset();
+    Clipboard::Reset();
     Application::SetPersistentDataPath(dataDir);
     PlayerPrefs::Reload();
     Resources::SetRoot(Resources::DefaultRoot());

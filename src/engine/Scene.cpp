@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/AsyncOperation.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Template.h"
@@ -77,6 +78,22 @@ void SceneManager::LoadScene(std::string_view name) {
     detail::LoadSceneNow(std::string(name), document);
 }
 
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
+    auto document = FindSceneDocument(name);
+    if (!document)
+        throw std::invalid_argument("Scene '" + std::string(name) +
+                                    "' couldn't be loaded because it is neither registered nor a built-in resource");
+    if (!document->isScene())
+        throw std::invalid_argument("Scene '" + std::string(name) + "': " + document->source() +
+                                    " is a template, not a scene document");
+    World& w = World::Get();
+    w.pendingSceneName = std::string(name);
+    w.pendingScene = std::move(document);
+    auto operation = std::make_shared<AsyncOperation>();
+    w.pendingSceneOperations.push_back(operation);
+    return operation;
+}
+
 std::string SceneManager::PendingLoad() { return World::Get().pendingSceneName; }
 
 SceneManager::Listener& SceneManager::Listener::operator=(Listener&& o) noexcept {
@@ -142,7 +159,10 @@ void RunPendingSceneLoad() {
     auto name = std::move(w.pendingSceneName);
     w.pendingScene.reset();
     w.pendingSceneName.clear();
+    auto operations = std::move(w.pendingSceneOperations);
+    w.pendingSceneOperations.clear();
     LoadSceneNow(name, document);
+    for (auto& operation : operations) operation->Complete();
 }
 
 }  // namespace detail

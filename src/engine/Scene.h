@@ -19,6 +19,7 @@ namespace engine {
 
 class GameObject;
 class Template;
+class AsyncOperation;
 
 class Scene {
 public:
@@ -55,6 +56,11 @@ public:
     // std::invalid_argument when no document has that name, and TemplateError
     // for a malformed one (nothing is changed then).
     static void LoadScene(std::string_view name);
+    // The same load, always at the end of the next frame that runs (or of
+    // the current one inside a frame); the operation completes right after
+    // the new scene's objects exist. A later load replacing this pending
+    // one completes it too. Throws as LoadScene for an unknown name.
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
     // Name of the scene a pending load will bring, empty when none.
     static std::string PendingLoad();
 

@@ -234,6 +234,7 @@ void World::Reset() {
     sceneDocuments.clear();
     pendingSceneName.clear();
     pendingScene.reset();
+    pendingSceneOperations.clear();
     sceneLoadedListeners.clear();
     activeScene = NewScene("Untitled");
     dontDestroyScene = NewScene("DontDestroyOnLoad");

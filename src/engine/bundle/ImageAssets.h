@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/bundle/Asset.h"
 #include "engine/ui/Sprite.h"
@@ -22,17 +23,39 @@ struct ImageSize {
 // libpng refuses.
 ImageSize ReadPngSize(std::span<const std::uint8_t> bytes);
 
+// An 8-bit-per-channel colour.
+struct Color32 {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    constexpr bool operator==(const Color32&) const = default;
+};
+
+// A picture. Loaded from a bundle it knows only its size; made from pixels
+// (CreateFromPixels) it keeps them, row by row from the top, and can be
+// written out as PNG.
 class Texture2D final : public Asset {
 public:
     static bool Accepts(std::string_view type) { return type == "sprite" || type == "texture"; }
     static std::shared_ptr<Texture2D> FromBytes(std::string name, std::span<const std::uint8_t> bytes);
+    // width x height transparent pixels; throws std::invalid_argument for a
+    // size below 1 or above 8192.
+    static std::shared_ptr<Texture2D> CreateFromPixels(std::string name, int width, int height);
 
     Texture2D(std::string name, ImageSize size) : Asset(std::move(name)), size_(size) {}
     int width() const { return size_.width; }
     int height() const { return size_.height; }
 
+    // Empty for a texture loaded from a bundle.
+    const std::vector<Color32>& GetPixels32() const { return pixels_; }
+    // Replaces every pixel; throws std::invalid_argument unless pixels holds
+    // exactly width x height of them.
+    void SetPixels32(std::span<const Color32> pixels);
+    // The pixels as an 8-bit RGBA PNG file; throws std::logic_error for a
+    // texture without pixels.
+    std::vector<std::uint8_t> EncodeToPNG() const;
+
 private:
     ImageSize size_;
+    std::vector<Color32> pixels_;
 };
 
 // The asset form of a Sprite: what images and renderers show.

@@ -14,6 +14,7 @@
 
 namespace engine {
 class Template;
+class AsyncOperation;
 }
 
 namespace engine::detail {
@@ -75,6 +76,7 @@ struct World {
     std::map<std::string, std::shared_ptr<const Template>, std::less<>> sceneDocuments;
     std::string pendingSceneName;
     std::shared_ptr<const Template> pendingScene;
+    std::vector<std::shared_ptr<AsyncOperation>> pendingSceneOperations;
     std::map<int, std::function<void(Scene)>> sceneLoadedListeners;
     int nextListenerId = 1;
 
