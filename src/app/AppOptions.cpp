@@ -6,7 +6,7 @@
 #include <map>
 
 #include "app/ExitCodes.h"
-#include "shell/SysDefines.h"
+#include "core/SysDefines.h"
 
 namespace tideshell::app {
 

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "content/HotUpdateWnd.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "locale/I18n.h"
+#include "shell/HotUpdateWnd.h"
 
 namespace tideshell::app {
 namespace {

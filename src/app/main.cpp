@@ -14,19 +14,20 @@
 #include "app/AppOptions.h"
 #include "app/ExitCodes.h"
 #include "app/TerminalView.h"
+#include "core/SysDefines.h"
 #include "engine/Application.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
-#include "content/HotUpdateWnd.h"
 #include "shell/AssetLoaders.h"
 #include "shell/GameController.h"
+#include "shell/HotUpdateWnd.h"
 #include "shell/LogCat.h"
 #include "shell/OpeningAnimation.h"
 #include "shell/RestartGameComponent.h"
-#include "shell/SysDefines.h"
+#include "shell/ShellHooks.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ int Run(const AppOptions& options) {
     engine::MainThreadQueue::BindToCurrentThread();
     RegisterSceneComponents();
     Configure(options);
+    InstallShellHooks();
     InstallAssetLoaders();
     TerminalView view(stdout, isatty(STDOUT_FILENO) != 0, options.answer);
     view.Attach();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assets/Pool.h"
-#include "shell/DDOLSingleton.h"
+#include "core/DDOLSingleton.h"
 
 namespace tideshell {
 

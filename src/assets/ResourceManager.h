@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/Singleton.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Template.h"
@@ -16,7 +17,6 @@
 #include "engine/bundle/Asset.h"
 #include "engine/bundle/AudioClipAsset.h"
 #include "engine/bundle/ImageAssets.h"
-#include "shell/Singleton.h"
 
 namespace tideshell {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/DDOLSingleton.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "shell/DDOLSingleton.h"
 
 namespace tideshell {
 

@@ -7,9 +7,9 @@
 
 #include "content/Downloader.h"
 #include "content/Utf8.h"
+#include "core/SysDefines.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
-#include "shell/SysDefines.h"
 #include "tasks/TimerCore.h"
 
 namespace tideshell {

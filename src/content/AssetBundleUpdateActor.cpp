@@ -14,9 +14,8 @@
 #include "content/Downloader.h"
 #include "content/FileBytes.h"
 #include "content/VersionManifest.h"
+#include "core/SysDefines.h"
 #include "engine/Clock.h"
-#include "lua/LuaScriptManager.h"
-#include "shell/SysDefines.h"
 #include "tasks/TimerCore.h"
 #include "tasks/WorkerAwait.h"
 
@@ -356,8 +355,10 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
     if (listedDigest && !listedDigest->empty() && EqualsIgnoreCase(localDigest, *listedDigest)) {
         auto manifest = AssetBundleManifest::LoadAsync(moduleName, false);
         co_await manifest;
-        auto scripts = LuaScriptManager::LoadScriptPackage(moduleName);
-        co_await scripts;
+        if (scriptPackageLoader_) {
+            auto scripts = scriptPackageLoader_(moduleName);
+            co_await scripts;
+        }
         co_return std::string();
     }
 
@@ -520,9 +521,15 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
 
     auto manifest = AssetBundleManifest::LoadAsync(moduleName, true);
     co_await manifest;
-    auto scripts = LuaScriptManager::LoadScriptPackage(moduleName);
-    co_await scripts;
+    if (scriptPackageLoader_) {
+        auto scripts = scriptPackageLoader_(moduleName);
+        co_await scripts;
+    }
     co_return std::string();
+}
+
+void AssetBundleUpdateActor::SetScriptPackageLoader(ScriptPackageLoader loader) {
+    scriptPackageLoader_ = std::move(loader);
 }
 
 GameAwaiter<> AssetBundleUpdateActor::download_item(std::shared_ptr<AssetBundleUpdateActor> self,

@@ -75,6 +75,12 @@ public:
 
     explicit AssetBundleUpdateActor(std::vector<std::string> modules);
 
+    // What loads a module's script package once its files are current (the
+    // Lua host's script manager, installed by the shell at start-up). Without
+    // one the run ends after the manifest.
+    using ScriptPackageLoader = std::function<GameAwaiter<>(std::string moduleName)>;
+    static void SetScriptPackageLoader(ScriptPackageLoader loader);
+
     // Begins the run and returns at once. Does nothing while a run is in
     // progress or without modules.
     void Start();
@@ -125,6 +131,7 @@ private:
     void set_result_error(std::string lanKey, std::vector<std::string> lanParams);
 
     static inline std::map<std::string, std::shared_ptr<AssetBundleUpdateActor>> _cache;
+    static inline ScriptPackageLoader scriptPackageLoader_;
 };
 
 template <class... Args>

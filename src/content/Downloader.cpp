@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/SysDefines.h"
 #include "engine/MainThreadQueue.h"
-#include "shell/SysDefines.h"
 
 namespace tideshell {
 namespace {

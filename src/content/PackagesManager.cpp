@@ -11,9 +11,8 @@
 #include "content/DataDirectoryFiles.h"
 #include "content/Downloader.h"
 #include "content/PackageFileParser.h"
+#include "core/SysDefines.h"
 #include "engine/Log.h"
-#include "locale/LocaleSelector.h"
-#include "shell/SysDefines.h"
 #include "tasks/WorkerAwait.h"
 
 namespace tideshell {
@@ -87,9 +86,12 @@ GameAwaiter<bool> PackagesManager::makesure_package_validate(std::optional<std::
 GameAwaiter<bool> PackagesManager::reload_language_package(std::optional<std::string> remoteMd5) {
     auto validating = makesure_package_validate(std::move(remoteMd5), LANGUAGES_PKG_FILENAME);
     if (!co_await validating) co_return false;
-    auto reloading = LocaleSelector::ReloadAsync(false);
+    if (!languageReloader_) co_return true;
+    auto reloading = languageReloader_();
     co_return co_await reloading;
 }
+
+void PackagesManager::SetLanguageReloader(LanguageReloader reloader) { languageReloader_ = std::move(reloader); }
 
 GameAwaiter<bool> PackagesManager::LoadLanguagesAsync() {
     if (_languagesLoaded) co_return true;

@@ -40,6 +40,12 @@ public:
     // with an error line and touches nothing.
     static GameAwaiter<bool> makesure_package_validate(std::optional<std::string> remoteMd5, std::string packageName);
 
+    // What reloads the translations from a validated languages package (the
+    // language selector, installed by the shell at start-up). Without one a
+    // valid package counts as loaded.
+    using LanguageReloader = std::function<GameAwaiter<bool>()>;
+    static void SetLanguageReloader(LanguageReloader reloader);
+
     // Validates the languages package, then reloads the translations from it.
     static GameAwaiter<bool> reload_language_package(std::optional<std::string> remoteMd5);
     // The first success per process is remembered: later calls answer true
@@ -71,6 +77,7 @@ public:
 
 private:
     static inline bool _languagesLoaded = false;
+    static inline LanguageReloader languageReloader_;
     static inline std::optional<Tables> _tables;
 };
 

@@ -1,12 +1,11 @@
 #pragma once
-// The shell classes scripts reach through the host-class table (besides the
-// Lua host's own, which LuaManager registers). Registration is per runtime.
+// What scripts reach of the Lua host itself: HotPatch.LuaManager, LuaEnv,
+// StringFileStream and the bridge interface. Registration is per runtime,
+// main thread only.
 #include "luabind/State.h"
 
 namespace tideshell {
 
-// Settings, packages, timers, awaiters, static settings, the network door,
-// StringFileStream and the bridge interface.
-void RegisterShellExports(luabind::State& state);
+void RegisterLuaExports(luabind::State& state);
 
 }  // namespace tideshell

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "basic/BasicExports.h"
+#include "core/SysDefines.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "lua/LuaExports.h"
 #include "lua/LuaScriptManager.h"
-#include "shell/SysDefines.h"
 
 namespace tideshell {
 namespace {
@@ -147,7 +146,11 @@ void LuaManager::Awake() {
         return;
     }
     luaEnv = std::make_shared<luabind::State>();
-    RegisterLuaHostExports(*luaEnv);
+    if (exportRegistrar_) {
+        exportRegistrar_(*luaEnv);
+    } else {
+        RegisterLuaExports(*luaEnv);
+    }
     Instance = engine::Ref<LuaManager>(this);
     engine::DontDestroyOnLoad(gameObject());
 
@@ -195,30 +198,6 @@ void LuaManager::OnDestroy() {
     scriptEnv = luabind::Table();
 }
 
-void RegisterLuaHostExports(luabind::State& state) {
-    RegisterShellExports(state);
-    RegisterBasicExports(state);
-    luabind::Class<luabind::State>(state, "HotPatch.LuaEnv");
-    luabind::Class<LuaManager>(state, "HotPatch.LuaManager")
-        .Constant("LUA_EXT", std::string(LuaManager::LUA_EXT))
-        .Constant("GCInterval", LuaManager::GCInterval)
-        .StaticFunction("Init", &LuaManager::Init)
-        .StaticFunction("UnInit", &LuaManager::UnInit)
-        .StaticFunction("GameLoader",
-                        [](std::string filename) {
-                            auto text = LuaManager::GameLoader(filename);
-                            return std::tuple<std::optional<luabind::Bytes>, std::string>{std::move(text), filename};
-                        })
-        .StaticProperty("Bridge", &LuaManager::Bridge)
-        .StaticProperty(
-            "Instance", [] { return LuaManager::Instance; },
-            [](engine::Ref<LuaManager> host) { LuaManager::Instance = host; })
-        .StaticField("luaEnv", &LuaManager::luaEnv)
-        .StaticField("scriptEntryTable", &LuaManager::scriptEntryTable)
-        .Function("Entry", &LuaManager::Entry)
-        .Function("ClearLuaEvents", &LuaManager::ClearLuaEvents)
-        .Function("DoQuitRoom", &LuaManager::DoQuitRoom)
-        .Function("QuickEnterGame", &LuaManager::QuickEnterGame);
-}
+void LuaManager::SetExportRegistrar(ExportRegistrar registrar) { exportRegistrar_ = std::move(registrar); }
 
 }  // namespace tideshell

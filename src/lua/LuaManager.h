@@ -12,6 +12,7 @@
 // Thread: main thread only, including the loader (called from inside
 // require) and bridge calls. Lua errors in the main module, entry modules
 // and hooks are thrown as luabind::LuaError; the host does not catch them.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,12 @@ public:
     // Engine time of the last maintenance tick.
     static inline float lastGCTime = 0.0f;
     static inline std::shared_ptr<LuaBridge> bridge_;
+
+    // Registers the host classes on a new runtime. The shell installs the
+    // registrar of every folder's exports at start-up; without one a runtime
+    // gets the Lua host's own classes only.
+    using ExportRegistrar = std::function<void(luabind::State&)>;
+    static void SetExportRegistrar(ExportRegistrar registrar);
 
     // Creates the host on a new "LuaManager" object; nothing while one is alive.
     static void Init();
@@ -83,11 +90,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    static inline ExportRegistrar exportRegistrar_;
+
     luabind::Function ReadHook(const char* name) const;
 };
-
-// Registers the host's own classes (HotPatch.LuaManager) and every shell
-// export on a runtime.
-void RegisterLuaHostExports(luabind::State& state);
 
 }  // namespace tideshell

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "basic/Rc4KeyStream.h"
+#include "core/Singleton.h"
 #include "net/INetSession.h"
 #include "net/NetEvent.h"
 #include "net/NetMessageCache.h"
-#include "shell/Singleton.h"
 
 namespace tideshell {
 

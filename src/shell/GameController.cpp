@@ -1,20 +1,21 @@
 #include "shell/GameController.h"
+#include "shell/ShellHooks.h"
 
 #include <nlohmann/json.hpp>
 
+#include "content/Common.h"
+#include "core/BasicDefine.h"
+#include "core/SysDefines.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/tween/Tweens.h"
-#include "content/Common.h"
 #include "locale/LocaleSelector.h"
 #include "locale/SystemLanguage.h"
 #include "lua/LuaManager.h"
 #include "net/NetComponent.h"
 #include "shell/AndroidSide.h"
-#include "shell/BasicDefine.h"
-#include "shell/SysDefines.h"
 #include "tasks/TimerCore.h"
 #include "ui/UIManager.h"
 
@@ -79,6 +80,7 @@ void GameController::Awake() {
     }
     Instance = engine::Ref<GameController>(this);
     engine::DontDestroyOnLoad(gameObject());
+    InstallShellHooks();
     Init();
 }
 

@@ -1,8 +1,8 @@
 #include "shell/OpeningAnimation.h"
 
-#include "content/HotUpdateWnd.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "shell/HotUpdateWnd.h"
 #include "tasks/TimerCore.h"
 
 namespace tideshell {

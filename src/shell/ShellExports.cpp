@@ -1,12 +1,18 @@
 #include "shell/ShellExports.h"
 
+#include "basic/BasicExports.h"
+#include "content/ContentExports.h"
+#include "core/CoreExports.h"
+#include "lua/LuaExports.h"
+#include "luabind/EngineExports.h"
 #include "luabind/Luabind.h"
-#include "shell/BasicDefine.h"
+#include "net/NetExports.h"
 #include "shell/GameController.h"
+#include "tasks/TasksExports.h"
 
 namespace tideshell {
 
-void RegisterApplicationShellExports(luabind::State& state) {
+void RegisterShellExports(luabind::State& state) {
     using Callback = std::function<void(const std::string&)>;
     luabind::Class<GameController>(state, "GameController")
         .StaticProperty("Instance", [] { return GameController::Instance; })
@@ -37,21 +43,17 @@ void RegisterApplicationShellExports(luabind::State& state) {
         .Property("isEditor", [](GameController&) { return GameController::isEditor(); })
         .Field("enableHotUpdate", &GameController::enableHotUpdate)
         .Field("enableLog", &GameController::enableLog);
-    luabind::Class<BasicDefine>(state, "BasicDefine")
-        .StaticProperty("EDITOR", &BasicDefine::EDITOR)
-        .StaticProperty("ANDROID", &BasicDefine::ANDROID)
-        .StaticProperty("IPHONE", &BasicDefine::IPHONE)
-        .StaticProperty("WINDOW", &BasicDefine::WINDOW)
-        .StaticProperty("MAC", &BasicDefine::MAC)
-        .StaticProperty("MOBILE", &BasicDefine::MOBILE)
-        .StaticProperty("MOBILE_ANDROID", &BasicDefine::MOBILE_ANDROID)
-        .StaticProperty("MOBILE_IPHONE", &BasicDefine::MOBILE_IPHONE)
-        .StaticProperty("ENABLE_LOG", &BasicDefine::ENABLE_LOG)
-        .StaticProperty("ENABLE_HOT", &BasicDefine::ENABLE_HOT)
-        .StaticFunction("Init", &BasicDefine::Init);
-    luabind::Class<GameGraphicQuality>(state, "GameGraphicQuality")
-        .Constant("LOW_QUALITY", GameGraphicQuality::LOW_QUALITY)
-        .Constant("HIGH_QUALITY", GameGraphicQuality::HIGH_QUALITY);
+}
+
+void RegisterAllExports(luabind::State& state) {
+    luabind::RegisterEngineExports(state);
+    RegisterBasicExports(state);
+    RegisterTasksExports(state);
+    RegisterCoreExports(state);
+    RegisterNetExports(state);
+    RegisterContentExports(state);
+    RegisterLuaExports(state);
+    RegisterShellExports(state);
 }
 
 }  // namespace tideshell

@@ -1,10 +1,13 @@
 #pragma once
-// The application shell's classes as scripts see them: the controller,
-// the platform flags and the quality levels. Registration is per runtime.
+// The scripts' surface. RegisterAllExports is the one place that puts every
+// folder's exports on a runtime (the Lua host's registrar, installed by
+// InstallShellHooks); RegisterShellExports is this folder's own share (the
+// controller). Registration is per runtime, main thread only.
 #include "luabind/State.h"
 
 namespace tideshell {
 
-void RegisterApplicationShellExports(luabind::State& state);
+void RegisterShellExports(luabind::State& state);
+void RegisterAllExports(luabind::State& state);
 
 }  // namespace tideshell

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "audio/AudioManager.h"
+#include "core/CoroutineController.h"
 #include "engine/Routine.h"
-#include "shell/CoroutineController.h"
 
 namespace tideshell {
 namespace {

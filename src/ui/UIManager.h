@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/Singleton.h"
 #include "engine/GameObject.h"
 #include "engine/Template.h"
-#include "shell/Singleton.h"
 #include "ui/UIWnd.h"
 
 namespace tideshell {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "shell/SysDefines.h"
+#include "core/SysDefines.h"
 #include "testkit/HttpsServer.h"
 #include "testkit/MainThreadPump.h"
 #include "testkit/TempDir.h"

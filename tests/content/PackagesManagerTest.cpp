@@ -12,6 +12,7 @@
 #include "engine/Application.h"
 #include "locale/I18n.h"
 #include "locale/LocaleSelector.h"
+#include "shell/ShellHooks.h"
 #include "testkit/HttpsServer.h"
 #include "testkit/LogCapture.h"
 #include "testkit/MainThreadPump.h"
@@ -34,6 +35,7 @@ std::string Lower(std::string text) {
 class PackagesManagerTest : public ::testing::Test {
 protected:
     PackagesManagerTest() {
+        InstallShellHooks();
         Common::SetPersistentDataPathSource([this] { return data_.path().string(); });
         PackagesManager::Unload();
         AppSettings::JsonObject = json::object();

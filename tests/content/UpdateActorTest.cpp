@@ -20,6 +20,7 @@
 #include "engine/Clock.h"
 #include "engine/MainThreadQueue.h"
 #include "lua/LuaScriptManager.h"
+#include "shell/ShellHooks.h"
 #include "tasks/TimerCore.h"
 #include "testkit/HttpsServer.h"
 #include "testkit/LogCapture.h"
@@ -60,6 +61,7 @@ struct UpdateRun {
 class UpdateActorTest : public ::testing::Test {
 protected:
     UpdateActorTest() {
+        InstallShellHooks();
         Common::SetPersistentDataPathSource([this] { return data_.path().string(); });
         Forget();
     }

@@ -17,6 +17,7 @@
 #include "locale/I18n.h"
 #include "locale/LanguageHelper.h"
 #include "locale/LocaleSelector.h"
+#include "shell/ShellHooks.h"
 #include "testkit/HttpsServer.h"
 #include "testkit/LogCapture.h"
 #include "testkit/MainThreadPump.h"
@@ -50,6 +51,7 @@ struct StateReset {
 TEST(LanguagesPackageEndToEnd, TidepackPackageLoadsThroughThePackagesManager) {
     StateReset reset;
     engine::EngineTestScope engine;
+    InstallShellHooks();
     testkit::TempDir source, out, data;
     testkit::WriteFile(source.path() / "tables" / "Room.txt", "room");
     testkit::WriteFile(source.path() / "languages" / "English.json", R"({"Hello {0}": "Hello {0}", "Retry": "Retry"})");

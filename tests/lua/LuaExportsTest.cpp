@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "core/SysDefines.h"
 #include "engine/Clock.h"
 #include "lua/LuaBridge.h"
-#include "lua/LuaExports.h"
 #include "lua/StringFileStream.h"
 #include "luabind/Luabind.h"
-#include "shell/SysDefines.h"
+#include "shell/ShellExports.h"
 #include "tasks/TimerCore.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
@@ -17,7 +17,7 @@ class LuaExportsTest : public ::testing::Test {
 protected:
     LuaExportsTest() {
         TimerCore::Reset();
-        RegisterShellExports(lua);
+        RegisterAllExports(lua);
     }
     ~LuaExportsTest() override { TimerCore::Reset(); }
 

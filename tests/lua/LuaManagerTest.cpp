@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "ScriptPackages.h"
+#include "core/SysDefines.h"
 #include "engine/EngineTestScope.h"
 #include "engine/GameObject.h"
-#include "engine/Time.h"
 #include "engine/Scene.h"
+#include "engine/Time.h"
 #include "lua/LuaManager.h"
-#include "ScriptPackages.h"
-#include "shell/SysDefines.h"
 #include "tasks/TimerCore.h"
 #include "testkit/LogCapture.h"
 

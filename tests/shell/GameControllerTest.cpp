@@ -3,22 +3,22 @@
 #include <stdexcept>
 
 #include "basic/CObjectPool.h"
+#include "core/BasicDefine.h"
+#include "core/SysDefines.h"
 #include "engine/Application.h"
 #include "engine/EngineTestScope.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/MainThreadQueue.h"
 #include "engine/Math.h"
 #include "engine/tween/Tweens.h"
-#include "engine/MainThreadQueue.h"
-#include "lua/LuaExports.h"
 #include "lua/LuaManager.h"
 #include "luabind/Luabind.h"
 #include "net/NetComponent.h"
 #include "shell/AndroidSide.h"
-#include "shell/BasicDefine.h"
 #include "shell/GameController.h"
 #include "shell/LogCat.h"
-#include "shell/SysDefines.h"
+#include "shell/ShellExports.h"
 #include "tasks/TimerCore.h"
 #include "ui/UIManager.h"
 #include "ui/UIWnd.h"
@@ -199,7 +199,7 @@ TEST_F(GameControllerTest, ScriptsReachTheCamerasAndBothShakes) {
     cameras.ui->GetComponent<engine::Camera>()->depth = 3;
     engine.Step();
     luabind::State lua;
-    RegisterShellExports(lua);
+    RegisterAllExports(lua);
     lua.DoString(R"(
         local c = Host.GameController.Instance
         depth = c.UICamera.depth

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "content/AppSettings.h"
-#include "content/HotUpdateWnd.h"
+#include "core/BasicDefine.h"
+#include "core/SysDefines.h"
 #include "engine/EngineTestScope.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "lua/LuaManager.h"
 #include "net/NetComponent.h"
-#include "shell/BasicDefine.h"
 #include "shell/GameController.h"
+#include "shell/HotUpdateWnd.h"
 #include "shell/RestartGameComponent.h"
-#include "shell/SysDefines.h"
 #include "tasks/TimerCore.h"
 #include "ui/UIManager.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/SysDefines.h"
+#include "core/SysDefines.h"
 
 namespace tideshell::testkit {
 namespace {

@@ -12,9 +12,9 @@
 #include "content/AppSettings.h"
 #include "content/AssetBundleUpdateActor.h"
 #include "content/Common.h"
+#include "core/SysDefines.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
-#include "shell/SysDefines.h"
 #include "tasks/TimerCore.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "content/HotUpdateWnd.h"
+#include "shell/HotUpdateWnd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,13 @@
 #include "content/AppSettings.h"
 #include "content/Common.h"
 #include "content/PackagesManager.h"
+#include "core/BasicDefine.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/CanvasGroup.h"
 #include "locale/I18n.h"
 #include "lua/LuaManager.h"
-#include "shell/BasicDefine.h"
 #include "tasks/TimerCore.h"
 #include "ui/EventTriggerListener.h"
 

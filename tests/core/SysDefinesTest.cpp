@@ -1,4 +1,4 @@
-#include "shell/SysDefines.h"
+#include "core/SysDefines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "content/HotUpdateWnd.h"
 #include "engine/EngineTestScope.h"
 #include "engine/GameObject.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/CanvasGroup.h"
 #include "locale/LocaleSelector.h"
+#include "shell/HotUpdateWnd.h"
 #include "tasks/TimerCore.h"
 #include "ui/UIManager.h"
 

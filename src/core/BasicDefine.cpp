@@ -1,9 +1,8 @@
-#include "shell/BasicDefine.h"
+#include "core/BasicDefine.h"
 
 #include "basic/CObjectPool.h"
 #include "basic/VarStore.h"
 #include "engine/Log.h"
-#include "shell/LogCat.h"
 
 namespace tideshell {
 
@@ -21,7 +20,7 @@ void BasicDefine::Init(bool isEditor, PlatformType platform, bool enableLog, boo
     engine::Log::SetConsoleEnabled(enableLog_);
     PoolChecks::SetStrict(editor_);
     BasicLib::VarStore::SetEditorChecks(editor_);
-    if (enableLog_) LogCat::Init();
+    if (enableLog_ && logCollectorStart_) logCollectorStart_();
 }
 
 void BasicDefine::Reset() {

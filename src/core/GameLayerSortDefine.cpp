@@ -1,4 +1,4 @@
-#include "shell/GameLayerSortDefine.h"
+#include "core/GameLayerSortDefine.h"
 
 #include <array>
 #include <utility>

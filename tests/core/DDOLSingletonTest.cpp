@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/CoroutineController.h"
+#include "core/DDOLSingleton.h"
+#include "core/Singleton.h"
 #include "engine/EngineTestScope.h"
 #include "engine/FrameLoop.h"
 #include "engine/Routine.h"
 #include "engine/Scene.h"
 #include "engine/Template.h"
-#include "shell/CoroutineController.h"
-#include "shell/DDOLSingleton.h"
 #include "shell/GameDontDestroys.h"
-#include "shell/Singleton.h"
 
 using namespace tideshell;
 using engine::GameObject;

@@ -1,4 +1,4 @@
-#include "shell/GameLayerDefine.h"
+#include "core/GameLayerDefine.h"
 
 #include "engine/Layers.h"
 

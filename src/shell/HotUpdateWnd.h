@@ -21,8 +21,8 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "locale/TextI18n.h"
-#include "ui/UIWnd.h"
 #include "tasks/GameAwaiter.h"
+#include "ui/UIWnd.h"
 
 namespace tideshell {
 

@@ -4,7 +4,7 @@
 //     CoroutineController::Instance()->StartRoutine(MyRoutine());
 // It lives on "DDOLGameObject", so its routines survive scene loads and the
 // objects that started them. Main thread only.
-#include "shell/DDOLSingleton.h"
+#include "core/DDOLSingleton.h"
 
 namespace tideshell {
 

@@ -2,7 +2,9 @@
 // Platform flags fixed once at start-up by the application controller and
 // read everywhere else (hot-update switch, logging switch, editor checks).
 // All false until Init runs. Main thread.
-#include "shell/SysDefines.h"
+#include <functional>
+
+#include "core/SysDefines.h"
 
 namespace tideshell {
 
@@ -34,6 +36,9 @@ public:
     // makes pool checks strict in the editor, and starts the error-log
     // collector when logging is on.
     static void Init(bool isEditor, PlatformType platform, bool enableLog, bool enableHot);
+    // What starts the error-log collector (installed by the shell at
+    // start-up; without one Init starts none).
+    static void SetLogCollectorStart(std::function<void()> start) { logCollectorStart_ = std::move(start); }
     // All flags false again (restart, tests).
     static void Reset();
 
@@ -41,6 +46,7 @@ private:
     static inline bool editor_ = false, android_ = false, iphone_ = false, window_ = false, mac_ = false,
                        mobile_ = false, mobileAndroid_ = false, mobileIphone_ = false, enableLog_ = false,
                        enableHot_ = false;
+    static inline std::function<void()> logCollectorStart_;
 };
 
 // Quality levels the scripts pass to the graphics settings.

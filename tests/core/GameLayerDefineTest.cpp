@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/GameLayerDefine.h"
+#include "core/GameLayerSortDefine.h"
 #include "engine/Layers.h"
-#include "shell/GameLayerDefine.h"
-#include "shell/GameLayerSortDefine.h"
 
 using namespace tideshell;
 
