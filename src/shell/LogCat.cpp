@@ -7,7 +7,7 @@
 #include "content/Common.h"
 #include "engine/GameObject.h"
 #include "engine/MainThreadQueue.h"
-#include "engine/TypeRegistry.h"
+#include "ui/FpsDisplayState.h"
 
 namespace tideshell {
 namespace {
@@ -36,11 +36,8 @@ void LogCat::Init() {
     if (Instance) return;
     auto tool = engine::GameObject::Create("DebugTool");
     tool->AddComponent<LogCat>();
-    // The frame-rate overlay belongs to the UI kit; it joins when built in.
-    if (const auto* overlay = engine::TypeRegistry::FindComponent("tideshell::FpsDisplayState");
-        overlay && overlay->CanCreate()) {
-        tool->AddComponent(*overlay);
-    }
+    // Hidden until the scripts switch ShowFPS on.
+    tool->AddComponent<FpsDisplayState>()->ShowFPS = false;
 }
 
 void LogCat::SetNowSource(NowSource source) { Now() = std::move(source); }

@@ -5,7 +5,7 @@
 // <data>-logs/2024_05_01_13_Log/log.txt.
 //
 // A component on the persistent object "DebugTool" (Init creates it, with
-// the frame-rate overlay when that type is registered). One per process: a
+// the frame-rate overlay, hidden). One per process: a
 // second collector destroys its own object. Main thread: the engine log's
 // listener runs on the logging thread, so records from other threads are
 // posted to the main thread first.

@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "shell/LogCat.h"
+#include "ui/FpsDisplayState.h"
 
 namespace tideshell {
 namespace {
@@ -24,6 +25,18 @@ std::chrono::system_clock::time_point LocalTime(int year, int month, int day, in
     t.tm_min = minute;
     t.tm_isdst = -1;
     return std::chrono::system_clock::from_time_t(std::mktime(&t));
+}
+
+TEST(LogCatTest, InitAddsTheFrameRateOverlayHiddenBesideTheCollector) {
+    engine::EngineTestScope engine;
+    LogCat::Init();
+    auto tool = engine::GameObject::Find("DebugTool");
+    ASSERT_TRUE(tool);
+    EXPECT_TRUE(tool->GetComponent<LogCat>());
+    auto overlay = tool->GetComponent<FpsDisplayState>();
+    ASSERT_TRUE(overlay);
+    EXPECT_FALSE(overlay->ShowFPS);
+    engine::DestroyImmediate(tool);
 }
 
 std::string Slurp(const fs::path& file) {
