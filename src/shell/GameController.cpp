@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/Common.h"
+#include "core/AndroidSide.h"
 #include "core/BasicDefine.h"
 #include "core/SysDefines.h"
 #include "engine/Application.h"
@@ -15,7 +16,6 @@
 #include "locale/SystemLanguage.h"
 #include "lua/LuaManager.h"
 #include "net/NetComponent.h"
-#include "shell/AndroidSide.h"
 #include "tasks/TimerCore.h"
 #include "ui/UIManager.h"
 

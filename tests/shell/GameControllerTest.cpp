@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "basic/CObjectPool.h"
+#include "core/AndroidSide.h"
 #include "core/BasicDefine.h"
 #include "core/SysDefines.h"
 #include "engine/Application.h"
@@ -15,7 +16,6 @@
 #include "lua/LuaManager.h"
 #include "luabind/Luabind.h"
 #include "net/NetComponent.h"
-#include "shell/AndroidSide.h"
 #include "shell/GameController.h"
 #include "shell/LogCat.h"
 #include "shell/ShellExports.h"

@@ -1,4 +1,4 @@
-#include "shell/AndroidSide.h"
+#include "core/AndroidSide.h"
 
 #include <utility>
 
