@@ -89,7 +89,7 @@ void TerminalView::Frame() {
     if (wnd->dialog().open) {
         AnswerDialog();
     } else {
-        dialogShown_ = false;
+        dialogShownForRun_ = 0;
     }
 }
 
@@ -119,8 +119,8 @@ void TerminalView::DrawProgress(const std::string& status, float percent, long l
 void TerminalView::AnswerDialog() {
     HotUpdateWnd* wnd = FindBootWindow();
     const auto& dialog = wnd->dialog();
-    if (!dialogShown_) {
-        dialogShown_ = true;
+    if (dialogShownForRun_ != wnd->bootRuns()) {
+        dialogShownForRun_ = wnd->bootRuns();
         Finish();
         std::string buttons = "[" + Translate(dialog.okCaptionKey, {}) + "]";
         if (dialog.cancelVisible) buttons += " [" + Translate(dialog.cancelCaptionKey, {}) + "]";

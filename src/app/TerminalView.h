@@ -40,7 +40,10 @@ private:
     std::string lastStatus_;
     int lastPercent_ = -1;
     long long verified_ = 0, total_ = 0;
-    bool dialogShown_ = false;
+    // The boot run whose dialog was shown and answered (0: none). A dialog
+    // is new when its run is: a Retry that fails again between two frames
+    // reopens the dialog before any frame saw it closed.
+    int dialogShownForRun_ = 0;
     bool handedOver_ = false;
     bool lineOpen_ = false;
     bool rawMode_ = false;

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "app/AppOptions.h"
 #include "app/ExitCodes.h"
 #include "app/TerminalView.h"
 #include "core/SysDefines.h"
 #include "engine/Application.h"
+#include "engine/Clock.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
@@ -91,8 +91,8 @@ int Run(const AppOptions& options) {
     engine::SceneManager::LoadScene("Start");
 
     const auto start = Clock::now();
-    const auto frameTime = std::chrono::duration<double>(1.0 / options.fps);
-    auto nextFrame = start;
+    const double frameTime = 1.0 / options.fps;
+    double nextFrame = engine::Clock::Current().Seconds();
     long long frames = 0;
     bool limitReached = false;
     while (!engine::Application::quitRequested()) {
@@ -108,10 +108,12 @@ int Run(const AppOptions& options) {
         }
         engine::FrameLoop::RunFrame();
         ++frames;
-        nextFrame += std::chrono::duration_cast<Clock::duration>(frameTime);
-        const auto now = Clock::now();
+        if (engine::Application::quitRequested()) break;
+        nextFrame += frameTime;
+        const double now = engine::Clock::Current().Seconds();
         if (nextFrame > now) {
-            std::this_thread::sleep_until(nextFrame);
+            // Awaited steps finishing on workers meanwhile resume at once.
+            engine::FrameLoop::WaitForNextFrame(nextFrame);
         } else {
             nextFrame = now;
         }

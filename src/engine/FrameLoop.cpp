@@ -5,7 +5,6 @@
 #include <cmath>
 #include <map>
 #include <stdexcept>
-#include <thread>
 
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -15,6 +14,7 @@
 #include "engine/MainThreadQueue.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Profiler.h"
+#include "engine/WorkerPool.h"
 #include "engine/detail/World.h"
 
 namespace engine {
@@ -149,22 +149,40 @@ void FrameLoop::RunFrame() {
     SavePreferences(false);
 }
 
+int FrameLoop::WaitForNextFrame(double nextFrameSeconds) {
+    using std::chrono::steady_clock;
+    const auto quitting = [] { return Application::quitRequested(); };
+    auto* manual = dynamic_cast<ManualClock*>(&Clock::Current());
+    if (!manual) {
+        const double left = std::max(0.0, nextFrameSeconds - Clock::Current().Seconds());
+        const auto deadline =
+            steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(left));
+        return MainThreadQueue::RunUntil(deadline, quitting);
+    }
+    // Woken by posts; a worker job that posts nothing ends unannounced, so
+    // the pool is looked at again every millisecond.
+    const auto limit = steady_clock::now() + std::chrono::seconds(5);
+    const auto settled = [] { return MainThreadQueue::Pending() == 0 && WorkerPool::Shared().Idle(); };
+    int ran = 0;
+    while (!quitting() && steady_clock::now() < limit) {
+        ran += MainThreadQueue::RunUntil(steady_clock::now() + std::chrono::milliseconds(1),
+                                         [&] { return quitting() || settled(); });
+        if (settled()) break;
+    }
+    if (manual->Seconds() < nextFrameSeconds) manual->Set(nextFrameSeconds);
+    return ran;
+}
+
 long long FrameLoop::RunUntilQuit(long long maxFrames) {
     H().quitDone = false;
     long long frames = 0;
-    auto* manual = dynamic_cast<ManualClock*>(&Clock::Current());
     while (!Application::quitRequested() && (maxFrames < 0 || frames < maxFrames)) {
-        double start = Clock::Current().Seconds();
+        const double start = Clock::Current().Seconds();
         RunFrame();
         ++frames;
-        int fps = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 30;
-        double step = 1.0 / fps;
-        if (manual) {
-            manual->Advance(step);
-        } else {
-            double left = start + step - Clock::Current().Seconds();
-            if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
-        }
+        if (Application::quitRequested() || frames == maxFrames) break;
+        const int fps = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 30;
+        WaitForNextFrame(start + 1.0 / fps);
     }
     Shutdown();
     return frames;

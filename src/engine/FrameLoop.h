@@ -13,6 +13,11 @@
 //  11. GUI pass: the immediate-mode drawers (ImmediateGui)
 //  12. deferred destroys, then a pending scene load
 //  13. the preferences store is saved (on a worker) when it changed
+// Between frames the loop waits in WaitForNextFrame, which runs main-thread
+// jobs as they are posted: a chain of steps awaited one after another (each
+// finishing on a worker or an I/O thread) completes within one frame's idle
+// time instead of one step per frame. The frame's own order is unchanged;
+// step 2 still drains what arrived while the frame ran.
 // Main thread only; RunFrame is not re-entrant (throws std::logic_error).
 #include <functional>
 #include <string>
@@ -48,11 +53,21 @@ public:
     static void RunFrame();
     static bool InFrame();
 
+    // Waits, outside any frame, until the clock in force reads
+    // nextFrameSeconds, running main-thread jobs as they are posted (see
+    // MainThreadQueue::RunUntil); returns early once the application asked
+    // to quit. With a ManualClock no time passes by itself: the jobs run
+    // until the queue is empty and the shared worker pool is idle (at most
+    // 5 s of real time, so a job waiting on the main thread cannot hang the
+    // loop), then the clock is set forward to nextFrameSeconds. Jobs run
+    // here see the engine as after the last frame: destroys they ask for are
+    // flushed at the end of the next frame. Returns how many jobs ran.
+    static int WaitForNextFrame(double nextFrameSeconds);
+
     // Runs frames until the application asked to quit (Application::Quit)
     // or maxFrames ran (-1: no limit), one frame per 1/targetFrameRate
-    // seconds (30 when unset): with a ManualClock installed the clock is
-    // advanced by that step, otherwise the loop sleeps. Then Shutdown.
-    // Returns the number of frames run.
+    // seconds (30 when unset), waiting between them in WaitForNextFrame.
+    // Then Shutdown. Returns the number of frames run.
     static long long RunUntilQuit(long long maxFrames = -1);
     // OnApplicationQuit on every awake behaviour, then the preferences are
     // saved. Runs once per quit request or RunUntilQuit.

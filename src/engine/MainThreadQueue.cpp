@@ -1,5 +1,6 @@
 #include "engine/MainThreadQueue.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,7 +12,9 @@ namespace {
 
 struct QueueState {
     std::mutex mutex;
+    std::condition_variable posted;
     std::vector<std::function<void()>> jobs;
+    bool mainThreadWaiting = false;  // RunUntil sleeps on `posted`
     std::thread::id mainThread{};
     bool bound = false;
 };
@@ -25,8 +28,15 @@ QueueState& State() {
 
 void MainThreadQueue::Post(std::function<void()> job) {
     auto& state = State();
-    std::lock_guard lock(state.mutex);
-    state.jobs.push_back(std::move(job));
+    bool wake = false;
+    {
+        std::lock_guard lock(state.mutex);
+        state.jobs.push_back(std::move(job));
+        wake = state.mainThreadWaiting;
+    }
+    // Only a sleeping main thread pays for the wake-up; during a frame the
+    // job simply waits for the next Drain.
+    if (wake) state.posted.notify_one();
 }
 
 int MainThreadQueue::Drain() {
@@ -50,6 +60,22 @@ int MainThreadQueue::Drain() {
         }
     }
     return static_cast<int>(jobs.size());
+}
+
+int MainThreadQueue::RunUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& stop) {
+    auto& state = State();
+    int ran = 0;
+    for (;;) {
+        ran += Drain();
+        if (stop && stop()) return ran;
+        std::unique_lock lock(state.mutex);
+        if (state.jobs.empty()) {
+            state.mainThreadWaiting = true;
+            state.posted.wait_until(lock, deadline, [&state] { return !state.jobs.empty(); });
+            state.mainThreadWaiting = false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return ran;
+    }
 }
 
 int MainThreadQueue::Pending() {

@@ -34,6 +34,11 @@ void WorkerPool::Submit(std::function<void()> job) {
     wake_.notify_one();
 }
 
+bool WorkerPool::Idle() {
+    std::lock_guard lock(mutex_);
+    return jobs_.empty() && running_ == 0;
+}
+
 void WorkerPool::WorkLoop() {
     for (;;) {
         std::function<void()> job;
@@ -43,6 +48,7 @@ void WorkerPool::WorkLoop() {
             if (jobs_.empty()) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
         }
         try {
             job();
@@ -51,6 +57,9 @@ void WorkerPool::WorkLoop() {
         } catch (...) {
             Log::Write(LogType::Exception, "unknown exception in a worker job");
         }
+        job = nullptr;  // its captures go before the job counts as done
+        std::lock_guard lock(mutex_);
+        --running_;
     }
 }
 

@@ -25,6 +25,9 @@ public:
     // Thread-safe. A throwing job is logged; the pool goes on.
     void Submit(std::function<void()> job);
     std::size_t ThreadCount() const { return threads_.size(); }
+    // Thread-safe. No job is queued or running; what a finished job posted
+    // to the main thread is already in its queue.
+    bool Idle();
 
 private:
     void WorkLoop();
@@ -32,6 +35,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
+    std::size_t running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

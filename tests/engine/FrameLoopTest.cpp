@@ -9,6 +9,11 @@
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/Time.h"
+#include "engine/WorkerPool.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace engine;
 using enginetest::Journal;
@@ -117,8 +122,61 @@ TEST_F(FrameLoopTest, RunUntilQuitAdvancesTheManualClockAndShutsDown) {
     TakeJournal();
     EXPECT_EQ(FrameLoop::RunUntilQuit(100), 3);
     EXPECT_EQ(Application::exitCode(), 7);
-    EXPECT_NEAR(scope.clock().Seconds(), 0.15, 1e-9);
+    EXPECT_NEAR(scope.clock().Seconds(), 0.10, 1e-9) << "no wait after the frame that quit";
     EXPECT_EQ(TakeJournal().back(), "q.OnApplicationQuit");
+}
+
+// A chain of steps, each done on a worker and continued on the main thread,
+// the way an awaited boot step hands its result back.
+struct WorkerChain {
+    int left = 0;
+    int finishedInFrame = -1;
+    bool stepInsideAFrame = false;
+    void Next() {
+        WorkerPool::Shared().Submit([this] {
+            MainThreadQueue::Post([this] {
+                stepInsideAFrame |= FrameLoop::InFrame();
+                if (--left > 0) Next();
+                else finishedInFrame = Time::frameCount();
+            });
+        });
+    }
+};
+
+// Real clock: Time::frameCount and the frames' start times on it.
+struct RealClockScope {
+    std::shared_ptr<Clock> previous = Clock::Install(nullptr);
+    ~RealClockScope() { Clock::Install(previous); }
+};
+
+// Runs two frames at 10 fps; the first starts a chain of 50 worker steps.
+void ExpectTheChainToFinishBeforeTheSecondFrame() {
+    Application::SetTargetFrameRate(10);
+    WorkerChain chain;
+    chain.left = 50;
+    std::vector<double> frameStarts;
+    auto hook = FrameLoop::AddSystemHook("chain", [&] {
+        frameStarts.push_back(Clock::Current().Seconds());
+        if (frameStarts.size() == 1) chain.Next();
+        if (frameStarts.size() == 2) Application::Quit(0);
+    });
+    EXPECT_EQ(FrameLoop::RunUntilQuit(10), 2);
+    EXPECT_EQ(chain.left, 0);
+    EXPECT_EQ(chain.finishedInFrame, Time::frameCount() - 1) << "all 50 steps before the second frame";
+    EXPECT_FALSE(chain.stepInsideAFrame) << "between frames, not inside one";
+    ASSERT_EQ(frameStarts.size(), 2u);
+    EXPECT_GE(frameStarts[1] - frameStarts[0], 0.1 - 1e-3) << "the frame pace is kept";
+}
+
+TEST_F(FrameLoopTest, AChainOfWorkerStepsFinishesBetweenTwoFramesOnTheManualClock) {
+    // No time passes by itself: the wait lasts until the workers are done.
+    ExpectTheChainToFinishBeforeTheSecondFrame();
+}
+
+TEST_F(FrameLoopTest, AChainOfWorkerStepsFinishesWithinTheRealFrameWait) {
+    // Each step resumes within the 100 ms the loop waits for the next frame.
+    RealClockScope realClock;
+    ExpectTheChainToFinishBeforeTheSecondFrame();
 }
 
 }  // namespace

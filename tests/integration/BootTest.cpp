@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -27,6 +28,14 @@ using Clock = std::chrono::steady_clock;
 std::string Slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file below dir with its last write time.
+std::map<std::string, fs::file_time_type> WriteTimes(const fs::path& dir) {
+    std::map<std::string, fs::file_time_type> times;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) times[fs::relative(entry.path(), dir).string()] = entry.last_write_time();
+    return times;
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -122,7 +131,11 @@ TEST_F(BootTest, FreshBootHandsOverToTheLobbyAndASecondBootDownloadsNothing) {
     auto first = Shell(server, "first");
     ASSERT_EQ(first.Wait(), 0) << first.Output();
     const std::string out = first.Output();
-    EXPECT_NE(out.find("Downloading: lobby/"), std::string::npos) << out;
+    // The download statuses may come and go between two frames, unseen by
+    // the view: the files on disk tell what the boot fetched.
+    const fs::path lobby = data.path() / "data" / "lobby";
+    const auto fetched = WriteTimes(lobby);
+    EXPECT_TRUE(fetched.contains("scripts.bytes") && fetched.contains("version.json")) << out;
     EXPECT_NE(out.find("[Lobby] logged in"), std::string::npos) << out;
     EXPECT_NE(out.find("[Lobby] connection lost, reconnecting"), std::string::npos) << out;
     EXPECT_NE(out.find("[Lobby] echo after the reconnect: still here"), std::string::npos) << out;
@@ -134,7 +147,7 @@ TEST_F(BootTest, FreshBootHandsOverToTheLobbyAndASecondBootDownloadsNothing) {
     auto second = Shell(server, "second");
     ASSERT_EQ(second.Wait(), 0) << second.Output();
     const std::string again = second.Output();
-    EXPECT_EQ(again.find("Downloading: lobby/"), std::string::npos) << again;
+    EXPECT_EQ(WriteTimes(lobby), fetched) << "nothing fetched or rewritten again\n" << again;
     EXPECT_NE(again.find("[Lobby] summary"), std::string::npos) << again;
 }
 

@@ -4,12 +4,17 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/Application.h"
+#include "engine/EngineTestScope.h"
+#include "engine/FrameLoop.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "engine/MainThreadQueue.h"
 #include "tasks/WorkerAwait.h"
 
@@ -248,6 +253,31 @@ GameAwaiter<int> SumOnWorker(std::thread::id& mainThread, std::thread::id& resum
     int value = co_await RunOnWorker([] { return 20 + 22; });
     resumedOn = std::this_thread::get_id();
     co_return value;
+}
+
+GameAwaiter<int> SumStepByStepOnWorkers(int steps) {
+    int sum = 0;
+    for (int i = 1; i <= steps; ++i) sum += co_await RunOnWorker([i] { return i; });
+    co_return sum;
+}
+
+TEST(WorkerAwait, AChainOfAwaitedStepsFinishesBetweenTwoFramesOfTheLoop) {
+    engine::EngineTestScope scope;
+    engine::Application::SetTargetFrameRate(30);
+    std::optional<GameAwaiter<int>> chain;
+    int framesBeforeTheEnd = -1;
+    auto hook = engine::FrameLoop::AddSystemHook("chain", [&] {
+        if (!chain) {
+            chain = SumStepByStepOnWorkers(40);
+            chain->OnCompleted([&] { framesBeforeTheEnd = engine::Time::frameCount(); });
+        } else {
+            engine::Application::Quit(0);
+        }
+    });
+    EXPECT_EQ(engine::FrameLoop::RunUntilQuit(10), 2);
+    ASSERT_TRUE(chain && chain->IsCompleted());
+    EXPECT_EQ(chain->GetResult(), 40 * 41 / 2);
+    EXPECT_EQ(framesBeforeTheEnd, 1) << "all 40 steps resumed before the second frame";
 }
 
 TEST(WorkerAwait, WorkerResultResumesOnTheMainThread) {
