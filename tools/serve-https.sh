@@ -5,12 +5,15 @@
 #       Generates, once, a CA and a server certificate for 127.0.0.1 and localhost in DIR
 #       (DIR/ca.pem, DIR/server.pem, DIR/server.key) and prints the CA file path. DIR/other-host.pem
 #       is a certificate of the same CA for another host name only (tests of host name checks).
-#   tools/serve-https.sh serve [--port PORT] [--tls DIR] [--run DIR] [--other-host] ROOT
+#   tools/serve-https.sh serve [--port PORT] [--tls DIR] [--run DIR] [--other-host] [--rate BYTES]
+#                              [--access-log FILE] ROOT
 #       Serves the folder ROOT at https://127.0.0.1:PORT (default 8443) with the certificate of
 #       --tls (generated if missing; default build/https/tls). nginx runs in the foreground as this
 #       process (exec) with its config, pid, logs and temp files in --run (default build/https/run-PORT);
-#       stop it with SIGTERM. --other-host serves DIR/other-host.pem instead. Point tideshell at it with --resource-url https://127.0.0.1:PORT and
-#       --ca-file DIR/ca.pem.
+#       stop it with SIGTERM. --other-host serves DIR/other-host.pem instead. --rate sends each
+#       response at most BYTES per second (a slow line); --access-log writes one line per request:
+#       URI, status, body bytes sent. Point tideshell at it with --resource-url https://127.0.0.1:PORT
+#       and --ca-file DIR/ca.pem.
 #
 # Besides the files of ROOT the server answers /status/204, /status/304 and /status/500 with that
 # status, so clients can be tested against answers other than 200.
@@ -54,13 +57,15 @@ make_certs() { # DIR
 }
 
 serve() {
-  local port=8443 tls="$root_dir/build/https/tls" run="" files="" cert=server
+  local port=8443 tls="$root_dir/build/https/tls" run="" files="" cert=server rate=0 access=off
   while [ $# -gt 0 ]; do
     case "$1" in
       --port) port="${2:?}"; shift 2 ;;
       --tls) tls="${2:?}"; shift 2 ;;
       --run) run="${2:?}"; shift 2 ;;
       --other-host) cert=other-host; shift ;;
+      --rate) rate="${2:?}"; shift 2 ;;
+      --access-log) access="${2:?}"; shift 2 ;;
       -*) die "unknown option $1" ;;
       *) [ -z "$files" ] || die "one ROOT folder only"; files="$1"; shift ;;
     esac
@@ -68,6 +73,8 @@ serve() {
   [ -n "$files" ] || die "usage: serve-https.sh serve [--port PORT] [--tls DIR] [--run DIR] [--other-host] ROOT"
   [ -d "$files" ] || die "no such folder: $files"
   [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "bad port: $port"
+  [[ "$rate" =~ ^[0-9]+$ ]] || die "bad rate: $rate"
+  [ "$access" = off ] || access="$access requests"
   files="$(cd "$files" && pwd)"
   [ -n "$run" ] || run="$root_dir/build/https/run-$port"
   make_certs "$tls" >/dev/null
@@ -85,7 +92,9 @@ pid $run/nginx.pid;
 error_log $run/error.log warn;
 events { worker_connections 256; }
 http {
-  access_log off;
+  log_format requests '\$request_uri \$status \$body_bytes_sent';
+  access_log $access;
+  limit_rate $rate;
   client_body_temp_path $run/tmp/body;
   proxy_temp_path $run/tmp/proxy;
   fastcgi_temp_path $run/tmp/fastcgi;
@@ -113,5 +122,5 @@ cmd="${1:-}"; shift || true
 case "$cmd" in
   certs) [ $# -eq 1 ] || die "usage: serve-https.sh certs DIR"; make_certs "$1" ;;
   serve) serve "$@" ;;
-  *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  *) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

@@ -8,7 +8,7 @@ namespace tideshell::app {
 enum class Answer { Ok, Cancel, None };
 
 struct AppOptions {
-    std::string resourceUrl;
+    std::optional<std::string> resourceUrl;  // given: used as written, also when empty (an error)
     std::string caFile;
     std::string dataDir;
     std::string resourcesDir;

@@ -13,6 +13,8 @@
 #include "app/AppOptions.h"
 #include "app/ExitCodes.h"
 #include "app/TerminalView.h"
+#include "content/ContentCipherConstants.h"
+#include "content/DataDirectoryFiles.h"
 #include "core/SysDefines.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -52,18 +54,22 @@ std::string DemoCaFile() {
     return std::filesystem::exists(ca, error) ? ca.string() : std::string();
 }
 
+// Every setting from the environment and the command line is checked here,
+// before anything is downloaded: a bad one exits with 2.
 void Configure(const AppOptions& options) {
     SysDefines::LoadResourceSettingsFromEnvironment();
-    if (!options.resourceUrl.empty()) SysDefines::SetResourceBaseUrl(options.resourceUrl);
+    if (options.resourceUrl) SysDefines::SetResourceBaseUrl(*options.resourceUrl);
     if (!options.caFile.empty()) {
         SysDefines::SetCaFile(std::filesystem::absolute(options.caFile).string());
     } else if (SysDefines::CaFile().empty()) {
         SysDefines::SetCaFile(DemoCaFile());
     }
-    if (!options.dataDir.empty()) {
-        std::filesystem::create_directories(options.dataDir);
-        engine::Application::SetPersistentDataPath(std::filesystem::absolute(options.dataDir));
-    }
+    SysDefines::CheckCaFile();
+    content_cipher::CheckSettings();
+    const std::filesystem::path dataDir = options.dataDir.empty() ? engine::Application::persistentDataPath()
+                                                                   : std::filesystem::absolute(options.dataDir);
+    PrepareDataDirectory(dataDir);
+    engine::Application::SetPersistentDataPath(dataDir);
     if (!options.resourcesDir.empty()) engine::Resources::SetRoot(std::filesystem::absolute(options.resourcesDir));
     engine::Log::SetConsoleLevel(LevelOf(options.logLevel));
     engine::Application::SetOpenUrlHandler([](const std::string& url) { std::printf("open URL: %s\n", url.c_str()); });

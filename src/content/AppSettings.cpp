@@ -173,7 +173,19 @@ bool AppSettings::QueryValue<bool>(std::string_view key) {
     return ToInt32(*value).value_or(0) != 0;
 }
 
-std::int32_t AppSettings::AllowMinVersion() { return QueryValue<std::int32_t>("AppUpdate/AllowMinVersion"); }
+std::int32_t AppSettings::AllowMinVersion() {
+    constexpr std::string_view kPath = "AppUpdate/AllowMinVersion";
+    const json* value = Lookup(kPath);
+    if (!value) return 0;
+    const auto version = ToInt32(*value);
+    // The gate stays open as before, but not silently: a typo in the
+    // settings would otherwise let every old application through.
+    if (!version) {
+        engine::Log::Warning("[AppSetting]" + std::string(kPath) + " cannot be read as a version code: " + value->dump() +
+                             "; 0 is used");
+    }
+    return version.value_or(0);
+}
 
 std::optional<std::string> AppSettings::AppDownloadUrl() {
     return QueryValue<std::optional<std::string>>("AppUpdate/DownloadUrl");

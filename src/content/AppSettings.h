@@ -49,7 +49,8 @@ public:
     template <class T>
     static T QueryValue(std::string_view key);
 
-    // "AppUpdate/AllowMinVersion"; 0 when absent.
+    // "AppUpdate/AllowMinVersion"; 0 when absent, and 0 with a warning naming
+    // the setting and its value when it is no 32-bit integer ("abc", 1e30, null).
     static std::int32_t AllowMinVersion();
     // "AppUpdate/DownloadUrl"; nothing when absent.
     static std::optional<std::string> AppDownloadUrl();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <set>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -107,6 +108,87 @@ ManifestRead ReadManifest(const std::string& fullPath) {
         }
     }
     return read;
+}
+
+// The local record as the update may trust it. A record that cannot be read
+// (garbage, cut short, a folder) is moved aside and read as empty: every
+// file is then checked against the server's manifest and fetched again, so
+// a damaged record heals instead of failing every run. A listed file that
+// is missing or has another size than listed is dropped from the record
+// (stale) and fetched again.
+struct LocalRecord {
+    std::vector<VersionItem> items;
+    std::vector<std::string> stale;
+    std::optional<std::string> unsafeName;
+};
+
+void MoveAside(const fs::path& file) {
+    const fs::path aside = file.string() + ".bad";
+    std::error_code ignored;
+    fs::remove_all(aside, ignored);
+    fs::rename(file, aside, ignored);
+    if (ignored) fs::remove_all(file, ignored);
+}
+
+// Listed files that are not on disk with their listed size. A stat per
+// file: no digest on this path.
+std::vector<std::string> StaleItems(const fs::path& dataPath, const std::vector<VersionItem>& items) {
+    std::vector<std::string> stale;
+    for (const auto& item : items) {
+        std::error_code error;
+        const auto size = fs::file_size(dataPath / item.name, error);
+        if (error || size != static_cast<std::uintmax_t>(item.size)) stale.push_back(item.name);
+    }
+    return stale;
+}
+
+LocalRecord ReadLocalRecord(const fs::path& dataPath, const fs::path& recordPath) {
+    LocalRecord record;
+    ManifestRead read = ReadManifest(recordPath.string());
+    if (read.unsafeName) {
+        record.unsafeName = std::move(read.unsafeName);
+        return record;
+    }
+    if (!read.items) {
+        engine::Log::Warning(recordPath.string() + " is damaged (" + read.error +
+                             "); it is moved aside and every file is checked again");
+        MoveAside(recordPath);
+        return record;
+    }
+    record.stale = StaleItems(dataPath, *read.items);
+    if (!record.stale.empty()) {
+        engine::Log::Warning(recordPath.string() + ": " + std::to_string(record.stale.size()) +
+                             " listed file(s) missing or of another size, first " + record.stale.front() +
+                             "; they are fetched again");
+        std::erase_if(*read.items, [&](const VersionItem& item) {
+            return std::binary_search(record.stale.begin(), record.stale.end(), item.name);
+        });
+    }
+    record.items = std::move(*read.items);
+    return record;
+}
+
+// Removes what interrupted writes left in the module's folder: temporaries
+// of atomic rewrites, and partial downloads except those of files this run
+// is about to fetch (those continue where they stopped).
+void RemoveLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted) {
+    std::error_code error;
+    std::vector<fs::path> leftovers;
+    for (fs::recursive_directory_iterator it(moduleDir, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error)) continue;
+        const std::string name = it->path().filename().string();
+        if (engine::IsAtomicWriteLeftover(name)) {
+            leftovers.push_back(it->path());
+        } else if (Downloader::IsPartialDownloadName(name)) {
+            std::string target = it->path().string();
+            target.resize(target.size() - (name.ends_with(Downloader::kValidatorSuffix) ? Downloader::kValidatorSuffix
+                                                                                         : Downloader::kPartialSuffix)
+                                              .size());
+            if (!wanted.contains(fs::path(target))) leftovers.push_back(it->path());
+        }
+    }
+    for (const auto& path : leftovers) fs::remove(path, error);
 }
 
 void AppendJsonString(std::string& out, const std::string& text) {
@@ -343,16 +425,33 @@ GameAwaiter<std::optional<std::vector<VersionItem>>> AssetBundleUpdateActor::loa
 GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string moduleName) {
     const auto self = shared_from_this();
     const std::string folder = Lower(moduleName);
+    std::string refusal = "unsafe";
     const fs::path moduleDir =
-        folder.find('/') == std::string::npos ? PathInsideDataDirectory(DataPath, folder) : fs::path();
-    if (moduleDir.empty()) co_return "unsafe module name: " + moduleName + " (it must stay inside the data directory)";
+        folder.find('/') == std::string::npos ? ResolveInsideDataDirectory(DataPath, folder, refusal) : fs::path();
+    if (moduleDir.empty()) {
+        if (!refusal.starts_with("unsafe")) co_return refusal;
+        co_return "unsafe module name: " + moduleName + " (it must stay inside the data directory)";
+    }
 
     auto update = std::make_shared<ModuleUpdate>();
     update->versionFilePath = moduleDir / "version.json";
     auto digesting = Common::CalculateFileMd5Async(update->versionFilePath.string());
     const std::string localDigest = co_await digesting;
     const auto listedDigest = AppSettings::GetVersionMd5(moduleName);
-    if (listedDigest && !listedDigest->empty() && EqualsIgnoreCase(localDigest, *listedDigest)) {
+    bool current = listedDigest && !listedDigest->empty() && EqualsIgnoreCase(localDigest, *listedDigest);
+    if (current) {
+        // The record is the server's, but only the files can say whether
+        // they are still there: each must exist with its listed size.
+        auto check = [dataPath = fs::path(DataPath), moduleDir, record = update->versionFilePath] {
+            const ManifestRead read = ReadManifest(record.string());
+            const bool intact = read.items && StaleItems(dataPath, *read.items).empty();
+            if (intact) RemoveLeftovers(moduleDir, {});
+            return intact;
+        };
+        auto checking = RunOnWorker(std::move(check));
+        current = co_await checking;
+    }
+    if (current) {
         auto manifest = AssetBundleManifest::LoadAsync(moduleName, false);
         co_await manifest;
         if (scriptPackageLoader_) {
@@ -376,14 +475,12 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
     }
     update_progress(0.1f);
 
-    auto readLocal = [path = update->versionFilePath.string()] { return ReadManifest(path); };
+    auto readLocal = [dataPath = fs::path(DataPath), path = update->versionFilePath] {
+        return ReadLocalRecord(dataPath, path);
+    };
     auto readingLocal = RunOnWorker(std::move(readLocal));
-    const ManifestRead local = co_await readingLocal;
+    const LocalRecord local = co_await readingLocal;
     if (local.unsafeName) co_return UnsafeItemError(*local.unsafeName);
-    if (!local.items) {
-        engine::Log::Error("version.json: " + local.error);
-        co_return "version.json load error!";
-    }
     auto readServer = [path = latestVersionFilePath.string()] { return ReadManifest(path); };
     auto readingServer = RunOnWorker(std::move(readServer));
     const ManifestRead server = co_await readingServer;
@@ -395,8 +492,10 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
 
     set_show_text(kComparingKey, std::vector<std::string>{});
     std::vector<VersionItem> queued;
-    std::vector<std::string> deleteList;
-    const auto& localItems = *local.items;
+    // Stale files go first: whatever the server now lists, they are not
+    // what the record said.
+    std::vector<std::string> deleteList = local.stale;
+    const auto& localItems = local.items;
     const auto& serverItems = *server.items;
     std::size_t l = 0;
     std::size_t s = 0;
@@ -425,31 +524,32 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
     struct Resolved {
         std::vector<std::string> deletePaths;
         std::vector<fs::path> targets;
-        std::optional<std::string> unsafeName;
+        std::optional<std::string> failure;
     };
-    auto resolve = [dataPath = fs::path(DataPath), deleteList, queued] {
+    auto resolve = [dataPath = fs::path(DataPath), moduleDir, deleteList, queued] {
         Resolved resolved;
+        const auto inside = [&](const std::string& name) {
+            std::string reason;
+            fs::path path = ResolveInsideDataDirectory(dataPath, name, reason);
+            if (path.empty()) resolved.failure = reason.starts_with("unsafe") ? UnsafeItemError(name) : reason;
+            return path;
+        };
         for (const auto& name : deleteList) {
-            fs::path path = PathInsideDataDirectory(dataPath, name);
-            if (path.empty()) {
-                resolved.unsafeName = name;
-                return resolved;
-            }
+            fs::path path = inside(name);
+            if (path.empty()) return resolved;
             resolved.deletePaths.push_back(path.string());
         }
         for (const auto& item : queued) {
-            fs::path path = PathInsideDataDirectory(dataPath, item.name);
-            if (path.empty()) {
-                resolved.unsafeName = item.name;
-                return resolved;
-            }
+            fs::path path = inside(item.name);
+            if (path.empty()) return resolved;
             resolved.targets.push_back(std::move(path));
         }
+        RemoveLeftovers(moduleDir, std::set<fs::path>(resolved.targets.begin(), resolved.targets.end()));
         return resolved;
     };
     auto resolving = RunOnWorker(std::move(resolve));
     Resolved resolved = co_await resolving;
-    if (resolved.unsafeName) co_return UnsafeItemError(*resolved.unsafeName);
+    if (resolved.failure) co_return *resolved.failure;
 
     auto saveSame = [path = update->versionFilePath.string(), text = WriteItems(update->sameList)] {
         return SaveAtomically(path, text);
@@ -558,34 +658,34 @@ GameAwaiter<> AssetBundleUpdateActor::download_and_verify(std::shared_ptr<AssetB
                                                           std::shared_ptr<ModuleUpdate> update, VersionItem item,
                                                           fs::path target) {
     self->set_show_text(kDownloadingKey, std::vector<std::string>{item.name});
-    auto downloading = Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(item.name), target.string());
+    // Only the digest of the whole file decides, also for a file continued
+    // from an earlier run's partial download; the file takes its name only
+    // once it matched.
+    auto downloading =
+        Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(item.name), target.string(), item.md5);
     const DownloadedFile downloaded = co_await downloading;
-    // The download slot is free from here on, while the digest runs.
+    // The download slot is free from here on.
     update->wake.Notify();
-    if (!update->isDownloading) co_return;
     if (!downloaded.success) {
-        engine::Log::Error(downloaded.error);
-        update->isDownloading = false;
-        update->resultErrorString = item.name;
-        co_return;
-    }
-    // Only the digest of the whole file decides: a file cut short, by this
-    // run or by an earlier one that was killed, never matches.
-    auto digesting = Common::CalculateFileMd5Async(target.string());
-    const std::string digest = co_await digesting;
-    // A file that matches is listed even when another item has stopped the
-    // phase while this digest ran: it is complete on disk, and leaving it out
-    // would fetch it again on the next run. Digests end in no fixed order.
-    if (!EqualsIgnoreCase(digest, item.md5)) {
         if (!update->isDownloading) co_return;  // the run already failed; the first fault is the one reported
-        engine::Log::Error("下载的Md5与记录不一致 file:" + item.name + " (" + digest + ")≠(" + item.md5);
         update->isDownloading = false;
-        update->resultErrorString = item.name + " md5 invalid!";
+        if (downloaded.mismatchedMd5) {
+            engine::Log::Error("下载的Md5与记录不一致 file:" + item.name + " (" + *downloaded.mismatchedMd5 + ")≠(" +
+                               item.md5);
+            update->resultErrorString = item.name + " md5 invalid!";
+        } else {
+            engine::Log::Error(downloaded.error);
+            update->resultErrorString = item.name;
+        }
         co_return;
     }
+    // A file that matched is listed even when another item has stopped the
+    // phase meanwhile: it is complete on disk, and leaving it out would fetch
+    // it again on the next run. It counts towards nothing of a failed run.
     const std::int32_t size = item.size;
     update->sameList.push_back(std::move(item));
     RequestRecordWrite(update);
+    if (!update->isDownloading) co_return;
     ++update->processCount;
     self->bytesVerified += size;
     self->update_progress(0.2f + 0.8f * static_cast<float>(update->processCount) / static_cast<float>(update->totalTaskCount));

@@ -5,6 +5,8 @@
 // read the same variables. Changing any of them makes every published script
 // package and bundle unreadable, so they change only together with a full
 // re-publish of the content.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tideshell::content_cipher {
@@ -24,5 +26,13 @@ inline constexpr const char* kDefaultBundleKeyTemplate = "tideshell/bundle:{0}/p
 const std::string& MultiplierText();
 const std::string& AddendText();
 const std::string& BundleKeyTemplate();
+
+// The value of decimal text of an unsigned 16-bit number, or nothing.
+std::optional<std::uint32_t> ParseSixteenBit(const std::string& text);
+
+// Checks the values in force, so that a bad setting stops a program at
+// start-up rather than after a download it cannot decipher. Throws
+// std::invalid_argument naming the variable and its value.
+void CheckSettings();
 
 }  // namespace tideshell::content_cipher

@@ -32,17 +32,49 @@ bool IsWithin(const fs::path& inner, const fs::path& outer) {
 
 }  // namespace
 
-fs::path PathInsideDataDirectory(const fs::path& dataDirectory, std::string_view relativeName) {
-    if (!IsSafeRelativePath(relativeName)) return {};
+fs::path ResolveInsideDataDirectory(const fs::path& dataDirectory, std::string_view relativeName, std::string& reason) {
+    const std::string unsafe = "unsafe name '" + std::string(relativeName) + "': it must stay inside the data directory";
+    if (!IsSafeRelativePath(relativeName)) {
+        reason = unsafe;
+        return {};
+    }
     fs::path joined = dataDirectory / fs::path(std::string(relativeName));
     // The names are plain, but a link already on disk (a module folder that
     // is a symbolic link, say) could still lead out: compare resolved forms.
+    // A path that cannot be resolved at all (no permission to look into a
+    // folder) is refused too, but for what it is.
     std::error_code error;
     const fs::path root = fs::weakly_canonical(dataDirectory, error);
-    if (error) return {};
+    if (error) {
+        reason = "cannot resolve '" + dataDirectory.string() + "': " + error.message();
+        return {};
+    }
     const fs::path resolved = fs::weakly_canonical(joined, error);
-    if (error || !IsWithin(resolved, root) || resolved == root) return {};
+    if (error) {
+        reason = "cannot resolve '" + joined.string() + "': " + error.message();
+        return {};
+    }
+    if (!IsWithin(resolved, root) || resolved == root) {
+        reason = unsafe;
+        return {};
+    }
     return joined;
+}
+
+fs::path PathInsideDataDirectory(const fs::path& dataDirectory, std::string_view relativeName) {
+    std::string ignored;
+    return ResolveInsideDataDirectory(dataDirectory, relativeName, ignored);
+}
+
+void PrepareDataDirectory(const fs::path& directory) {
+    std::error_code error;
+    if (fs::exists(directory, error) && !fs::is_directory(directory, error)) {
+        throw std::invalid_argument("the data directory '" + directory.string() + "' is not a directory");
+    }
+    fs::create_directories(directory, error);
+    if (error) {
+        throw std::invalid_argument("cannot create the data directory '" + directory.string() + "': " + error.message());
+    }
 }
 
 void ReplaceFile(const fs::path& from, const fs::path& to) {

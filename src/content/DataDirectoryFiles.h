@@ -19,6 +19,16 @@ namespace tideshell {
 // disk, outside dataDirectory.
 std::filesystem::path PathInsideDataDirectory(const std::filesystem::path& dataDirectory,
                                               std::string_view relativeName);
+// The same, and when it refuses, reason says why: "unsafe name ..." only for
+// a name that really leads out, "cannot resolve '<path>': <the system's
+// reason>" for a path that cannot be looked at (a folder without permission).
+std::filesystem::path ResolveInsideDataDirectory(const std::filesystem::path& dataDirectory,
+                                                 std::string_view relativeName, std::string& reason);
+
+// For start-up: creates the data directory when missing. Throws
+// std::invalid_argument when the path is not a directory (a file, say) or
+// cannot be created, with the system's reason.
+void PrepareDataDirectory(const std::filesystem::path& directory);
 
 // Whole-file replacement that a crash cannot leave half-written (the
 // engine's; see engine/AtomicFile.h).

@@ -1,14 +1,17 @@
 #include "content/Downloader.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <condition_variable>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,24 +20,64 @@
 
 #include "core/SysDefines.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/WorkerPool.h"
 
 namespace tideshell {
 namespace {
 
+namespace fs = std::filesystem;
+
 // What the I/O thread reports for one finished request.
 struct Outcome {
     long status = 0;
-    std::string error;  // the client's own text; empty when the request ran
+    std::string error;  // empty when the request succeeded
     Bytes body;
+    std::optional<std::string> mismatchedMd5;
 };
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+void RemoveQuietly(const std::string& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
 
 struct Transfer {
     std::string url;
     std::string savePath;  // empty: into memory
+    std::optional<std::string> expectedMd5;
     std::string caFile;
-    std::function<void(Outcome)> finished;  // called on the I/O thread
+    std::function<void(Outcome)> finished;  // called on the I/O thread or a worker
+
+    // File downloads: where the bytes go until they are complete, and the
+    // server's validator of those bytes beside them.
+    std::string partialPath;
+    std::string validatorPath;
+    std::uint64_t resumeFrom = 0;  // bytes of an earlier transfer asked to be continued
+    std::string resumeValidator;
+    bool startedOver = false;  // a continuation was refused once: the next try is a plain one
+    bool restartFromZero = false;
+
+    // The response as its headers arrive (reset for every response of a redirect chain).
+    long status = 0;
+    std::string entityTag;
+    std::string lastModified;
+    std::string contentRange;
+    bool bodyDecided = false;
+    bool keepBody = false;
 
     CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
     std::FILE* file = nullptr;
     int writeErrno = 0;
     Bytes body;
@@ -43,6 +86,80 @@ struct Transfer {
     ~Transfer() {
         if (file) std::fclose(file);
         if (easy) curl_easy_cleanup(easy);
+        if (headers) curl_slist_free_all(headers);
+    }
+
+    void ResetResponse() {
+        status = 0;
+        entityTag.clear();
+        lastModified.clear();
+        contentRange.clear();
+        bodyDecided = false;
+        keepBody = false;
+    }
+
+    // A validator the server will compare in If-Range: a strong entity tag,
+    // else the last-modified date. Empty when the response has neither.
+    std::string Validator() const {
+        if (!entityTag.empty() && !entityTag.starts_with("W/")) return entityTag;
+        return lastModified;
+    }
+
+    // Decided once, when the first body bytes (or the end) of the final
+    // response arrive. False aborts the transfer.
+    bool DecideBody() {
+        bodyDecided = true;
+        if (status == 200) {
+            keepBody = true;
+            if (resumeFrom > 0) {
+                // The server sends the whole file: it changed, or it does not
+                // do ranges. What the partial file held is dropped.
+                if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), 0) != 0) writeErrno = errno;
+                resumeFrom = 0;
+            }
+            SaveValidator();
+            return writeErrno == 0;
+        }
+        if (status == 206) {
+            if (resumeFrom > 0 && RangeStart() == resumeFrom) {
+                keepBody = true;
+                return true;
+            }
+            restartFromZero = true;
+            return false;
+        }
+        keepBody = false;  // an error page is no part of the file
+        return true;
+    }
+
+    std::optional<std::uint64_t> RangeStart() const {
+        std::string_view range = Trimmed(contentRange);
+        if (!range.starts_with("bytes ")) return std::nullopt;
+        range.remove_prefix(6);
+        std::uint64_t start = 0;
+        const auto [stop, error] = std::from_chars(range.data(), range.data() + range.size(), start);
+        if (error != std::errc{} || stop == range.data() + range.size() || *stop != '-') return std::nullopt;
+        return start;
+    }
+
+    void SaveValidator() const {
+        const std::string validator = Validator();
+        if (validator.empty()) {
+            RemoveQuietly(validatorPath);
+            return;
+        }
+        // Written beside the bytes, not inside them: what it says is only
+        // trusted together with the URL it was given for.
+        std::ofstream out(validatorPath, std::ios::binary | std::ios::trunc);
+        out << url << '\n' << validator << '\n';
+    }
+
+    // The validator an earlier transfer of this URL left, or empty.
+    std::string LoadValidator() const {
+        std::ifstream in(validatorPath, std::ios::binary);
+        std::string savedUrl, validator;
+        if (!std::getline(in, savedUrl) || !std::getline(in, validator) || savedUrl != url) return {};
+        return validator;
     }
 };
 
@@ -54,9 +171,70 @@ std::size_t WriteToMemory(char* data, std::size_t size, std::size_t count, void*
 
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t written = std::fwrite(data, 1, size * count, transfer->file);
-    if (written != size * count) transfer->writeErrno = errno ? errno : EIO;
+    const std::size_t length = size * count;
+    if (!transfer->bodyDecided && !transfer->DecideBody()) return 0;
+    if (!transfer->keepBody) return length;
+    const std::size_t written = std::fwrite(data, 1, length, transfer->file);
+    if (written != length) transfer->writeErrno = errno ? errno : EIO;
     return written;
+}
+
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view line = Trimmed(std::string_view(data, size * count));
+    if (line.starts_with("HTTP/")) {
+        transfer->ResetResponse();
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string_view::npos) {
+            const std::string_view code = line.substr(blank + 1);
+            std::from_chars(code.data(), code.data() + code.size(), transfer->status);
+        }
+        return size * count;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return size * count;
+    std::string name(line.substr(0, colon));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string value(Trimmed(line.substr(colon + 1)));
+    if (name == "etag") transfer->entityTag = value;
+    else if (name == "last-modified") transfer->lastModified = value;
+    else if (name == "content-range") transfer->contentRange = value;
+    return size * count;
+}
+
+// Flushes and closes the transfer's file; the first failure is kept.
+void CloseFile(Transfer& transfer) {
+    if (!transfer.file) return;
+    if (std::fflush(transfer.file) != 0 && !transfer.writeErrno) transfer.writeErrno = errno;
+    if (std::fclose(transfer.file) != 0 && !transfer.writeErrno) transfer.writeErrno = errno;
+    transfer.file = nullptr;
+}
+
+// The last step of a complete file download, off the I/O thread when a
+// digest must be taken: check, then move the file into place.
+void Finish(Transfer& transfer) {
+    Outcome outcome;
+    outcome.status = 200;
+    if (transfer.expectedMd5) {
+        const std::string digest = Common::CalculateFileMd5(transfer.partialPath);
+        if (digest.empty() || !EqualsIgnoreCase(digest, *transfer.expectedMd5)) {
+            RemoveQuietly(transfer.partialPath);
+            RemoveQuietly(transfer.validatorPath);
+            outcome.status = 0;
+            outcome.mismatchedMd5 = digest;
+            outcome.error = "the file's md5 " + digest + " is not the expected " + *transfer.expectedMd5;
+            transfer.finished(std::move(outcome));
+            return;
+        }
+    }
+    if (::rename(transfer.partialPath.c_str(), transfer.savePath.c_str()) != 0) {
+        outcome.status = 0;
+        outcome.error = "cannot move '" + transfer.partialPath + "' to '" + transfer.savePath + "': " +
+                        std::strerror(errno);
+        RemoveQuietly(transfer.partialPath);
+    }
+    RemoveQuietly(transfer.validatorPath);
+    transfer.finished(std::move(outcome));
 }
 
 // The one I/O thread and its multi handle. Created on first use; stopped
@@ -78,9 +256,10 @@ public:
 
 private:
     HttpClient() {
-        // The queue must outlive this client's thread at process exit:
-        // statics are destroyed in reverse order of construction.
+        // The queue and the pool must outlive this client's thread at process
+        // exit: statics are destroyed in reverse order of construction.
         engine::MainThreadQueue::Pending();
+        engine::WorkerPool::Shared();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
@@ -118,18 +297,38 @@ private:
         }
     }
 
-    void Begin(std::unique_ptr<Transfer> transfer) {
-        if (!transfer->savePath.empty()) {
-            std::error_code ignored;
-            const std::filesystem::path target(transfer->savePath);
-            if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
-            transfer->file = std::fopen(transfer->savePath.c_str(), "wb");
-            if (!transfer->file) {
-                Outcome outcome;
-                outcome.error = "cannot create '" + transfer->savePath + "': " + std::strerror(errno);
-                transfer->finished(std::move(outcome));
-                return;
+    static void Fail(std::unique_ptr<Transfer> transfer, std::string error) {
+        Outcome outcome;
+        outcome.error = std::move(error);
+        transfer->finished(std::move(outcome));
+    }
+
+    // Opens the partial file: continued when an earlier transfer of the same
+    // URL left bytes and a validator, else empty.
+    static bool OpenPartial(Transfer& transfer) {
+        std::error_code error;
+        const fs::path target(transfer.savePath);
+        if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+        transfer.resumeFrom = 0;
+        transfer.resumeValidator.clear();
+        if (!transfer.startedOver) {
+            const auto size = fs::file_size(transfer.partialPath, error);
+            if (!error && size > 0) {
+                transfer.resumeValidator = transfer.LoadValidator();
+                if (!transfer.resumeValidator.empty()) transfer.resumeFrom = size;
             }
+        }
+        if (transfer.resumeFrom == 0) RemoveQuietly(transfer.validatorPath);
+        // Appending: after a truncation the writes start at 0 again.
+        transfer.file = std::fopen(transfer.partialPath.c_str(), transfer.resumeFrom > 0 ? "ab" : "wb");
+        return transfer.file != nullptr;
+    }
+
+    void Begin(std::unique_ptr<Transfer> transfer) {
+        if (!transfer->savePath.empty() && !OpenPartial(*transfer)) {
+            std::string error = "cannot create '" + transfer->partialPath + "': " + std::strerror(errno);
+            Fail(std::move(transfer), std::move(error));
+            return;
         }
         CURL* easy = curl_easy_init();
         transfer->easy = easy;
@@ -148,7 +347,17 @@ private:
         if (!transfer->caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, transfer->caFile.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, transfer->file ? WriteToFile : WriteToMemory);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+        if (transfer->resumeFrom > 0) {
+            // Only the rest, and only if the server's file is still the one
+            // those bytes came from; otherwise the server sends it whole.
+            const std::string range = std::to_string(transfer->resumeFrom) + "-";
+            curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+            transfer->headers = curl_slist_append(nullptr, ("If-Range: " + transfer->resumeValidator).c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+        }
         curl_multi_add_handle(multi_, easy);
         running_.emplace_back(easy, std::move(transfer));
     }
@@ -159,24 +368,71 @@ private:
         if (found == running_.end()) return;
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         running_.erase(found);
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->status);
+        curl_easy_cleanup(easy);
+        transfer->easy = nullptr;
+        if (transfer->file && result == CURLE_OK && !transfer->bodyDecided) transfer->DecideBody();  // an empty body
+        CloseFile(*transfer);
 
-        Outcome outcome;
-        if (transfer->file) {
-            if (std::fclose(transfer->file) != 0 && !transfer->writeErrno) transfer->writeErrno = errno;
-            transfer->file = nullptr;
+        if (transfer->savePath.empty()) {
+            Outcome outcome;
+            outcome.status = transfer->status;
+            if (result != CURLE_OK) {
+                outcome.error = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+            } else if (outcome.status != 200) {
+                outcome.error = "HTTP status " + std::to_string(outcome.status);
+            }
+            outcome.body = std::move(transfer->body);
+            transfer->finished(std::move(outcome));
+            return;
+        }
+
+        // A continuation the server would not give (the range no longer
+        // fits, or an answer for other bytes): once more, from the start.
+        const bool refused = transfer->restartFromZero || (transfer->resumeFrom > 0 && transfer->status == 416);
+        if (refused && !transfer->startedOver && !transfer->writeErrno) {
+            transfer->startedOver = true;
+            transfer->restartFromZero = false;
+            transfer->ResetResponse();
+            if (transfer->headers) curl_slist_free_all(std::exchange(transfer->headers, nullptr));
+            transfer->errorBuffer[0] = '\0';
+            Begin(std::move(transfer));
+            return;
+        }
+
+        const bool bodyOk = transfer->status == 200 || (transfer->status == 206 && transfer->keepBody);
+        if (transfer->writeErrno) {
+            // The disk refused the bytes: nothing of them is worth keeping.
+            RemoveQuietly(transfer->partialPath);
+            RemoveQuietly(transfer->validatorPath);
+            std::string error = "cannot write '" + transfer->partialPath + "': " + std::strerror(transfer->writeErrno);
+            Fail(std::move(transfer), std::move(error));
+            return;
         }
         if (result != CURLE_OK) {
-            if (transfer->writeErrno) {
-                outcome.error = "cannot write '" + transfer->savePath + "': " + std::strerror(transfer->writeErrno);
-            } else {
-                outcome.error = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+            // Cut off in the body of the right file: kept for the next try.
+            if (!bodyOk) {
+                RemoveQuietly(transfer->partialPath);
+                RemoveQuietly(transfer->validatorPath);
             }
-        } else {
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &outcome.status);
-            if (outcome.status != 200) outcome.error = "HTTP status " + std::to_string(outcome.status);
+            std::string error = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+            Fail(std::move(transfer), std::move(error));
+            return;
         }
-        outcome.body = std::move(transfer->body);
-        transfer->finished(std::move(outcome));
+        if (!bodyOk) {
+            RemoveQuietly(transfer->partialPath);
+            RemoveQuietly(transfer->validatorPath);
+            std::string error = "HTTP status " + std::to_string(transfer->status);
+            Fail(std::move(transfer), std::move(error));
+            return;
+        }
+        if (!transfer->expectedMd5) {
+            Finish(*transfer);
+        } else {
+            // A digest of a large file must not hold up the other transfers.
+            engine::WorkerPool::Shared().Submit(
+                [shared = std::shared_ptr<Transfer>(std::move(transfer))] { Finish(*shared); });
+        }
     }
 
     std::mutex mutex_;
@@ -189,6 +445,10 @@ private:
 
 }  // namespace
 
+bool Downloader::IsPartialDownloadName(std::string_view fileName) {
+    return fileName.ends_with(kPartialSuffix) || fileName.ends_with(kValidatorSuffix);
+}
+
 GameAwaiter<DownloadedBytes> Downloader::DownloadToMemoryAsync(std::string url) {
     GameAwaiter<DownloadedBytes> awaiter;
     auto transfer = std::make_unique<Transfer>();
@@ -197,7 +457,7 @@ GameAwaiter<DownloadedBytes> Downloader::DownloadToMemoryAsync(std::string url) 
     transfer->finished = [awaiter, url](Outcome outcome) {
         engine::MainThreadQueue::Post([awaiter, url, outcome = std::move(outcome)]() mutable {
             DownloadedBytes result;
-            if (outcome.status == 200) {
+            if (outcome.status == 200 && outcome.error.empty()) {
                 result.content = std::move(outcome.body);
             } else {
                 result.error = "下载文件失败 url=" + url + " error=" + outcome.error;
@@ -209,11 +469,15 @@ GameAwaiter<DownloadedBytes> Downloader::DownloadToMemoryAsync(std::string url) 
     return awaiter;
 }
 
-GameAwaiter<DownloadedFile> Downloader::DownloadToFileAsync(std::string url, std::string savePath) {
+GameAwaiter<DownloadedFile> Downloader::DownloadToFileAsync(std::string url, std::string savePath,
+                                                            std::optional<std::string> expectedMd5) {
     GameAwaiter<DownloadedFile> awaiter;
     auto transfer = std::make_unique<Transfer>();
     transfer->url = url;
     transfer->savePath = savePath;
+    transfer->partialPath = savePath + std::string(kPartialSuffix);
+    transfer->validatorPath = savePath + std::string(kValidatorSuffix);
+    transfer->expectedMd5 = std::move(expectedMd5);
     transfer->caFile = SysDefines::CaFile();
     transfer->finished = [awaiter, url, savePath](Outcome outcome) {
         engine::MainThreadQueue::Post([awaiter, url, savePath, outcome = std::move(outcome)]() mutable {
@@ -221,10 +485,11 @@ GameAwaiter<DownloadedFile> Downloader::DownloadToFileAsync(std::string url, std
             // starting the next download from its continuation sees a free slot.
             _downloadFileTaskCount.fetch_sub(1);
             DownloadedFile result;
-            if (outcome.status == 200) {
+            if (outcome.error.empty()) {
                 result.success = true;
             } else {
                 result.error = "下载文件失败 url=" + url + " savePath=" + savePath + " error=" + outcome.error;
+                result.mismatchedMd5 = std::move(outcome.mismatchedMd5);
             }
             awaiter.SetResult(std::move(result));
         });

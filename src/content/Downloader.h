@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "content/Common.h"
 #include "tasks/GameAwaiter.h"
@@ -26,6 +27,8 @@ struct DownloadedBytes {
 struct DownloadedFile {
     bool success = false;
     std::string error;
+    // Set when an expected digest was given and the whole file had another.
+    std::optional<std::string> mismatchedMd5;
 };
 
 class Downloader {
@@ -33,13 +36,30 @@ public:
     // Status 200 gives the whole body; anything else gives
     // "下载文件失败 url=<url> error=<client error>".
     static GameAwaiter<DownloadedBytes> DownloadToMemoryAsync(std::string url);
-    // Streams the body into savePath (parent folders created, an existing
-    // file replaced). Status 200 gives true; anything else gives
-    // "下载文件失败 url=<url> savePath=<path> error=<client error>", and the
-    // file may then be missing, truncated or hold the error body.
-    static GameAwaiter<DownloadedFile> DownloadToFileAsync(std::string url, std::string savePath);
+
+    // Fetches url into savePath (parent folders created). The body is
+    // streamed into savePath + kPartialSuffix and moved over savePath in one
+    // rename only once every byte was written, flushed and closed (and, with
+    // an expectedMd5, once the digest of the whole file matched it, letter
+    // case ignored): a failed, cut-off or mismatching download never touches
+    // what savePath held. A transfer cut off in the body keeps its partial
+    // file and the server's validator (entity tag, else last-modified date)
+    // beside it; the next download to the same path and URL asks only for
+    // the rest (a range request with If-Range) and starts over when the
+    // server's file changed. Status 200 (or 206 for such a rest) gives true;
+    // anything else gives "下载文件失败 url=<url> savePath=<path> error=<reason>",
+    // where a write failure's reason is the system's ("No space left on
+    // device"). Only one download at a time may target one savePath.
+    static GameAwaiter<DownloadedFile> DownloadToFileAsync(std::string url, std::string savePath,
+                                                           std::optional<std::string> expectedMd5 = std::nullopt);
     // File downloads sent and not yet completed, across the process. Any thread.
     static std::int32_t DownloadFileTaskCount() { return _downloadFileTaskCount.load(); }
+
+    // The files a download to savePath keeps while it is unfinished.
+    static constexpr std::string_view kPartialSuffix = ".part";
+    static constexpr std::string_view kValidatorSuffix = ".part.validator";
+    // True for a file name that only an unfinished download leaves behind.
+    static bool IsPartialDownloadName(std::string_view fileName);
 
 private:
     static inline std::atomic<std::int32_t> _downloadFileTaskCount{0};

@@ -1,10 +1,12 @@
 #include "content/PackagesManager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "content/AppSettings.h"
 #include "content/Common.h"
@@ -13,6 +15,7 @@
 #include "content/PackageFileParser.h"
 #include "core/SysDefines.h"
 #include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
 #include "tasks/WorkerAwait.h"
 
 namespace tideshell {
@@ -26,14 +29,52 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
     });
 }
 
-// Downloads land beside the package under a name of their own and replace
-// it only once complete: a failed or cut-off download never damages the copy
-// that start-up reads before any network is up. Overlapping checks of one
-// package each get their own name.
-fs::path DownloadPathFor(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return fs::path(target.string() + ".download." + std::to_string(++counter));
-}
+// One check of a package at a time: two downloads of one file would share
+// its partial file. A later check waits for the earlier one and then finds
+// the package current.
+class PackageTurns {
+public:
+    static GameAwaiter<> Take(const std::string& name) {
+        auto& turns = Waiting();
+        if (!Busy().contains(name)) {
+            Busy().insert(name);
+            GameAwaiter<> now;
+            now.SetResult();
+            return now;
+        }
+        GameAwaiter<> later;
+        turns[name].push_back(later);
+        return later;
+    }
+    static void Give(const std::string& name) {
+        auto& turns = Waiting();
+        const auto queued = turns.find(name);
+        if (queued == turns.end() || queued->second.empty()) {
+            Busy().erase(name);
+            return;
+        }
+        GameAwaiter<> next = std::move(queued->second.front());
+        queued->second.pop_front();
+        if (queued->second.empty()) turns.erase(queued);
+        // Resumed from the queue, not from inside the finishing check.
+        engine::MainThreadQueue::Post([next]() mutable { next.SetResult(); });
+    }
+
+private:
+    static std::set<std::string>& Busy() {
+        static std::set<std::string> busy;
+        return busy;
+    }
+    static std::map<std::string, std::deque<GameAwaiter<>>>& Waiting() {
+        static std::map<std::string, std::deque<GameAwaiter<>>> waiting;
+        return waiting;
+    }
+};
+
+struct TurnHolder {
+    std::string name;
+    ~TurnHolder() { PackageTurns::Give(name); }
+};
 
 // Fire-and-forget bodies: a failure has no awaiting caller, so it is logged.
 GameAwaiter<> ReloadLanguageAndLog() {
@@ -53,31 +94,28 @@ GameAwaiter<bool> PackagesManager::makesure_package_validate(std::optional<std::
                                                             std::string packageName) {
     const std::string expected =
         remoteMd5 && !remoteMd5->empty() ? *remoteMd5 : AppSettings::GetPackageMd5(packageName).value_or("");
-    const fs::path target = PathInsideDataDirectory(Common::persistentDataPath(), packageName);
+    std::string reason;
+    const fs::path target = ResolveInsideDataDirectory(Common::persistentDataPath(), packageName, reason);
     if (target.empty()) {
-        engine::Log::Error("unsafe package name '" + packageName + "': it must stay inside the data directory");
+        engine::Log::Error("package '" + packageName + "': " + reason);
         co_return false;
     }
+    auto turn = PackageTurns::Take(packageName);
+    co_await turn;
+    const TurnHolder holder{packageName};
     auto digesting = Common::CalculateFileMd5Async(target.string());
     const std::string local = co_await digesting;
     // Without an expected digest nothing matches, not even a missing file.
     if (!expected.empty() && EqualsIgnoreCase(local, expected)) co_return true;
 
-    const fs::path partial = DownloadPathFor(target);
-    auto downloading = Downloader::DownloadToFileAsync(SysDefines::PackageRootUrl() + "/" + packageName, partial.string());
+    // The copy on disk is replaced only by a complete download whose digest
+    // is the expected one: start-up reads it before any network is up.
+    auto downloading =
+        Downloader::DownloadToFileAsync(SysDefines::PackageRootUrl() + "/" + packageName, target.string(),
+                                        expected.empty() ? std::nullopt : std::optional<std::string>(expected));
     const DownloadedFile downloaded = co_await downloading;
     if (!downloaded.success) {
         engine::Log::Error(downloaded.error);
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        co_return false;
-    }
-    try {
-        ReplaceFile(partial, target);
-    } catch (const std::exception& e) {
-        engine::Log::Error(e.what());
-        std::error_code ignored;
-        fs::remove(partial, ignored);
         co_return false;
     }
     co_return true;

@@ -1,6 +1,5 @@
 #include "content/ScriptCryptography.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <string>
 
@@ -10,13 +9,9 @@ namespace tideshell {
 namespace {
 
 std::uint32_t ParseConstant(const std::string& text) {
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value > 0xFFFF) {
-        throw std::logic_error("content cipher constant is not an unsigned 16-bit number: " + text);
-    }
-    return value;
+    const auto value = content_cipher::ParseSixteenBit(text);
+    if (!value) throw std::logic_error("content cipher constant is not an unsigned 16-bit number: " + text);
+    return *value;
 }
 
 }  // namespace

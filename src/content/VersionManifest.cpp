@@ -4,6 +4,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace tideshell {
 namespace {
@@ -221,6 +222,10 @@ private:
         } else if (p.dependenciesBadEntry) {
             fault = "\"dependencies\" holds a value that is not a string";
         }
+        // Two items of one name would claim one file with two digests.
+        if (!fault && unsafe.empty() && !names_.insert(p.name).second) {
+            unsafe = "name '" + p.name + "' is listed twice";
+        }
         if (fault || !unsafe.empty()) {
             RecordItem(index, fault ? std::string(fault) : unsafe);
             ++skippedItems_;
@@ -251,6 +256,7 @@ private:
     std::size_t skipDepth_ = 0;
     Pending current_;
     std::vector<VersionManifestItem> items_;
+    std::unordered_set<std::string> names_;
     std::size_t skippedItems_ = 0;  // items counted for the index but not kept
     std::optional<std::string> fault_;
     std::optional<std::string> syntaxError_;

@@ -21,8 +21,9 @@ struct VersionManifestItem {
 // Reads a manifest. Members other than the five are ignored, as is their
 // order; "name" is required, the others are optional. Throws
 // std::runtime_error naming the fault for text that is not a JSON array of
-// such objects, for members of the wrong type, and for an item name that is
-// not a relative path inside the data directory (see IsSafeRelativePath).
+// such objects, for members of the wrong type, for an item name that is
+// not a relative path inside the data directory (see IsSafeRelativePath)
+// and for a name listed twice.
 std::vector<VersionManifestItem> ParseVersionManifest(std::string_view json);
 
 // The manifest text of these items (members in the order name, size, md5,

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace tideshell {
@@ -71,6 +73,16 @@ const std::string& SysDefines::CaFile() { return Settings().caFile; }
 void SysDefines::SetCaFile(std::string_view path) { Settings().caFile = std::string(path); }
 
 void SysDefines::LoadResourceSettingsFromEnvironment() { LoadFromEnvironment(Settings()); }
+
+void SysDefines::CheckCaFile() {
+    const std::string& path = CaFile();
+    if (path.empty()) return;
+    std::ifstream in(path, std::ios::binary);
+    std::error_code error;
+    if (!in || !std::filesystem::is_regular_file(path, error)) {
+        throw std::invalid_argument("the CA file '" + path + "' is not a readable file");
+    }
+}
 
 std::string SysDefines::RootUrl() { return ResourceBaseUrl() + "/res"; }
 

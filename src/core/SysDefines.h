@@ -45,7 +45,12 @@ public:
     static const std::string& CaFile();
     static void SetCaFile(std::string_view path);
     // Re-reads both settings from the environment (defaults where unset).
+    // Throws std::invalid_argument for a URL that is not https://.
     static void LoadResourceSettingsFromEnvironment();
+    // For start-up: throws std::invalid_argument when the CA file set is not
+    // a readable file, so a typo is reported at once rather than as a
+    // certificate failure of every download.
+    static void CheckCaFile();
 
     // ResourceBaseUrl + "/res".
     static std::string RootUrl();

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +26,8 @@ namespace fs = std::filesystem;
 void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> content) {
     std::error_code ignored;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    std::string temporary = path.string() + ".XXXXXX" + std::string(kAtomicTemporarySuffix);
+    const int fd = ::mkstemps(temporary.data(), static_cast<int>(kAtomicTemporarySuffix.size()));
     if (fd < 0) Fail("cannot create a temporary file for", path, errno);
     bool renamed = false;
     struct Cleanup {
@@ -62,6 +64,17 @@ void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> con
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+bool IsAtomicWriteLeftover(std::string_view fileName) {
+    // <name>.XXXXXX.tmp, the six characters from mkstemps.
+    constexpr std::size_t kRandom = 6;
+    if (!fileName.ends_with(kAtomicTemporarySuffix)) return false;
+    fileName.remove_suffix(kAtomicTemporarySuffix.size());
+    if (fileName.size() < kRandom + 2) return false;
+    const std::string_view random = fileName.substr(fileName.size() - kRandom);
+    const bool plain = std::all_of(random.begin(), random.end(), [](unsigned char c) { return std::isalnum(c); });
+    return plain && fileName[fileName.size() - kRandom - 1] == '.';
 }
 
 void WriteFileAtomically(const fs::path& path, std::string_view content) {

@@ -15,4 +15,11 @@ namespace engine {
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> content);
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
 
+// The temporary beside the target is "<target>.XXXXXX" + this suffix (six
+// random letters or digits). A process killed during a write leaves it.
+inline constexpr std::string_view kAtomicTemporarySuffix = ".tmp";
+// True for a file name of that form: a leftover of an interrupted write
+// (while no write to that folder is under way).
+bool IsAtomicWriteLeftover(std::string_view fileName);
+
 }  // namespace engine

@@ -161,7 +161,7 @@ void LuaManager::Awake() {
     scriptEnv.RawSet("self", this);
 
     luaEnv->DoString(kLoaderInstall, "=loader");
-    luaEnv->DoString("require 'Lobby.Main'", "chunk");
+    luaEnv->DoString(std::string("require '") + kEntryModule + "'", "chunk");
 
     if (luabind::Function awake = ReadHook("awake")) awake.Call();
     luaStart = ReadHook("start");

@@ -27,6 +27,9 @@ class LuaManager : public engine::Behaviour {
     ENGINE_COMPONENT(LuaManager, engine::Behaviour)
 public:
     static constexpr const char* LUA_EXT = ".lua.txt";
+    // The main module Init runs, and the script package entry that holds it.
+    static constexpr const char* kEntryModule = "Lobby.Main";
+    static constexpr const char* kEntryScript = "Lobby/Scripts/Main.lua.txt";
     static constexpr float GCInterval = 1.0f;
 
     // The live host, or empty.

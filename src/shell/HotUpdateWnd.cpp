@@ -13,6 +13,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "locale/I18n.h"
 #include "lua/LuaManager.h"
+#include "lua/LuaScriptManager.h"
 #include "tasks/TimerCore.h"
 #include "ui/EventTriggerListener.h"
 
@@ -121,6 +122,14 @@ void HotUpdateWnd::on_update_complete() {
         const Params params = actor->showTextParams.value_or(Params{});
         _setText(actor->showTextKey, params);
         open_messagebox_for_retry(actor->showTextKey, params);
+        return;
+    }
+    // Without its entry script the host would start and do nothing: the boot
+    // fails here instead, with the dialog (and, on Exit, its exit code).
+    if (!LuaScriptManager::GetScriptContent(LuaManager::kEntryScript)) {
+        const Params params{std::string("entry script ") + LuaManager::kEntryScript + " is missing"};
+        _setText(AssetBundleUpdateActor::kFailedKey, params);
+        open_messagebox_for_retry(AssetBundleUpdateActor::kFailedKey, params);
         return;
     }
     _setText("Entering game", {});

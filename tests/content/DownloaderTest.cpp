@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "content/Common.h"
 #include "core/SysDefines.h"
 #include "testkit/HttpsServer.h"
 #include "testkit/MainThreadPump.h"
+#include "testkit/SmallFilesystem.h"
 #include "testkit/TempDir.h"
 
 namespace tideshell {
 namespace {
 
+namespace fs = std::filesystem;
 using testkit::PumpUntilCompleted;
 
 class DownloaderTest : public ::testing::Test {
@@ -41,8 +45,9 @@ DownloadedBytes Fetch(const std::string& url) {
     return download.GetResult();
 }
 
-DownloadedFile FetchFile(const std::string& url, const std::string& path) {
-    auto download = Downloader::DownloadToFileAsync(url, path);
+DownloadedFile FetchFile(const std::string& url, const std::string& path,
+                         std::optional<std::string> expectedMd5 = std::nullopt) {
+    auto download = Downloader::DownloadToFileAsync(url, path, std::move(expectedMd5));
     EXPECT_TRUE(PumpUntilCompleted(download));
     return download.GetResult();
 }
@@ -73,6 +78,8 @@ TEST_F(DownloaderTest, AnyStatusOtherThan200Fails) {
         const auto file = FetchFile(url, save);
         EXPECT_FALSE(file.success) << path;
         EXPECT_EQ(file.error.rfind("下载文件失败 url=" + url + " savePath=" + save + " error=", 0), 0u) << file.error;
+        // An error page is no part of any file.
+        EXPECT_TRUE(fs::is_empty(target_.path())) << path;
     }
     EXPECT_NE(Fetch(server_->Url("/res/missing.txt")).error.find("404"), std::string::npos);
 }
@@ -129,6 +136,90 @@ TEST_F(DownloaderTest, InFlightCountDropsBeforeTheCallerSeesTheResult) {
     const auto blocked = FetchFile(server_->Url("/res/hello.txt"), target_ / "blocker/inside.txt");
     EXPECT_FALSE(blocked.success);
     EXPECT_EQ(Downloader::DownloadFileTaskCount(), 0);
+}
+
+TEST_F(DownloaderTest, AFullDiskFailsWithTheSystemsReasonAndLeavesTheOldFile) {
+    testkit::SmallFilesystem disk(64 * 1024);
+    TIDESHELL_SKIP_UNLESS_MOUNTED(disk);
+    const std::string path = (disk.path() / "big.bin").string();
+    testkit::WriteFile(path, "the good copy");
+    const auto file = FetchFile(server_->Url("/res/big.bin"), path);  // 300 kB onto 64 kB
+    EXPECT_FALSE(file.success);
+    EXPECT_NE(file.error.find("No space left on device"), std::string::npos) << file.error;
+    EXPECT_EQ(testkit::ReadFile(path), "the good copy");
+    // Nothing half-written is left to fill the disk.
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(Downloader::DownloadFileTaskCount(), 0);
+}
+
+TEST_F(DownloaderTest, TheFileTakesItsNameOnlyWithTheExpectedDigest) {
+    const std::string url = server_->Url("/res/hello.txt");
+    const std::string path = target_ / "hello.txt";
+    testkit::WriteFile(path, "old");
+    const std::string digest = Common::CalculateMd5(std::string_view("hello 鱼"));
+
+    const auto wrong = FetchFile(url, path, std::string(32, '0'));
+    EXPECT_FALSE(wrong.success);
+    EXPECT_EQ(wrong.mismatchedMd5, digest);
+    EXPECT_EQ(testkit::ReadFile(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(target_.path()), fs::directory_iterator()), 1);
+
+    std::string lower = digest;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto right = FetchFile(url, path, lower);
+    EXPECT_TRUE(right.success) << right.error;
+    EXPECT_EQ(testkit::ReadFile(path), "hello 鱼");
+}
+
+TEST_F(DownloaderTest, APartialFileContinuesOnlyWhileTheServersFileIsTheSame) {
+    // A slow line, so that a download can be looked at half-way.
+    testkit::HttpsServer slow(files_->path(), testkit::HttpsServer::Options{.rateLimit = 300 * 1024});
+    testkit::ScopedResourceServer scope(slow);
+    const std::string url = slow.Url("/res/big.bin");
+    const std::string whole = testkit::ReadFile(files_->path() / "res" / "big.bin");
+    const std::string first = target_ / "first.bin";
+    auto running = Downloader::DownloadToFileAsync(url, first);
+    // What a transfer cut off now would leave: part of the body and the
+    // server's validator of it.
+    ASSERT_TRUE(testkit::PumpUntil([&] {
+        std::error_code missing;
+        return fs::exists(first + ".part.validator", missing) && fs::file_size(first + ".part", missing) >= 50000;
+    }));
+    const std::string validator = testkit::ReadFile(first + ".part.validator");
+    const std::string prefix = testkit::ReadFile(first + ".part");
+    ASSERT_TRUE(PumpUntilCompleted(running, std::chrono::seconds(30)));
+    ASSERT_TRUE(running.GetResult().success) << running.GetResult().error;
+    EXPECT_FALSE(fs::exists(first + ".part"));
+    EXPECT_FALSE(fs::exists(first + ".part.validator"));
+
+    const std::string staleValidator = url + "\n\"0-stale\"\n";
+    struct Case {
+        const char* what;
+        std::string partial;
+        std::string validator;
+        bool continued;
+    } cases[] = {
+        {"the same file: only the rest", prefix, validator, true},
+        {"the server's file changed: all of it", std::string(prefix.size(), 'x'), staleValidator, false},
+        {"a partial longer than the file: all of it", whole + "tail", validator, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = target_ / "again.bin";
+        testkit::WriteFile(path + ".part", c.partial);
+        testkit::WriteFile(path + ".part.validator", c.validator);
+        const std::int64_t before = slow.BodyBytesSent("/res/big.bin");
+        const auto again = FetchFile(url, path);
+        ASSERT_TRUE(again.success) << again.error;
+        EXPECT_EQ(testkit::ReadFile(path), whole);
+        const std::int64_t sent = slow.BodyBytesSent("/res/big.bin") - before;
+        if (c.continued) {
+            EXPECT_EQ(sent, static_cast<std::int64_t>(whole.size() - prefix.size()));
+        } else {
+            EXPECT_GE(sent, static_cast<std::int64_t>(whole.size()));  // and the refusal's own page
+        }
+        fs::remove(path);
+    }
 }
 
 }  // namespace

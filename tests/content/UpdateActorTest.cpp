@@ -334,7 +334,6 @@ TEST_F(UpdateActorTest, ListedFailuresNameTheirCause) {
         std::string expected;
     } cases[] = {
         {"server manifest missing", "", "", "version.json"},
-        {"local record damaged", "{not json", manifest, "version.json load error!"},
         {"server manifest damaged", "[]", "[{\"name\": 5}]", "latest_version.json load error!"},
         {"served file missing", "", R"([{"name": "lobby/nowhere.bin", "size": 1, "md5": "00"}])", "lobby/nowhere.bin"},
     };
@@ -348,11 +347,136 @@ TEST_F(UpdateActorTest, ListedFailuresNameTheirCause) {
         EXPECT_FALSE(run.ok());
         EXPECT_EQ(run.actor->showTextKey, Actor::kFailedKey);
         EXPECT_EQ(run.error(), c.expected);
-        // The worker does not repair a damaged record.
         if (!c.localRecord.empty()) {
             EXPECT_EQ(testkit::ReadFile(Local("lobby/version.json")), c.localRecord);
         }
     }
+}
+
+TEST_F(UpdateActorTest, ADamagedLocalRecordIsMovedAsideAndTheModuleHeals) {
+    LobbySource({1000, 2000});
+    Publish();
+    const std::string manifest = testkit::ReadFile(Served("lobby/version.json"));
+    const std::string first = manifest.substr(0, manifest.find('\n', 2) + 1);  // "[" and the first item
+    struct Case {
+        const char* what;
+        std::string record;  // written as lobby/version.json; "/" makes it a folder
+    } cases[] = {
+        {"garbage", "garbage"},
+        {"cut short", manifest.substr(0, manifest.size() / 2)},
+        {"empty", ""},
+        {"an object", "{}"},
+        {"a folder", "/"},
+        {"one name twice", first + first.substr(1) + "]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Local("lobby"));
+        if (c.record == "/") {
+            fs::create_directories(Local("lobby/version.json/inside"));
+        } else {
+            testkit::WriteFile(Local("lobby/version.json"), c.record);
+        }
+        testkit::LogCapture log;
+        const UpdateRun run = Update();
+        ASSERT_TRUE(run.ok()) << run.error();
+        EXPECT_EQ(testkit::ReadFile(Local("lobby/version.json")), manifest);
+        EXPECT_TRUE(fs::exists(Local("lobby/version.json.bad")));
+        const auto warnings = log.Messages(LogType::Warning);
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_NE(warnings[0].find("version.json is damaged"), std::string::npos) << warnings[0];
+    }
+}
+
+TEST_F(UpdateActorTest, ListedFilesThatAreGoneOrResizedAreFetchedAgain) {
+    LobbySource({1000, 2000, 3000});
+    Publish();
+    ASSERT_TRUE(Update().ok());
+    // The record still matches the settings: only the files can tell.
+    fs::remove(Local("lobby/a.bundle"));
+    testkit::WriteFile(Local("lobby/b.bundle"), "short");
+    fs::remove(Local("lobby/scripts.bytes"));
+    const int before = server_->Requests();
+    const UpdateRun run = Update();
+    ASSERT_TRUE(run.ok()) << run.error();
+    for (const std::string name : {"lobby/a.bundle", "lobby/b.bundle", "lobby/c.bundle", "lobby/scripts.bytes"}) {
+        EXPECT_EQ(testkit::ReadFile(Local(name)), testkit::ReadFile(Served(name))) << name;
+    }
+    EXPECT_EQ(run.actor->bytesToDownload,
+              ServedSize("lobby/a.bundle") + ServedSize("lobby/b.bundle") + ServedSize("lobby/scripts.bytes"));
+    EXPECT_EQ(server_->Requests() - before, 4);  // the server's manifest and the three files
+    EXPECT_EQ(LuaScriptManager::GetScriptContent("Lobby/Scripts/Main.lua.txt"), "return 'lobby'");
+
+    const int current = server_->Requests();
+    ASSERT_TRUE(Update().ok());
+    EXPECT_EQ(server_->Requests(), current);
+}
+
+TEST_F(UpdateActorTest, LeftoversOfInterruptedWritesAreRemoved) {
+    LobbySource({1000, 2000});
+    Publish();
+    const std::set<std::string> module = {"lobby/a.bundle", "lobby/b.bundle", "lobby/scripts.bytes",
+                                          "lobby/version.json", "lobby/latest_version.json"};
+    const auto leaveLeftovers = [&] {
+        testkit::WriteFile(Local("lobby/version.json.Ab12Cd.tmp"), "[");
+        testkit::WriteFile(Local("lobby/old/gone.bundle.part"), "half");
+        testkit::WriteFile(Local("lobby/old/gone.bundle.part.validator"), "url\n\"tag\"\n");
+        // Not leftovers: a name that only looks like one, and a file outside the module.
+        testkit::WriteFile(Local("lobby/notes.tmp"), "mine");
+        testkit::WriteFile(Local("elsewhere.part"), "not the module's");
+    };
+    // A first run, which fetches everything, and a run that finds the module current.
+    for (const char* what : {"full run", "current module"}) {
+        SCOPED_TRACE(what);
+        leaveLeftovers();
+        const UpdateRun run = Update();
+        ASSERT_TRUE(run.ok()) << run.error();
+        std::set<std::string> expected = module;
+        expected.insert("lobby/notes.tmp");
+        EXPECT_EQ(FilesIn("lobby"), expected);
+        EXPECT_TRUE(fs::exists(Local("elsewhere.part")));
+    }
+}
+
+TEST_F(UpdateActorTest, AServerManifestListingANameTwiceIsRefusedBeforeAnyChange) {
+    LobbySource({1000});
+    Publish();
+    testkit::WriteFile(Local("lobby/version.json"), "[]\n");
+    const auto item = ParseVersionManifest(testkit::ReadFile(Served("lobby/version.json"))).front();
+    VersionManifestItem other = item;
+    other.md5 = std::string(32, '0');
+    testkit::WriteFile(Served("lobby/version.json"), WriteVersionManifest({item, other}));
+    const UpdateRun run = Update();
+    EXPECT_FALSE(run.ok());
+    EXPECT_EQ(run.error(), "latest_version.json load error!");
+    EXPECT_EQ(testkit::ReadFile(Local("lobby/version.json")), "[]\n");
+    EXPECT_EQ(FilesIn("lobby"), (std::set<std::string>{"lobby/version.json", "lobby/latest_version.json"}));
+}
+
+TEST_F(UpdateActorTest, ADownloadThatEndsAfterTheRunFailedChangesNoCountAndNoProgress) {
+    LobbySource({600000});
+    Publish();
+    // A large file on a slow line beside one that is not there: the run has
+    // failed long before the large one ends.
+    auto items = ParseVersionManifest(testkit::ReadFile(Served("lobby/version.json")));
+    items.push_back({"lobby/missing.bin", 10, std::string(32, '0'), {}, {}});
+    testkit::WriteFile(Served("lobby/version.json"), WriteVersionManifest(items));
+    testkit::HttpsServer slow(served_.path(), testkit::HttpsServer::Options{.rateLimit = 400 * 1024});
+    testkit::ScopedResourceServer scope(slow);
+    // The run reports its failure once its downloads have ended (a retry
+    // must not meet them), so the large one has ended by then.
+    const UpdateRun run = Update();
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.error(), "lobby/missing.bin");
+    // The small script package may have verified before the failure; the
+    // large bundle verified after it and counts nowhere.
+    const std::int64_t scripts = ServedSize("lobby/scripts.bytes");
+    EXPECT_TRUE(run.actor->bytesVerified == 0 || run.actor->bytesVerified == scripts) << run.actor->bytesVerified;
+    const auto counted = std::count_if(run.progress.begin(), run.progress.end(), [](float p) { return p > 0.2f + 1e-5f; });
+    EXPECT_EQ(counted, run.actor->bytesVerified == scripts ? 1 : 0);
+    // Complete and verified, it is on record for the next run all the same.
+    const auto listed = Listed();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "lobby/a.bundle"), listed.end());
 }
 
 TEST_F(UpdateActorTest, NamesLeadingOutOfTheDataDirectoryAreRefusedBeforeAnyChange) {
@@ -400,13 +524,10 @@ TEST_F(UpdateActorTest, QueuedFilesThatCannotFitFailBeforeAnyDownload) {
     EXPECT_EQ(run.actor->bytesToDownload, 0);
 }
 
-TEST_F(UpdateActorTest, UnlistedFailureEndsTheRunOnceAndTheCacheLetsGo) {
+TEST_F(UpdateActorTest, AFailedRunEndsOnceAndTheCacheLetsGo) {
     LobbySource({100});
     Publish();
-    // A local manifest that the settings call current but nobody can parse:
-    // loading the module's tables fails after the comparison.
-    testkit::WriteFile(Local("lobby/version.json"), "garbage");
-    (*AppSettings::JsonObject)["HotUpdate"]["lobby"] = Common::CalculateMd5(std::string_view("garbage"));
+    fs::remove(Served("lobby/version.json"));
 
     bool fromCache = true;
     const auto actor = Actor::Create("Lobby", fromCache);

@@ -103,7 +103,9 @@ std::filesystem::path UntrustedCaFile() {
 }
 
 HttpsServer::HttpsServer(std::filesystem::path root, Certificate certificate)
-    : root_(std::move(root)), certificate_(certificate) {
+    : HttpsServer(std::move(root), Options{certificate, 0}) {}
+
+HttpsServer::HttpsServer(std::filesystem::path root, Options options) : root_(std::move(root)), options_(options) {
     if (!std::filesystem::is_directory(root_)) throw std::runtime_error("no folder to serve: " + root_.string());
     TrustedCaFile();
     static std::atomic<int> instance{0};
@@ -120,8 +122,10 @@ bool HttpsServer::TryStart() {
     std::filesystem::remove_all(runDir_);
     std::filesystem::create_directories(runDir_);
     std::vector<std::string> args{"/bin/bash", kScript.string(), "serve", "--port", std::to_string(port_),
-                                  "--tls", (kRigRoot / "tls").string(), "--run", runDir_.string()};
-    if (certificate_ == Certificate::OtherHost) args.push_back("--other-host");
+                                  "--tls", (kRigRoot / "tls").string(), "--run", runDir_.string(),
+                                  "--access-log", (runDir_ / "access.log").string(),
+                                  "--rate", std::to_string(options_.rateLimit)};
+    if (options_.certificate == Certificate::OtherHost) args.push_back("--other-host");
     args.push_back(root_.string());
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -175,6 +179,34 @@ HttpsServer::~HttpsServer() {
 std::string HttpsServer::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
 std::string HttpsServer::Url(std::string_view path) const { return BaseUrl() + std::string(path); }
+
+namespace {
+
+// Calls visit(bytes) for every logged request whose URI ends with suffix.
+template <class Visit>
+void ForEachRequest(const std::filesystem::path& log, std::string_view suffix, Visit visit) {
+    std::ifstream in(log);
+    std::string uri;
+    int status = 0;
+    std::int64_t bytes = 0;
+    while (in >> uri >> status >> bytes) {
+        if (std::string_view(uri).ends_with(suffix)) visit(bytes);
+    }
+}
+
+}  // namespace
+
+std::int64_t HttpsServer::BodyBytesSent(std::string_view pathSuffix) const {
+    std::int64_t total = 0;
+    ForEachRequest(runDir_ / "access.log", pathSuffix, [&](std::int64_t bytes) { total += bytes; });
+    return total;
+}
+
+int HttpsServer::Requests(std::string_view pathSuffix) const {
+    int count = 0;
+    ForEachRequest(runDir_ / "access.log", pathSuffix, [&](std::int64_t) { ++count; });
+    return count;
+}
 
 ScopedResourceServer::ScopedResourceServer(const HttpsServer& server)
     : ScopedResourceServer(server.BaseUrl(), TrustedCaFile()) {}

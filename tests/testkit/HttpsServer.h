@@ -27,9 +27,17 @@ public:
         OtherHost,  // same CA, another host name only: clients must refuse it
     };
 
+    struct Options {
+        Certificate certificate = Certificate::Loopback;
+        // At most this many bytes per second for each response (0: no limit):
+        // a slow line, so that a download can be caught half-way.
+        std::size_t rateLimit = 0;
+    };
+
     // Starts nginx serving root (which must exist) and waits until it accepts
     // connections; throws std::runtime_error with nginx's log when it cannot.
     explicit HttpsServer(std::filesystem::path root, Certificate certificate = Certificate::Loopback);
+    HttpsServer(std::filesystem::path root, Options options);
     // Stops nginx (SIGTERM, then SIGKILL after a bounded wait).
     ~HttpsServer();
     HttpsServer(const HttpsServer&) = delete;
@@ -41,12 +49,18 @@ public:
     std::string BaseUrl() const;
     // BaseUrl + path (path starts with "/").
     std::string Url(std::string_view path) const;
+    // Body bytes the server has sent so far for requests whose path ends with
+    // pathSuffix (all requests when empty), from its access log; a request
+    // counts once it ended, also when the client went away half-way.
+    std::int64_t BodyBytesSent(std::string_view pathSuffix = {}) const;
+    // Requests logged so far whose path ends with pathSuffix.
+    int Requests(std::string_view pathSuffix = {}) const;
 
 private:
     bool TryStart();
 
     std::filesystem::path root_;
-    Certificate certificate_;
+    Options options_;
     std::filesystem::path runDir_;
     std::uint16_t port_ = 0;
     pid_t pid_ = -1;

@@ -1,6 +1,8 @@
 #include "ContentBuilder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -96,6 +98,7 @@ Bytes PackFolderByStem(const fs::path& folder) {
 
 struct Bundle {
     std::string itemName;  // <module>/<bundle>.bundle
+    fs::path description;  // its bundle.json, which names the dependencies
     std::vector<std::string> assets;
     std::vector<std::string> dependencies;
     Bytes file;  // enciphered
@@ -108,10 +111,10 @@ struct Module {
     std::vector<Bundle> bundles;
 };
 
-std::string AssetType(const std::string& relative, const ordered_json& types) {
+std::string AssetType(const std::string& relative, const ordered_json& types, const fs::path& description) {
     if (const auto given = types.find(relative); given != types.end()) {
         if (!given->is_string() || given->get<std::string>().empty()) {
-            throw ContentError("asset type of '" + relative + "' must be a non-empty string");
+            throw ContentError(description.string() + ": asset type of '" + relative + "' must be a non-empty string");
         }
         return given->get<std::string>();
     }
@@ -149,6 +152,7 @@ Bundle BuildBundle(const Module& module, const fs::path& folder) {
         throw ContentError(folder.string() + ": bundle folder names use letters, digits, '_' and '-' only");
     }
     bundle.itemName = module.folder + "/" + Lower(bundleName) + ".bundle";
+    bundle.description = folder / "bundle.json";
     ordered_json description = ordered_json::object();
     if (fs::exists(folder / "bundle.json")) description = ReadJsonObject(folder / "bundle.json");
     const ordered_json types = description.value("types", ordered_json::object());
@@ -172,7 +176,7 @@ Bundle BuildBundle(const Module& module, const fs::path& folder) {
         // The engine indexes bundle assets by this path; lobby assets sit
         // directly under Assets/, game assets under Assets/Games/.
         const std::string inBundle = (assetName.starts_with("Lobby") ? "Assets/" : "Assets/Games/") + assetName;
-        container.Add(inBundle, AssetType(relative, types), ReadSource(folder / relative));
+        container.Add(inBundle, AssetType(relative, types, bundle.description), ReadSource(folder / relative));
         bundle.assets.push_back(assetName);
     }
     if (bundle.assets.empty()) throw ContentError(folder.string() + ": a bundle needs at least one asset file");
@@ -232,7 +236,7 @@ void WriteOutput(const fs::path& root, const fs::path& relative, const std::stri
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
-    if (!out) throw ContentError("cannot write " + path.string());
+    if (!out) throw ContentError("cannot write " + path.string() + ": " + std::strerror(errno));
     report.written.push_back(relative);
 }
 
@@ -280,7 +284,8 @@ BuildReport BuildContent(const BuildOptions& options) {
         for (const auto& bundle : module.bundles) {
             for (const auto& dependency : bundle.dependencies) {
                 if (!bundleNames.contains(dependency) || dependency == bundle.itemName) {
-                    throw ContentError(bundle.itemName + ": dependency '" + dependency + "' is not another bundle of the content");
+                    throw ContentError(bundle.description.string() + ": dependency '" + dependency +
+                                       "' is not another bundle of the content");
                 }
             }
         }

@@ -95,13 +95,9 @@ ContentKind ParseContentKind(const std::string& name) {
     throw ContentError("unknown kind '" + name + "' (auto, package, scripts, bundle, manifest or settings)");
 }
 
-void InspectContent(const std::filesystem::path& file, ContentKind kind, std::ostream& out) {
-    Bytes bytes;
-    try {
-        bytes = ReadFileBytes(file.string());
-    } catch (const std::exception& e) {
-        throw ContentError(e.what());
-    }
+namespace {
+
+void Describe(const Bytes& bytes, ContentKind kind, std::ostream& out) {
     switch (kind) {
         case ContentKind::Package: return DescribePackage("package", bytes, out);
         case ContentKind::Scripts: return DescribePackage("script package", ScriptCryptography::DecryptBytes(bytes), out);
@@ -125,8 +121,24 @@ void InspectContent(const std::filesystem::path& file, ContentKind kind, std::os
     if (IsGzip(ScriptCryptography::DecryptBytes(bytes))) {
         return DescribePackage("script package", ScriptCryptography::DecryptBytes(bytes), out);
     }
-    throw ContentError("not a package, script package, bundle, manifest or settings document: " + file.string() +
-                       " (use --as to name the kind)");
+    throw ContentError("not a package, script package, bundle, manifest or settings document (use --as to name "
+                       "the kind)");
+}
+
+}  // namespace
+
+void InspectContent(const std::filesystem::path& file, ContentKind kind, std::ostream& out) {
+    Bytes bytes;
+    try {
+        bytes = ReadFileBytes(file.string());
+    } catch (const std::exception& e) {
+        throw ContentError(e.what());  // names the file already
+    }
+    try {
+        Describe(bytes, kind, out);
+    } catch (const std::exception& e) {
+        throw ContentError(file.string() + ": " + e.what());
+    }
 }
 
 }  // namespace tideshell::tidepack

@@ -6,6 +6,7 @@
 
 #include "ContentBuilder.h"
 #include "ContentInspector.h"
+#include "content/ContentCipherConstants.h"
 
 int main(int argc, char** argv) {
     using namespace tideshell::tidepack;
@@ -29,6 +30,13 @@ int main(int argc, char** argv) {
         ->capture_default_str();
 
     CLI11_PARSE(app, argc, argv);
+    // The cipher settings are checked before any file is read or written.
+    try {
+        tideshell::content_cipher::CheckSettings();
+    } catch (const std::exception& e) {
+        std::cerr << "tidepack: " << e.what() << "\n";
+        return 2;
+    }
     try {
         if (*buildCommand) {
             const BuildReport report = BuildContent(build);

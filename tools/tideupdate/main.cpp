@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "content/AppSettings.h"
 #include "content/AssetBundleUpdateActor.h"
 #include "content/Common.h"
+#include "content/ContentCipherConstants.h"
+#include "content/DataDirectoryFiles.h"
 #include "core/SysDefines.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
@@ -54,28 +57,30 @@ int main(int argc, char** argv) {
     CLI::App app{"tideupdate: updates content modules in a data directory from the resource server"};
     std::filesystem::path dataDirectory;
     std::vector<std::string> modules{"Lobby"};
-    std::string resourceUrl;
+    std::optional<std::string> resourceUrl;
     std::string caFile;
     int timeLimit = 600;
     bool quiet = false;
     app.add_option("DATA_DIR", dataDirectory, "the persistent data directory (created when missing)")->required();
     app.add_option("-m,--module", modules, "content module to update, in order (default Lobby)");
     app.add_option("--resource-url", resourceUrl, "https:// base URL of the resource server");
-    app.add_option("--ca-file", caFile, "CA file that validates the resource server");
+    app.add_option("--ca-file", caFile, "CA file that validates the resource server")->check(CLI::ExistingFile);
     app.add_option("--time-limit", timeLimit, "seconds before giving up")->capture_default_str();
     app.add_flag("-q,--quiet", quiet, "print only the outcome");
     CLI11_PARSE(app, argc, argv);
 
+    // Every setting is checked before anything is downloaded: a bad one exits with 2.
     try {
         SysDefines::LoadResourceSettingsFromEnvironment();
-        if (!resourceUrl.empty()) SysDefines::SetResourceBaseUrl(resourceUrl);
+        if (resourceUrl) SysDefines::SetResourceBaseUrl(*resourceUrl);
         if (!caFile.empty()) SysDefines::SetCaFile(caFile);
+        SysDefines::CheckCaFile();
+        content_cipher::CheckSettings();
+        PrepareDataDirectory(dataDirectory);
     } catch (const std::exception& e) {
         std::cerr << "tideupdate: " << e.what() << "\n";
         return 2;
     }
-    std::error_code error;
-    std::filesystem::create_directories(dataDirectory, error);
     const std::string dataPath = std::filesystem::absolute(dataDirectory).string();
     Common::SetPersistentDataPathSource([dataPath] { return dataPath; });
     engine::Log::SetConsoleLevel(quiet ? engine::LogType::Error : engine::LogType::Info);
