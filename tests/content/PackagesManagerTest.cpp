@@ -16,6 +16,7 @@
 #include "testkit/HttpsServer.h"
 #include "testkit/LogCapture.h"
 #include "testkit/MainThreadPump.h"
+#include "testkit/SmallFilesystem.h"
 #include "testkit/TempDir.h"
 
 namespace tideshell {
@@ -150,6 +151,41 @@ TEST_F(PackagesManagerTest, FailedDownloadKeepsTheOldTablesAndTheOldFile) {
     const auto errors = log.Messages(LogType::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("下载文件失败 url=" + server_.Url("/res/packages/tables.pkg") + " savePath=", 0), 0u);
+}
+
+TEST_F(PackagesManagerTest, TheGoodCopyIsReplacedOnlyByACompletePackageOfTheExpectedDigest) {
+    // Random text does not compress: the package stays larger than the disk.
+    std::string large(200000, '\0');
+    std::uint32_t state = 7;
+    for (auto& c : large) c = static_cast<char>('a' + (state = state * 1664525u + 1013904223u) % 26);
+    testkit::SmallFilesystem disk(64 * 1024);
+    struct Case {
+        const char* what;
+        fs::path dataDir;
+        std::string listed;  // the digest the settings give
+        std::string logged;  // in the error line
+    } cases[] = {
+        {"damaged on the server", data_.path(), std::string(32, 'A'), "is not the expected"},
+        {"a full disk", disk.path(), Serve("tables.pkg", {{"fish", large}}), "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.dataDir == disk.path() && !disk.mounted()) {
+            GTEST_SKIP() << "needs a small file system (tmpfs mount as root): " << disk.why();
+        }
+        Common::SetPersistentDataPathSource([dir = c.dataDir] { return dir.string(); });
+        PackagesManager::Unload();
+        testkit::WriteFile(c.dataDir / "tables.pkg", AsText(PackageFileParser::Write({{"fish", "good"}})));
+        const std::string good = testkit::ReadFile(c.dataDir / "tables.pkg");
+        ListInSettings("tables.pkg", c.listed);
+        testkit::LogCapture log;
+        EXPECT_FALSE(Await(PackagesManager::LoadTablesAsync()));
+        EXPECT_EQ(testkit::ReadFile(c.dataDir / "tables.pkg"), good);
+        EXPECT_EQ(std::distance(fs::directory_iterator(c.dataDir), fs::directory_iterator()), 1);
+        const auto errors = log.Messages(LogType::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.logged), std::string::npos) << errors[0];
+    }
 }
 
 TEST_F(PackagesManagerTest, PackageNamesThatLeaveTheDataDirectoryAreRefused) {

@@ -148,5 +148,62 @@ TEST(KilledUpdateTest, ARunKilledDuringDownloadsResumesWithOnlyWhatIsMissing) {
     TimerCore::Reset();
 }
 
+pid_t StartUpdate(const testkit::HttpsServer& server, const fs::path& data) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string url = server.BaseUrl();
+        const std::string ca = testkit::TrustedCaFile().string();
+        const std::string dir = data.string();
+        execl(TIDEUPDATE_EXECUTABLE, TIDEUPDATE_EXECUTABLE, dir.c_str(), "--resource-url", url.c_str(), "--ca-file",
+              ca.c_str(), "-q", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+TEST(KilledUpdateTest, ALargeFileCutOffByAKillContinuesWhereItStopped) {
+    testkit::TempDir source, served, data;
+    testkit::WriteFile(source.path() / "Lobby/Scripts/Main.lua", "return 1");
+    testkit::WriteFile(source.path() / "Lobby/Bundles/big/data.bin", Filler(4 * 1024 * 1024, 3));
+    tidepack::BuildContent({source.path(), served.path(), "android"});
+    // A slow line: two seconds for the file.
+    testkit::HttpsServer server(served.path(), testkit::HttpsServer::Options{.rateLimit = 2 * 1024 * 1024});
+    const std::string whole = testkit::ReadFile(served.path() / "res/assetbundles/android/lobby/big.bundle");
+    const fs::path partial = data.path() / "lobby/big.bundle.part";
+
+    const pid_t first = StartUpdate(server, data.path());
+    ASSERT_GT(first, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto partialSize = [&] {
+        std::error_code missing;
+        const auto size = fs::file_size(partial, missing);
+        return missing ? 0 : size;
+    };
+    while (std::chrono::steady_clock::now() < deadline && partialSize() < whole.size() / 4) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(first, SIGKILL);
+    int status = 0;
+    waitpid(first, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the update ended before it could be killed";
+    const std::uintmax_t kept = fs::file_size(partial);
+    ASSERT_GE(kept, whole.size() / 4);
+    ASSERT_LT(kept, whole.size());
+    EXPECT_TRUE(fs::exists(data.path() / "lobby/big.bundle.part.validator"));
+    const std::int64_t sentBefore = server.BodyBytesSent("/lobby/big.bundle");
+
+    const pid_t second = StartUpdate(server, data.path());
+    ASSERT_GT(second, 0);
+    waitpid(second, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Only the rest came over the line, and the whole file verifies.
+    const std::int64_t sentAgain = server.BodyBytesSent("/lobby/big.bundle") - sentBefore;
+    EXPECT_EQ(sentAgain, static_cast<std::int64_t>(whole.size() - kept));
+    EXPECT_EQ(testkit::ReadFile(data.path() / "lobby/big.bundle"), whole);
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(data.path() / "lobby/big.bundle.part.validator"));
+}
+
 }  // namespace
 }  // namespace tideshell

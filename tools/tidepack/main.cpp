@@ -29,7 +29,15 @@ int main(int argc, char** argv) {
     inspectCommand->add_option("--as", kind, "kind of the file: auto, package, scripts, bundle, manifest, settings")
         ->capture_default_str();
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "tidepack: " << e.what() << "\n";
+        return 2;
+    }
     // The cipher settings are checked before any file is read or written.
     try {
         tideshell::content_cipher::CheckSettings();
