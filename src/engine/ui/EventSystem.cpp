@@ -8,6 +8,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -185,6 +186,11 @@ void EventSystem::Press(PointerEventData& data, Vector2 position) {
     data.clickTime = now;
     data.pointerPress = pressed;
     data.rawPointerPress = hit;
+    // A press selects the interactable button it lands on.
+    if (Ref<GameObject> clickable = GetEventHandler(hit, UIEvent::PointerClick)) {
+        if (auto button = clickable->GetComponent<Button>(); button && button->IsInteractable())
+            SetSelectedGameObject(clickable);
+    }
     data.pointerDrag = GetEventHandler(hit, UIEvent::Drag);
     if (data.pointerDrag) Execute(data.pointerDrag, UIEvent::InitializePotentialDrag, data);
 }

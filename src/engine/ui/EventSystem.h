@@ -7,7 +7,8 @@
 // dragThreshold pixels from the press, drag, up, click (press and release
 // on the same object, with click counts: a press on the same object within
 // 0.3 s of unscaled time of the previous press counts on), drop and end
-// drag. Return and Escape raise submit and cancel on the selected object;
+// drag. A press on an interactable button selects the button's object.
+// Return and Escape raise submit and cancel on the selected object;
 // arrow keys raise move; update-selected runs every frame.
 //
 // Ray-cast: screen points are world x, y of the canvases (screen-space
