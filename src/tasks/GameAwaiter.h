@@ -1,8 +1,11 @@
 #pragma once
 // GameAwaiter: the awaitable task object every asynchronous operation of the
-// shell returns. One continuation slot, no scheduling, no cancellation.
-// Completing an awaiter runs its continuation inline, inside SetResult /
-// SetException, on the completing thread (the main thread in this system).
+// shell returns. No scheduling, no cancellation. Any number of continuations
+// may wait on one awaiter (a box's own callback and a script's await on the
+// same answer); completing it runs them all inline, in the order they were
+// attached, inside SetResult / SetException, on the completing thread (the
+// main thread in this system). One waiter costs no more than a single slot:
+// the first continuation is kept inline, later ones in a list.
 //
 // A coroutine returning GameAwaiter<T> is an asynchronous routine: its
 // promise type plays the method builder, so the routine runs synchronously up
@@ -26,6 +29,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace tideshell {
 
@@ -52,25 +56,51 @@ class GameAwaiterSource;
 
 namespace detail {
 
+// One waiter: a function, or a routine suspended on the awaiter (kept as its
+// handle, so that abandoning can destroy it).
+struct Continuation {
+    std::function<void()> function;
+    std::coroutine_handle<> routine;
+
+    explicit operator bool() const { return routine || function; }
+    void Run() {
+        if (routine) {
+            routine.resume();
+        } else {
+            function();
+        }
+    }
+    // Releases what it holds: the function's captures, the routine's frame.
+    void Drop() {
+        function = nullptr;
+        if (const auto held = std::exchange(routine, nullptr)) held.destroy();
+    }
+};
+
 struct AwaiterStateBase {
     bool isCompleted = false;
     bool isAbandoned = false;
-    // The one continuation slot: a function, or a routine suspended on this
-    // awaiter (kept as its handle, so that abandoning can destroy it).
-    std::function<void()> continuation;
-    std::coroutine_handle<> waitingRoutine;
+    // The first waiter inline, the others in attach order.
+    Continuation first;
+    std::vector<Continuation> more;
     std::exception_ptr exception;
     int sourceCount = 0;
 
+    void Attach(Continuation next) {
+        if (!first) {
+            first = std::move(next);
+        } else {
+            more.push_back(std::move(next));
+        }
+    }
     void OnCompleted(std::function<void()> next) {
         if (isCompleted) {
             next();
             return;
         }
-        waitingRoutine = nullptr;
         // Would never run: dropped at once, with what it holds.
         if (isAbandoned) return;
-        continuation = std::move(next);
+        Attach(Continuation{std::move(next), nullptr});
     }
     void Suspend(std::coroutine_handle<> routine) {
         if (isAbandoned) {
@@ -79,30 +109,50 @@ struct AwaiterStateBase {
             routine.destroy();
             return;
         }
-        continuation = nullptr;
-        waitingRoutine = routine;
+        Attach(Continuation{nullptr, routine});
     }
     void TryInvokeContinuation() {
-        // Clear the slot before the call: the continuation may register anew.
-        if (const auto routine = std::exchange(waitingRoutine, nullptr)) {
-            routine.resume();
+        // Taken out before the calls: a continuation may release the last
+        // handle to this state, and one attached from inside runs at once
+        // (the awaiter is completed by now).
+        if (more.empty()) {
+            // The one-waiter path, as cheap as a single slot.
+            if (const auto routine = std::exchange(first.routine, nullptr)) {
+                routine.resume();
+                return;
+            }
+            if (!first.function) return;
+            auto function = std::move(first.function);
+            first.function = nullptr;
+            function();
             return;
         }
-        if (!continuation) return;
-        auto next = std::move(continuation);
-        continuation = nullptr;
-        next();
+        RunAll(std::exchange(first, Continuation{}), std::exchange(more, {}));
+    }
+    // Every waiter gets the outcome even when one throws: the first failure
+    // reaches the completer after all have run.
+    static void RunAll(Continuation head, std::vector<Continuation> rest) {
+        std::exception_ptr failure;
+        auto run = [&failure](Continuation& c) {
+            try {
+                if (c) c.Run();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        };
+        run(head);
+        for (auto& c : rest) run(c);
+        if (failure) std::rethrow_exception(failure);
     }
     void Abandon() {
         if (isCompleted || isAbandoned) return;
         isAbandoned = true;
-        // Both are taken out first: what the continuation's captures and the
-        // routine's locals destroy may reach this state again.
-        auto dropped = std::move(continuation);
-        continuation = nullptr;
-        const auto routine = std::exchange(waitingRoutine, nullptr);
-        dropped = nullptr;
-        if (routine) routine.destroy();
+        // Taken out first: what the continuations' captures and the
+        // routines' locals destroy may reach this state again.
+        Continuation head = std::exchange(first, Continuation{});
+        auto rest = std::exchange(more, {});
+        head.Drop();
+        for (auto& c : rest) c.Drop();
     }
     void BeginCompletion() {
         if (isCompleted) throw InvalidOperationError(kAwaiterAlreadyCompletedMessage);
@@ -130,7 +180,7 @@ public:
     bool IsCompleted() const { return state_->isCompleted; }
     // Pending for good: every source let go of it without completing it.
     bool IsAbandoned() const { return state_->isAbandoned; }
-    // Stores the continuation (replacing an earlier one); when already
+    // Adds a continuation after those already waiting; when already
     // completed, calls it at once instead; when abandoned, drops it.
     void OnCompleted(std::function<void()> continuation) { state_->OnCompleted(std::move(continuation)); }
     void UnsafeOnCompleted(std::function<void()> continuation) { state_->OnCompleted(std::move(continuation)); }

@@ -1,9 +1,13 @@
 #include "ui/UIManager.h"
 
+#include "assets/ObjectPoolManager.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/ui/Canvas.h"
+#include "ui/UIHintMessage.h"
+#include "ui/UIMessageBox.h"
+#include "ui/UIWaiting.h"
 
 namespace tideshell {
 namespace {
@@ -11,16 +15,6 @@ namespace {
 UIManager::PrefabLoader& Loader() {
     static UIManager::PrefabLoader loader;
     return loader;
-}
-
-std::function<bool(const UIWnd&)>& MessageBoxTest() {
-    static std::function<bool(const UIWnd&)> test;
-    return test;
-}
-
-std::function<void()>& PoolsClear() {
-    static std::function<void()> clear;
-    return clear;
 }
 
 engine::Ref<engine::Transform> ContainerNamed(std::string_view name) {
@@ -31,12 +25,6 @@ engine::Ref<engine::Transform> ContainerNamed(std::string_view name) {
 }  // namespace
 
 void UIManager::SetPrefabLoader(PrefabLoader loader) { Loader() = std::move(loader); }
-
-void UIManager::SetPoolsClear(std::function<void()> clearPools) { PoolsClear() = std::move(clearPools); }
-
-void UIManager::SetMessageBoxTest(std::function<bool(const UIWnd&)> isMessageBox) {
-    MessageBoxTest() = std::move(isMessageBox);
-}
 
 std::string UIManager::WindowId(std::string_view path) {
     std::size_t slash = path.find_last_of('/');
@@ -129,11 +117,11 @@ void UIManager::CloseSceneAll(bool compel) {
     auto snapshot = windowDictionary;
     for (const auto& [id, wnd] : snapshot) {
         if (!wnd) continue;
-        if (MessageBoxTest() && MessageBoxTest()(*wnd)) continue;
+        if (wnd.As<UIMessageBox>()) continue;
         wnd->Close();
     }
     if (!compel) return;
-    if (PoolsClear()) PoolsClear()();
+    if (ObjectPoolManager::HasInstance()) ObjectPoolManager::Instance()->ClearAll();
     for (const char* name : {"EffectDown", "EffectUp"})
         if (auto container = ContainerNamed(name)) UIWnd::CloseChildren(container);
 }
@@ -169,6 +157,11 @@ engine::Ref<UIWnd> UIManager::FindWnd(const std::string& id) const {
     for (const auto& [key, wnd] : windowDictionary)
         if (key == id) return wnd;
     return {};
+}
+
+luabind::Table UIManager::FindLuaObject(const std::string& id) const {
+    auto wnd = FindWnd(id);
+    return wnd ? wnd->LuaObject() : luabind::Table();
 }
 
 engine::Ref<UIWnd> UIManager::TopmostBackKeyWindow() const {
@@ -207,6 +200,44 @@ void UIManager::Remove(const engine::Ref<UIWnd>& wnd) {
             windowDictionary.erase(it);
             return;
         }
+}
+
+void UIManager::PushWaiting() {
+    auto waiting = FindWnd(UIWaiting::kWindowId).As<UIWaiting>();
+    if (!waiting) waiting = Open(UIWaiting::kTemplatePath).As<UIWaiting>();
+    if (waiting) waiting->Retain();
+}
+
+void UIManager::PopWaiting() {
+    if (auto waiting = FindWnd(UIWaiting::kWindowId).As<UIWaiting>()) waiting->Release();
+}
+
+void UIManager::CloseWaiting() {
+    if (auto waiting = FindWnd(UIWaiting::kWindowId)) waiting->Close();
+}
+
+std::vector<engine::Ref<UIHintMessage>> UIManager::ActiveHints() {
+    auto container = ContainerNamed("UIParent");
+    if (!container) return {};
+    std::vector<engine::Ref<UIHintMessage>> hints;
+    for (auto& hint : container->gameObject()->GetComponentsInChildren<UIHintMessage>())
+        if (!hint->isClosed) hints.push_back(hint);
+    return hints;
+}
+
+void UIManager::ShowHintMessage(const std::string& message, FormatArgs args) {
+    for (const auto& hint : ActiveHints()) hint->RaiseUp();
+    std::string key = message;
+    if (auto parsed = UIMessageBox::ParseContentArray(message)) {
+        key = std::move(parsed->first);
+        args = std::move(parsed->second);
+    }
+    if (auto hint = Open(UIHintMessage::kTemplatePath).As<UIHintMessage>())
+        hint->SetLangText(std::move(key), std::move(args));
+}
+
+void UIManager::CloseAllHintMessage() {
+    for (const auto& hint : ActiveHints()) engine::Destroy(hint->gameObject());
 }
 
 }  // namespace tideshell

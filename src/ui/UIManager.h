@@ -5,10 +5,14 @@
 // the path's file name without extension. Bulk operations work on a
 // snapshot, because closing windows remove themselves from the registry.
 //
-// Templates load through the prefab loader (the asset layer installs its
-// own; by default the built-in resources). Windows go under the given
-// parent, else under the "UIParent" container. Lazily created singleton;
-// DestroyInstance empties the registry. Main thread only.
+// Templates load through the prefab loader (the shell installs its own; by
+// default the built-in resources). Windows go under the given parent, else
+// under the "UIParent" container. CloseSceneAll keeps message boxes open;
+// compelled, it also clears the object pools and empties the effect
+// containers. The manager fronts the shared waiting indicator (one window
+// "UIWaiting", reference-counted) and the stacking hint messages.
+// Lazily created singleton; DestroyInstance empties the registry.
+// Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,12 +20,16 @@
 #include <utility>
 #include <vector>
 
+#include "basic/CompositeFormat.h"
 #include "core/Singleton.h"
 #include "engine/GameObject.h"
 #include "engine/Template.h"
+#include "luabind/Ref.h"
 #include "ui/UIWnd.h"
 
 namespace tideshell {
+
+class UIHintMessage;
 
 // Window layers; a window's canvas order starts at layer x 100.
 enum class UILayerLevel : std::int32_t {
@@ -40,10 +48,6 @@ public:
     using PrefabLoader = std::function<std::shared_ptr<const engine::Template>(const std::string& path)>;
     // Empty: engine::Resources::LoadTemplate.
     static void SetPrefabLoader(PrefabLoader loader);
-    // Tells message boxes apart (CloseSceneAll keeps them open).
-    static void SetMessageBoxTest(std::function<bool(const UIWnd&)> isMessageBox);
-    // Clears the object pools when CloseSceneAll is compelled.
-    static void SetPoolsClear(std::function<void()> clearPools);
 
     UIManager() = default;
 
@@ -59,6 +63,9 @@ public:
     void DestroyAll();
     void DestroyAllExcept(const std::string& id);
     engine::Ref<UIWnd> FindWnd(const std::string& id) const;
+    // The Lua instance of the window registered under id; empty when there
+    // is none or it is no Lua-bound window.
+    luabind::Table FindLuaObject(const std::string& id) const;
     // The window the back key concerns: among registered live windows that
     // are UI with a layer from 4 to 7, the one with the highest canvas
     // sorting order (the earliest registered on a tie); nothing when none.
@@ -67,6 +74,19 @@ public:
     void Add(const std::string& id, const engine::Ref<UIWnd>& wnd);
     void Remove(const engine::Ref<UIWnd>& wnd);
     void UnInit() override { windowDictionary.clear(); }
+
+    // Opens the indicator when none is registered, then takes a reference.
+    void PushWaiting();
+    // Gives one back (the indicator closes at its next check below 1).
+    void PopWaiting();
+    // Closes the indicator at once, whatever its count.
+    void CloseWaiting();
+    // Pushes the older hints up and opens a new one. A message beginning
+    // with "[" that is a JSON array is the key followed by the parameters,
+    // which replace args; any other message is the key, with args.
+    void ShowHintMessage(const std::string& message, FormatArgs args = {});
+    // Destroys every hint at once, without animation.
+    void CloseAllHintMessage();
 
     // Registration order.
     const std::vector<std::pair<std::string, engine::Ref<UIWnd>>>& WindowDictionary() const {
@@ -77,6 +97,8 @@ public:
     static std::string WindowId(std::string_view path);
 
 private:
+    // The active hints under "UIParent", in hierarchy order.
+    static std::vector<engine::Ref<UIHintMessage>> ActiveHints();
     std::vector<std::pair<std::string, engine::Ref<UIWnd>>>::iterator Entry(const std::string& id);
     std::vector<std::pair<std::string, engine::Ref<UIWnd>>> windowDictionary;
 };

@@ -26,6 +26,7 @@
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
 #include "engine/ui/PointerEventData.h"
+#include "luabind/Ref.h"
 #include "tasks/GameAwaiter.h"
 
 namespace engine {
@@ -68,6 +69,8 @@ public:
     virtual void OnBtnRelease(engine::PointerEventData& eventData);
     virtual void PlayAudio(bool isOpen);
     virtual void Close();
+    // The Lua instance of a Lua-bound window; empty for every other window.
+    virtual luabind::Table LuaObject() const { return {}; }
 
     void Show();
     void Hide();

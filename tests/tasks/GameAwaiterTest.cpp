@@ -37,14 +37,38 @@ TEST(GameAwaiter, ContinuationRunsInsideTheCompletingCall) {
     EXPECT_EQ(late, 1);
 }
 
-TEST(GameAwaiter, SecondContinuationReplacesTheFirst) {
-    GameAwaiter<> awaiter;
-    int first = 0, second = 0;
-    awaiter.OnCompleted([&] { ++first; });
-    awaiter.UnsafeOnCompleted([&] { ++second; });
-    awaiter.SetResult();
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(second, 1);
+GameAwaiter<> AppendAfter(GameAwaiter<> gate, std::vector<std::string>& steps, std::string name) {
+    co_await gate;
+    steps.push_back(std::move(name));
+}
+
+TEST(GameAwaiter, EveryContinuationRunsInAttachOrder) {
+    GameAwaiter<> gate;
+    std::vector<std::string> steps;
+    gate.OnCompleted([&] { steps.push_back("function 1"); });
+    GameAwaiter<> routine = AppendAfter(gate, steps, "routine");
+    gate.UnsafeOnCompleted([&] { steps.push_back("function 2"); });
+    GameAwaiter<> second = AppendAfter(gate, steps, "routine 2");
+    gate.SetResult();
+    EXPECT_EQ(steps, (std::vector<std::string>{"function 1", "routine", "function 2", "routine 2"}));
+    EXPECT_TRUE(routine.IsCompleted());
+    EXPECT_TRUE(second.IsCompleted());
+}
+
+TEST(GameAwaiter, AThrowingContinuationDoesNotKeepTheOthersFromTheOutcome) {
+    GameAwaiter<int> awaiter;
+    std::vector<int> seen;
+    awaiter.OnCompleted([&] { seen.push_back(awaiter.GetResult()); });
+    awaiter.OnCompleted([] { throw std::runtime_error("first failure"); });
+    awaiter.OnCompleted([] { throw std::logic_error("second failure"); });
+    awaiter.OnCompleted([&] { seen.push_back(awaiter.GetResult() + 1); });
+    try {
+        awaiter.SetResult(7);
+        FAIL() << "the continuation's failure was swallowed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "first failure");
+    }
+    EXPECT_EQ(seen, (std::vector<int>{7, 8}));
 }
 
 TEST(GameAwaiter, SecondCompletionIsRejectedAndTheFirstOutcomeStays) {
@@ -208,16 +232,21 @@ TEST(GameAwaiterSource, LastSourceGoingPendingDestroysTheRoutinesWaitingOnIt) {
     EXPECT_FALSE(called);
 }
 
-TEST(GameAwaiterSource, AbandoningReleasesAWaitingContinuation) {
+TEST(GameAwaiterSource, AbandoningReleasesEveryWaitingContinuation) {
     auto captured = std::make_shared<int>(0);
-    GameAwaiter<> awaiter;
+    bool firstGone = false, secondGone = false;
+    GameAwaiter<int> awaiter;
     {
-        GameAwaiterSource<> source;
+        GameAwaiterSource<int> source;
         awaiter = source.Awaiter();
         awaiter.OnCompleted([captured] {});
-        EXPECT_EQ(captured.use_count(), 2);
+        const GameAwaiter<int> first = WaitAndAddOne(awaiter, &firstGone);
+        awaiter.OnCompleted([captured] {});
+        const GameAwaiter<int> second = WaitAndAddOne(awaiter, &secondGone);
+        EXPECT_EQ(captured.use_count(), 3);
     }
     EXPECT_EQ(captured.use_count(), 1);
+    EXPECT_TRUE(firstGone && secondGone);
     EXPECT_TRUE(awaiter.IsAbandoned());
 }
 

@@ -7,16 +7,18 @@
 #include "engine/Scene.h"
 #include "engine/Template.h"
 #include "engine/ui/Canvas.h"
+#include "assets/ObjectPoolManager.h"
+#include "luabind/State.h"
 
 namespace tideshell {
 
-// A window that allows several instances, as message boxes do.
-class ProbeBox : public UIWnd {
-    ENGINE_COMPONENT(ProbeBox, UIWnd)
+// A window that reports a Lua instance, as Lua-bound windows do.
+class ProbeLuaWnd : public UIWnd {
+    ENGINE_COMPONENT(ProbeLuaWnd, UIWnd)
 public:
-    ProbeBox() = default;
-    int OrderInLayer() const override { return 7; }
-    bool AllowOnlyOneInstance() const override { return false; }
+    ProbeLuaWnd() = default;
+    luabind::Table instance;
+    luabind::Table LuaObject() const override { return instance; }
 };
 
 namespace {
@@ -35,18 +37,17 @@ protected:
         templates["Lobby/UIPanel/UIShop.prefab"] = WindowJson("UIShop", "tideshell::UIWnd");
         templates["Lobby/UIPanel/UIBag.prefab"] = WindowJson("UIBag", "tideshell::UIWnd");
         templates["Lobby/UIPanel/UIMail.prefab"] = WindowJson("UIMail", "tideshell::UIWnd");
-        templates["Lobby/UIPanel/UIMessageBox.prefab"] = WindowJson("UIMessageBox", "tideshell::ProbeBox");
+        templates["Lobby/UIPanel/UIMessageBox.prefab"] = WindowJson("UIMessageBox", "tideshell::UIMessageBox");
+        templates["Lobby/UIPanel/UILuaShop.prefab"] = WindowJson("UILuaShop", "tideshell::ProbeLuaWnd");
         templates["Lobby/UIPanel/Plain.prefab"] = R"({"name": "Plain", "rect": {}})";
         UIManager::SetPrefabLoader([this](const std::string& path) -> std::shared_ptr<const engine::Template> {
             auto it = templates.find(path);
             if (it == templates.end()) return nullptr;
             return engine::Template::Parse(it->second, path);
         });
-        UIManager::SetMessageBoxTest([](const UIWnd& w) { return dynamic_cast<const ProbeBox*>(&w) != nullptr; });
     }
     ~UIManagerTest() override {
         UIManager::SetPrefabLoader(nullptr);
-        UIManager::SetMessageBoxTest(nullptr);
     }
     UIManager& ui() { return UIManager::Instance(); }
 
@@ -93,10 +94,46 @@ TEST_F(UIManagerTest, BulkClosesWorkOnASnapshot) {
     ui().Open("Lobby/UIPanel/UIBag.prefab");
     ui().Open("Lobby/UIPanel/UIMail.prefab");
     ui().CloseAllExcept("UIMail");
+    scope.StepFrames(10);  // the box's close animation
     EXPECT_EQ(ui().GetAllWnds().size(), 1u);
     EXPECT_TRUE(ui().FindWnd("UIMail"));
     ui().CloseAll();
     EXPECT_TRUE(ui().WindowDictionary().empty());
+}
+
+TEST_F(UIManagerTest, ACompelledSceneCloseClearsThePoolsAndTheEffectLayersButKeepsMessageBoxes) {
+    auto effectDown = GameObject::CreateUI("EffectDown");
+    auto effectUp = GameObject::CreateUI("EffectUp");
+    auto below = GameObject::Create("spark", effectDown->transform());
+    auto above = GameObject::Create("coin", effectUp->transform());
+    auto prototype = GameObject::Create("fish");
+    ObjectPoolManager::Instance()->New(prototype, 2);
+    ASSERT_EQ(ObjectPoolManager::Instance()->pools().size(), 1u);
+    auto shop = ui().Open("Lobby/UIPanel/UIShop.prefab");
+    auto box = ui().Open("Lobby/UIPanel/UIMessageBox.prefab");
+    scope.Step();
+
+    ui().CloseSceneAll(true);
+    scope.Step();
+    EXPECT_TRUE(shop.IsDestroyed());
+    EXPECT_FALSE(box->isClosing);
+    EXPECT_TRUE(ObjectPoolManager::Instance()->pools().empty());
+    EXPECT_TRUE(below.IsDestroyed());
+    EXPECT_TRUE(above.IsDestroyed());
+    EXPECT_FALSE(prototype.IsDestroyed());
+}
+
+TEST_F(UIManagerTest, FindLuaObjectAnswersTheInstanceTheWindowReports) {
+    luabind::State lua;
+    const auto instance = luabind::Table(lua.DoString("return { name = 'shop' }").at(0));
+    auto window = ui().Open("Lobby/UIPanel/UILuaShop.prefab").As<ProbeLuaWnd>();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(ui().FindLuaObject("UILuaShop").IsEmpty());
+    window->instance = instance;
+    EXPECT_TRUE(ui().FindLuaObject("UILuaShop").SameValue(instance));
+    ui().Open("Lobby/UIPanel/UIShop.prefab");
+    EXPECT_TRUE(ui().FindLuaObject("UIShop").IsEmpty());
+    EXPECT_TRUE(ui().FindLuaObject("nothing").IsEmpty());
 }
 
 TEST_F(UIManagerTest, DestroyRemovesAtOnceAndTheWindowStillClosesOnce) {
@@ -136,6 +173,7 @@ TEST_F(UIManagerTest, BackKeyConcernsTheHighestSortedWindowOfLayersFourToSeven) 
     EXPECT_EQ(ui().TopmostBackKeyWindow(), box);
     box->Close();
     bag->Close();
+    scope.StepFrames(10);  // the box's close animation
     EXPECT_EQ(ui().TopmostBackKeyWindow(), shop);
 }
 

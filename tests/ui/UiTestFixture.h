@@ -9,6 +9,7 @@
 #include "audio/AudioManager.h"
 #include "engine/EngineTestScope.h"
 #include "engine/GameObject.h"
+#include "engine/RectTransform.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/EventSystem.h"
@@ -55,6 +56,18 @@ protected:
     }
 
     engine::EngineTestScope scope;
+};
+
+// The built-in window templates (the checkout's resources) opened under a
+// full-screen "UIParent".
+class DialogTest : public UiTest {
+protected:
+    DialogTest() {
+        uiParent = engine::GameObject::CreateUI("UIParent");
+        uiParent->GetComponent<engine::RectTransform>()->SetSizeDelta({1920, 1080});
+    }
+
+    engine::Ref<engine::GameObject> uiParent;
 };
 
 }  // namespace tideshell::testing_ui
