@@ -7,7 +7,10 @@
 #include "engine/Resources.h"
 #include "engine/ui/Image.h"
 #include "locale/ImageI18n.h"
+#include "ui/UIHintMessage.h"
 #include "ui/UIManager.h"
+#include "ui/UIMessageBox.h"
+#include "ui/UIWaiting.h"
 #include "ui/UIWnd.h"
 
 namespace tideshell {
@@ -43,6 +46,19 @@ TEST_F(AssetLoadersTest, WindowsOpenFromBundleTemplates) {
     ASSERT_TRUE(shop);
     EXPECT_EQ(UIManager::Instance().FindWnd("UIShop"), shop);
     EXPECT_FALSE(UIManager::Instance().Open("Lobby/UI/Missing.prefab"));
+}
+
+TEST_F(AssetLoadersTest, WindowsNoBundleHoldsComeFromTheBuiltInResources) {
+    testkit::WriteFile(resources_.path() / "Lobby/UI/UIShop.prefab.json",
+                       R"({"name": "BuiltInShop", "rect": {}, "components": [{"type": "tideshell::UIWnd"}]})");
+    EXPECT_EQ(UIManager::Instance().Open("Lobby/UI/UIShop.prefab")->gameObject()->name(), "UIShop(Clone)")
+        << "the bundle's template comes first";
+
+    engine::Resources::SetRoot(engine::Resources::DefaultRoot());
+    EXPECT_TRUE(UIManager::Instance().Open(UIMessageBox::kTemplatePath).As<UIMessageBox>());
+    EXPECT_TRUE(UIManager::Instance().Open(UIHintMessage::kTemplatePath).As<UIHintMessage>());
+    UIManager::Instance().PushWaiting();
+    EXPECT_TRUE(UIManager::Instance().FindWnd("UIWaiting").As<UIWaiting>());
 }
 
 TEST_F(AssetLoadersTest, LocalisedImagesShowBundleSprites) {

@@ -21,6 +21,7 @@
 #include "shell/ShellExports.h"
 #include "tasks/TimerCore.h"
 #include "ui/UIManager.h"
+#include "ui/UIMessageBox.h"
 #include "ui/UIWnd.h"
 
 namespace tideshell {
@@ -318,6 +319,21 @@ TEST_F(GameControllerTest, BackKeyGoesToTheTopmostWindowOfLayersFourToSevenOrToT
     EXPECT_FALSE(normal);
     press();
     EXPECT_EQ(bridge->calls, (std::vector<std::string>{"escape", "escape"}));
+}
+
+TEST_F(GameControllerTest, TheBackKeyClosesTheTopMessageBoxWithTheAnswerFalse) {
+    auto answer = UIMessageBox::ShowYesNo("Leave the table?");
+    auto top = UIMessageBox::Create(MessageBoxType::OkCancel, "Really?");
+    auto topAnswer = top->WaitAsync();
+    engine.StepFrames(10);
+    engine::Input::InjectKeyDown(engine::KeyCode::Escape);
+    engine.Step();
+    engine::Input::InjectKeyUp(engine::KeyCode::Escape);
+    engine.StepFrames(10);
+    ASSERT_TRUE(topAnswer.IsCompleted());
+    EXPECT_FALSE(topAnswer.GetResult());
+    EXPECT_FALSE(answer.IsCompleted()) << "the key reached the box below";
+    EXPECT_TRUE(bridge->calls.empty());
 }
 
 }  // namespace
