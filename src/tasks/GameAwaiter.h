@@ -80,19 +80,13 @@ struct Continuation {
 struct AwaiterStateBase {
     bool isCompleted = false;
     bool isAbandoned = false;
-    // The first waiter inline, the others in attach order.
+    // The first waiter inline, the others in attach order (a list made
+    // only when a second one comes).
     Continuation first;
-    std::vector<Continuation> more;
+    std::unique_ptr<std::vector<Continuation>> more;
     std::exception_ptr exception;
     int sourceCount = 0;
 
-    void Attach(Continuation next) {
-        if (!first) {
-            first = std::move(next);
-        } else {
-            more.push_back(std::move(next));
-        }
-    }
     void OnCompleted(std::function<void()> next) {
         if (isCompleted) {
             next();
@@ -100,7 +94,11 @@ struct AwaiterStateBase {
         }
         // Would never run: dropped at once, with what it holds.
         if (isAbandoned) return;
-        Attach(Continuation{std::move(next), nullptr});
+        if (!first) {
+            first.function = std::move(next);
+        } else {
+            MoreWaiters().push_back(Continuation{std::move(next), nullptr});
+        }
     }
     void Suspend(std::coroutine_handle<> routine) {
         if (isAbandoned) {
@@ -109,13 +107,17 @@ struct AwaiterStateBase {
             routine.destroy();
             return;
         }
-        Attach(Continuation{nullptr, routine});
+        if (!first) {
+            first.routine = routine;
+        } else {
+            MoreWaiters().push_back(Continuation{nullptr, routine});
+        }
     }
     void TryInvokeContinuation() {
         // Taken out before the calls: a continuation may release the last
         // handle to this state, and one attached from inside runs at once
         // (the awaiter is completed by now).
-        if (more.empty()) {
+        if (!more) {
             // The one-waiter path, as cheap as a single slot.
             if (const auto routine = std::exchange(first.routine, nullptr)) {
                 routine.resume();
@@ -127,33 +129,24 @@ struct AwaiterStateBase {
             function();
             return;
         }
-        RunAll(std::exchange(first, Continuation{}), std::exchange(more, {}));
+        RunEveryWaiter();
     }
-    // Every waiter gets the outcome even when one throws: the first failure
+    // Out of line: the one-waiter path stays small enough to inline. Every
+    // waiter gets the outcome even when one throws; the first failure
     // reaches the completer after all have run.
-    static void RunAll(Continuation head, std::vector<Continuation> rest) {
-        std::exception_ptr failure;
-        auto run = [&failure](Continuation& c) {
-            try {
-                if (c) c.Run();
-            } catch (...) {
-                if (!failure) failure = std::current_exception();
-            }
-        };
-        run(head);
-        for (auto& c : rest) run(c);
-        if (failure) std::rethrow_exception(failure);
+    void RunEveryWaiter();
+    std::vector<Continuation>& MoreWaiters() {
+        if (!more) more = std::make_unique<std::vector<Continuation>>();
+        return *more;
     }
     void Abandon() {
         if (isCompleted || isAbandoned) return;
         isAbandoned = true;
-        // Taken out first: what the continuations' captures and the
-        // routines' locals destroy may reach this state again.
-        Continuation head = std::exchange(first, Continuation{});
-        auto rest = std::exchange(more, {});
-        head.Drop();
-        for (auto& c : rest) c.Drop();
+        DropEveryWaiter();
     }
+    // Releases the waiting functions' captures and destroys the waiting
+    // routines.
+    void DropEveryWaiter();
     void BeginCompletion() {
         if (isCompleted) throw InvalidOperationError(kAwaiterAlreadyCompletedMessage);
         isCompleted = true;
