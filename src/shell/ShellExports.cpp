@@ -3,12 +3,14 @@
 #include "basic/BasicExports.h"
 #include "content/ContentExports.h"
 #include "core/CoreExports.h"
+#include "effects/EffectsExports.h"
 #include "lua/LuaExports.h"
 #include "luabind/EngineExports.h"
 #include "luabind/Luabind.h"
 #include "net/NetExports.h"
 #include "shell/GameController.h"
 #include "tasks/TasksExports.h"
+#include "ui/UiExports.h"
 
 namespace tideshell {
 
@@ -53,6 +55,8 @@ void RegisterAllExports(luabind::State& state) {
     RegisterNetExports(state);
     RegisterContentExports(state);
     RegisterLuaExports(state);
+    RegisterUiExports(state);
+    RegisterEffectsExports(state);
     RegisterShellExports(state);
 }
 

@@ -7,6 +7,9 @@
 #include "engine/GameObject.h"
 #include "engine/ImmediateGui.h"
 #include "engine/Time.h"
+#include "effects/EffectsExports.h"
+#include "luabind/EngineExports.h"
+#include "luabind/Luabind.h"
 
 namespace tideshell {
 namespace {
@@ -230,6 +233,28 @@ TEST_F(CameraShakeTest, ScreenUiDrawnInsideTheShakeGroupFollowsTheOffset) {
     EXPECT_NE(pass[1].rect.y, 10.0f);
     EXPECT_FLOAT_EQ(pass[1].rect.x, 10 + shake->shakeRect.x);
     EXPECT_FLOAT_EQ(pass[1].rect.y, 10 + shake->shakeRect.y);
+}
+
+TEST_F(CameraShakeTest, ScriptsShakeThroughTheSharedInstanceWithACallback) {
+    luabind::State lua;
+    luabind::RegisterEngineExports(lua);
+    RegisterEffectsExports(lua);
+    lua.Globals().RawSet("cam", mainCamera);
+    lua.DoString(R"(
+        local CameraShake = Host.BasicLib.CameraShake
+        local shake = CameraShake.Instance
+        shake.cameras = { cam }
+        shake.numberOfShakes = 1
+        done = 0
+        CameraShake.Shake(function() done = done + 1 end)
+        shaking = CameraShake.isShaking and shake:IsShaking())");
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("shaking"));
+    scope.StepFrames(9, kFrame);
+    lua.DoString("still = Host.BasicLib.CameraShake.isShaking");
+    EXPECT_FALSE(lua.Globals().RawGet<bool>("still"));
+    EXPECT_EQ(lua.Globals().RawGet<int>("done"), 1);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(mainCamera->hasCustomWorldToCameraMatrix());
 }
 
 }  // namespace

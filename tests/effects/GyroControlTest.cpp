@@ -6,6 +6,9 @@
 #include "engine/EngineTestScope.h"
 #include "engine/Input.h"
 #include "engine/Transform.h"
+#include "effects/EffectsExports.h"
+#include "luabind/EngineExports.h"
+#include "luabind/Luabind.h"
 
 namespace tideshell {
 namespace {
@@ -81,6 +84,26 @@ TEST_F(GyroControlTest, TuningPanelShowsWhenAskedAndItsResetButtonWorks) {
     EXPECT_EQ(labels[5], "speedy:1");
     EXPECT_EQ(labels[6].rfind("eulerAngles:", 0), 0u);
     EXPECT_EQ(labels[7], "Input.acceleration:(0.00, 0.00, 0.00)");
+}
+
+TEST_F(GyroControlTest, ScriptsReadTheTiltSwitchItOffAndResetTheView) {
+    luabind::State lua;
+    luabind::RegisterEngineExports(lua);
+    RegisterEffectsExports(lua);
+    lua.Globals().RawSet("gyro", gyro);
+    engine::Input::SetAcceleration({0.5f, -1, 0});
+    scope.Step();
+    lua.DoString(R"(
+        local Gyro = Host.Launch.Lua.GyroControl
+        x, y = Gyro.GetX, Gyro.GetY
+        gyro.OpenGyro = false
+        gyro:ResetCamera()
+        tilt = gyro.RotateX)");
+    EXPECT_DOUBLE_EQ(lua.Globals().RawGet<double>("x"), 0.5);
+    EXPECT_DOUBLE_EQ(lua.Globals().RawGet<double>("y"), -1.0);
+    EXPECT_LT(lua.Globals().RawGet<double>("tilt"), 0.0);
+    scope.StepFrames(5);
+    EXPECT_TRUE(engine::Approximately(Rotation(), Quaternion::Euler(-0.188f, 180, 0)));
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "SpriteSheets.h"
 #include "engine/GameObject.h"
 #include "testkit/LogCapture.h"
+#include "luabind/EngineExports.h"
+#include "luabind/Luabind.h"
+#include "ui/UiExports.h"
 
 namespace tideshell {
 namespace {
@@ -149,6 +152,24 @@ TEST(AnimPlayerTargets, EmptyListEndsAtOnceWithoutCallbackAndAnEmptiedLoopEnds) 
     scope.StepFrames(5, 0.1);
     EXPECT_FALSE(player->IsPlay());
     EXPECT_TRUE(called);
+}
+
+TEST_F(AnimPlayerTest, AScriptCallbackRunsWhenThePlayEnds) {
+    luabind::State lua;
+    luabind::RegisterEngineExports(lua);
+    RegisterUiExports(lua);
+    lua.Globals().RawSet("player", player);
+    lua.DoString(R"(
+        ended = -1
+        player:SetFrame(25)
+        player.HideWhenDone = false
+        player:Play(function() ended = player.wait end)
+        playing = player:IsPlay())");
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("playing"));
+    scope.StepFrames(20, 0.01);  // three sprites and the last wait, 0.04 s each
+    EXPECT_DOUBLE_EQ(lua.Globals().RawGet<double>("ended"), 0.04);
+    EXPECT_TRUE(object->activeSelf());
+    EXPECT_EQ(Current(), "rest");
 }
 
 }  // namespace

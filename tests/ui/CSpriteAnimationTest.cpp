@@ -5,6 +5,9 @@
 #include "SpriteSheets.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
+#include "luabind/EngineExports.h"
+#include "luabind/Luabind.h"
+#include "ui/UiExports.h"
 
 namespace tideshell {
 namespace {
@@ -94,6 +97,30 @@ TEST(SpriteAnimationRepeatIndex, BringsAnyIndexIntoRange) {
     }
     EXPECT_FALSE(CSpriteAnimation::SetNativeSize(nullptr));
     EXPECT_TRUE(CSpriteAnimation::SetNativeSize(std::make_shared<engine::Sprite>("x", 1, 1)));
+}
+
+TEST_F(SpriteAnimationTest, ScriptsPlayBackwardsAndReadTheIndex) {
+    luabind::State lua;
+    luabind::RegisterEngineExports(lua);
+    RegisterUiExports(lua);
+    auto anim = object->AddComponent<CSpriteAnimation>();
+    anim->sprites = testing_ui::SpriteSheet("s", 4);
+    lua.Globals().RawSet("anim", anim);
+    lua.DoString(R"(
+        anim.framesPerSecond = -12
+        anim.loop = false
+        anim:Pause()
+        anim.frameIndex = 0
+        anim:Play()
+        first = anim.frameIndex
+        count = #anim.sprites
+        wrapped = Host.CSpriteAnimation.RepeatIndex(-1, 4))");
+    EXPECT_EQ(lua.Globals().RawGet<int>("first"), 3);
+    EXPECT_EQ(lua.Globals().RawGet<int>("count"), 4);
+    EXPECT_EQ(lua.Globals().RawGet<int>("wrapped"), 3);
+    Run(1.0);
+    lua.DoString("stopped = not anim.isPlaying and anim.frameIndex == 0");
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("stopped"));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "SpriteSheets.h"
 #include "engine/GameObject.h"
+#include "luabind/EngineExports.h"
+#include "luabind/Luabind.h"
+#include "ui/UiExports.h"
 
 namespace tideshell {
 namespace {
@@ -68,6 +71,20 @@ TEST_F(CannoAnimationTest, WithoutIdleSpritesItWaitsFramesAndStillFires) {
     auto fire = Run(0.5);
     EXPECT_EQ(Names(fire), (std::vector<std::string>{"fire0", "fire1", "fire2"}));
     EXPECT_FALSE(cannon->isFire);
+}
+
+TEST_F(CannoAnimationTest, ScriptsFireFaster) {
+    luabind::State lua;
+    luabind::RegisterEngineExports(lua);
+    RegisterUiExports(lua);
+    lua.Globals().RawSet("cannon", cannon);
+    lua.DoString("cannon:SetFast(5); cannon:PlayFire(); mult = cannon.fireMult; firing = cannon.isFire");
+    EXPECT_EQ(lua.Globals().RawGet<double>("mult"), 5.0);
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("firing"));
+    auto shown = Run(0.15);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[0].sprite, "fire0");
+    EXPECT_NEAR(shown[1].time - shown[0].time, 0.01, 1e-6);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "ui/UGUIDrag.h"
 #include "ui/UGUIDrop.h"
 #include "ui/UIModelDrag.h"
+#include "luabind/EngineExports.h"
+#include "luabind/Luabind.h"
+#include "ui/UiExports.h"
 
 namespace tideshell {
 namespace {
@@ -251,6 +254,53 @@ TEST_F(ModelDragTest, DisabledWithoutTargetOrClearedItIgnoresDrags) {
     engine::Input::InjectTouch({.fingerId = 1, .position = {650, 300}, .phase = TouchPhase::Moved});
     scope.Step(1.0 / 60.0);
     EXPECT_NEAR(model->eulerAngles().y, 355, 1e-3f);
+}
+
+TEST_F(DragDropTest, ScriptsSetTheDragAndDropCallbacksAndReadThemBack) {
+    luabind::State lua;
+    luabind::RegisterEngineExports(lua);
+    RegisterUiExports(lua);
+    lua.Globals().RawSet("drag", drag);
+    lua.Globals().RawSet("drop", drop);
+    lua.DoString(R"(
+        calls = {}
+        local function note(what) return function(a, b)
+            calls[#calls + 1] = what .. ':' .. tostring(a ~= nil) .. ',' .. tostring(b ~= nil)
+        end end
+        onDrag = note('drag')
+        drag.OnDragCallBack = onDrag
+        drag.OnEndDragCallBack = note('end')
+        drop.OnDropCallBack = note('drop')
+        drop.bReceviImage = true
+        sameFunction = drag.OnDragCallBack == onDrag)");
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("sameFunction"));
+    Touch({100, 100}, TouchPhase::Began);
+    Touch({100, 130}, TouchPhase::Moved);
+    Touch({390, 110}, TouchPhase::Moved);
+    Touch({390, 110}, TouchPhase::Ended);
+    EXPECT_EQ(lua.Globals().RawGet<std::vector<std::string>>("calls"),
+              (std::vector<std::string>{"drag:true,true", "drop:true,true", "end:false,false"}));
+    lua.DoString("moving = drag.bMoveing; drag.OnDragCallBack = nil; cleared = drag.OnDragCallBack == nil");
+    EXPECT_FALSE(lua.Globals().RawGet<bool>("moving"));
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("cleared"));
+    EXPECT_FALSE(drag->OnDragCallBack);
+}
+
+TEST_F(ModelDragTest, ScriptsSwitchTheDragOnAndSetItsSpeedAndTarget) {
+    luabind::State lua;
+    luabind::RegisterEngineExports(lua);
+    RegisterUiExports(lua);
+    modelDrag->Clear();
+    modelDrag->SetEnableDrag(false);
+    lua.Globals().RawSet("area", modelDrag);
+    lua.Globals().RawSet("model", model);
+    lua.DoString("area.EnableDrag = true; area.Speed = 600; area.Target = model");
+    auto turns = Turns({700, 720, 710});
+    ASSERT_EQ(turns.size(), 2u);
+    EXPECT_NEAR(turns[0], -10, 1e-3f);
+    EXPECT_NEAR(turns[1], 10, 1e-3f);
+    lua.DoString("area:Clear(); gone = area.Target == nil and not area.m_IsDraging");
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("gone"));
 }
 
 }  // namespace

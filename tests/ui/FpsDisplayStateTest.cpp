@@ -7,6 +7,9 @@
 #include "engine/GameObject.h"
 #include "engine/ImmediateGui.h"
 #include "engine/Profiler.h"
+#include "luabind/EngineExports.h"
+#include "luabind/Luabind.h"
+#include "ui/UiExports.h"
 
 namespace tideshell {
 namespace {
@@ -39,6 +42,22 @@ TEST(FpsDisplayState, LabelColourFollowsTheMeasuredRateAndNothingIsDrawnWhenHidd
         EXPECT_EQ(pass[0].text.substr(pass[0].text.find('\n') + 1),
                   "TotalAllocated:3MB\nTotalReserved:9MB\nUnusedReserved:6MB");
     }
+}
+
+TEST(FpsDisplayState, ScriptsSwitchTheReadoutOn) {
+    engine::EngineTestScope scope;
+    luabind::State lua;
+    luabind::RegisterEngineExports(lua);
+    RegisterUiExports(lua);
+    auto overlay = engine::GameObject::Create("DebugTool")->AddComponent<FpsDisplayState>();
+    lua.Globals().RawSet("overlay", overlay);
+    scope.StepFrames(10, 0.05);
+    EXPECT_TRUE(engine::ImmediateGui::LastPass().empty());
+    lua.DoString("overlay.ShowFPS = true; rate = overlay.fps");
+    EXPECT_NEAR(lua.Globals().RawGet<double>("rate"), 20.0, 1e-3);
+    scope.Step(0.05);
+    ASSERT_EQ(engine::ImmediateGui::LastLabels().size(), 1u);
+    EXPECT_EQ(engine::ImmediateGui::LastLabels()[0].rfind("FPS:20\n", 0), 0u);
 }
 
 }  // namespace

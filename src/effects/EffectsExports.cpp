@@ -1,0 +1,98 @@
+#include "effects/EffectsExports.h"
+
+#include "effects/CameraShake.h"
+#include "effects/GyroControl.h"
+#include "luabind/EngineObjects.h"
+#include "luabind/Luabind.h"
+
+namespace tideshell {
+namespace {
+
+using engine::Vector3;
+using Callback = CameraShake::Callback;
+
+void RegisterCameraShake(luabind::State& state) {
+    using S = CameraShake;
+    luabind::Class<S>(state, "BasicLib.CameraShake")
+        .StaticProperty("Instance", &S::Instance)
+        .StaticProperty("isShaking", &S::isShaking)
+        .StaticProperty("isCancelling", &S::isCancelling)
+        .StaticFunction(
+            "Shake", [] { S::Shake(); }, [](Callback callback) { S::Shake(std::move(callback)); },
+            [](int shakes, Vector3 amount, Vector3 rotation, float distance, float speed, float decay, float gui,
+               bool byTimeScale) { S::Shake(shakes, amount, rotation, distance, speed, decay, gui, byTimeScale); },
+            [](int shakes, Vector3 amount, Vector3 rotation, float distance, float speed, float decay, float gui,
+               bool byTimeScale, Callback callback) {
+                S::Shake(shakes, amount, rotation, distance, speed, decay, gui, byTimeScale, std::move(callback));
+            })
+        .StaticFunction(
+            "CancelShake", [] { S::CancelShake(); }, [](float time) { S::CancelShake(time); })
+        .StaticFunction("BeginShakeGUI", &S::BeginShakeGUI)
+        .StaticFunction("EndShakeGUI", &S::EndShakeGUI)
+        .StaticFunction("BeginShakeGUILayout", &S::BeginShakeGUILayout)
+        .StaticFunction("EndShakeGUILayout", &S::EndShakeGUILayout)
+        .Function(
+            "DoShake", [](S& s) { s.DoShake(); }, [](S& s, Callback callback) { s.DoShake(std::move(callback)); },
+            [](S& s, int shakes, Vector3 amount, Vector3 rotation, float distance, float speed, float decay, float gui,
+               bool byTimeScale) { s.DoShake(shakes, amount, rotation, distance, speed, decay, gui, byTimeScale); },
+            [](S& s, int shakes, Vector3 amount, Vector3 rotation, float distance, float speed, float decay, float gui,
+               bool byTimeScale, Callback callback) {
+                s.DoShake(shakes, amount, rotation, distance, speed, decay, gui, byTimeScale, std::move(callback));
+            })
+        .Function(
+            "DoCancelShake", [](S& s) { s.DoCancelShake(); }, [](S& s, float time) { s.DoCancelShake(time); })
+        .Function("DoBeginShakeGUI", &S::DoBeginShakeGUI)
+        .Function("DoEndShakeGUI", &S::DoEndShakeGUI)
+        .Function("DoBeginShakeGUILayout", &S::DoBeginShakeGUILayout)
+        .Function("DoEndShakeGUILayout", &S::DoEndShakeGUILayout)
+        .Function("IsShaking", &S::IsShaking)
+        .Function("IsCancelling", &S::IsCancelling)
+        .Function("SampleShake", &S::SampleShake)
+        .Field("cameras", &S::cameras)
+        .Field("numberOfShakes", &S::numberOfShakes)
+        .Field("shakeAmount", &S::shakeAmount)
+        .Field("rotationAmount", &S::rotationAmount)
+        .Field("distance", &S::distance)
+        .Field("speed", &S::speed)
+        .Field("decay", &S::decay)
+        .Field("guiShakeModifier", &S::guiShakeModifier)
+        .Field("multiplyByTimeScale", &S::multiplyByTimeScale)
+        .Field("shakeRect", &S::shakeRect)
+        .Field("shaking", &S::shaking)
+        .Field("cancelling", &S::cancelling)
+        .Constant("checkForMinimumValues", S::checkForMinimumValues)
+        .Constant("minShakeValue", S::minShakeValue)
+        .Constant("minRotationValue", S::minRotationValue);
+}
+
+void RegisterGyroControl(luabind::State& state) {
+    using G = GyroControl;
+    luabind::Class<G>(state, "Launch.Lua.GyroControl")
+        .Field("target", &G::target)
+        .Field("maxOffsetX", &G::maxOffsetX)
+        .Field("maxOffsetY", &G::maxOffsetY)
+        .Field("lerpFactorX", &G::lerpFactorX)
+        .Field("lerpFactorY", &G::lerpFactorY)
+        .Field("speedx", &G::speedx)
+        .Field("speedy", &G::speedy)
+        .Field("UseRotateY", &G::UseRotateY)
+        .Field("UseRotateX", &G::UseRotateX)
+        .Field("RotateX", &G::RotateX)
+        .Field("RotateY", &G::RotateY)
+        .Field("SliderX", &G::SliderX)
+        .Field("SliderY", &G::SliderY)
+        .Field("OpenGyro", &G::OpenGyro)
+        .StaticField("Show", &G::Show)
+        .StaticProperty("GetX", &G::GetX)
+        .StaticProperty("GetY", &G::GetY)
+        .Function("ResetCamera", &G::ResetCamera);
+}
+
+}  // namespace
+
+void RegisterEffectsExports(luabind::State& state) {
+    RegisterCameraShake(state);
+    RegisterGyroControl(state);
+}
+
+}  // namespace tideshell
