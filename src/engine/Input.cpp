@@ -37,6 +37,12 @@ int MouseCode(int button) { return static_cast<int>(KeyCode::Mouse0) + button; }
 }  // namespace
 
 bool Input::GetKeyDown(KeyCode key) { return S().downNow.count(static_cast<int>(key)) > 0; }
+
+bool Input::GetButtonDown(std::string_view buttonName) {
+    if (buttonName == "Submit") return GetKeyDown(KeyCode::Return);
+    if (buttonName == "Cancel") return GetKeyDown(KeyCode::Escape);
+    return false;
+}
 bool Input::GetKeyUp(KeyCode key) { return S().upNow.count(static_cast<int>(key)) > 0; }
 bool Input::GetKey(KeyCode key) { return S().held.count(static_cast<int>(key)) > 0; }
 bool Input::anyKeyDown() { return !S().downNow.empty(); }

@@ -4,6 +4,7 @@
 // accelerometer readings; the frame loop's input step makes what was
 // injected since the previous frame the current frame's state.
 // Injection is thread-safe; reads are main-thread only.
+#include <string_view>
 #include <vector>
 
 #include "engine/Math.h"
@@ -57,6 +58,9 @@ public:
     static bool GetKeyUp(KeyCode key);
     static bool GetKey(KeyCode key);
     static bool anyKeyDown();
+    // Virtual buttons by name: "Submit" (Return) and "Cancel" (Escape) went
+    // down this frame; any other name is false.
+    static bool GetButtonDown(std::string_view buttonName);
 
     // Touches of this frame, in injection order.
     static int touchCount();

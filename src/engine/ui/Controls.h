@@ -1,11 +1,14 @@
 #pragma once
-// The small UI controls that hold state only: raw image, toggle and its
-// group, input field and scroll bar. Main thread only.
+// The small UI controls: raw image, toggle and its group, input field and
+// scroll bar. Main thread only.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/PointerEventData.h"
 
 namespace engine {
 
@@ -22,6 +25,10 @@ private:
     std::string texture_;
 };
 
+class Toggle;
+
+// Toggles of one group are exclusive: turning one on turns the others off.
+// Without allowSwitchOff the toggle that is on cannot be clicked off.
 class ToggleGroup : public Behaviour {
     ENGINE_COMPONENT(ToggleGroup, Behaviour)
 public:
@@ -33,22 +40,40 @@ public:
     }
 
 private:
+    friend class Toggle;
+    // Turns every other live member off.
+    void NotifyOn(const Toggle& on);
+    std::vector<Ref<Toggle>> members_;
     bool allowSwitchOff_ = false;
 };
 
-class Toggle : public Behaviour {
+// A two-state control. A click (while active, enabled and interactable)
+// flips it; onValueChanged is raised after every change of isOn, whether by
+// a click or by SetIsOn, never for a set that changes nothing.
+class Toggle : public Behaviour, public IUIEventHandler {
     ENGINE_COMPONENT(Toggle, Behaviour)
 public:
     Toggle() = default;
     bool isOn() const { return isOn_; }
-    void SetIsOn(bool value) { isOn_ = value; }
+    void SetIsOn(bool value);
+    // Without raising onValueChanged.
+    void SetIsOnWithoutNotify(bool value) { isOn_ = value; }
     bool interactable() const { return interactable_; }
     void SetInteractable(bool value) { interactable_ = value; }
     Ref<ToggleGroup> group() const { return group_; }
-    void SetGroup(Ref<ToggleGroup> group) { group_ = std::move(group); }
+    void SetGroup(Ref<ToggleGroup> group);
+
+    Event<bool> onValueChanged{"Toggle.onValueChanged"};
+
+    bool HandlesUIEvent(UIEvent event) const override { return event == UIEvent::PointerClick; }
+    void OnUIEvent(UIEvent event, PointerEventData& eventData) override;
+
     static void DescribeType(ComponentTypeBuilder<Toggle>& type) {
         type.Field("isOn", &Toggle::isOn_).Field("interactable", &Toggle::interactable_).Field("group", &Toggle::group_);
     }
+
+protected:
+    void Awake() override;
 
 private:
     bool isOn_ = true;

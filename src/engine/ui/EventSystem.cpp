@@ -13,6 +13,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/RaycastFilter.h"
 
 namespace engine {
 namespace {
@@ -43,6 +44,23 @@ bool HitsRect(const RectTransform& rect, Vector2 point) {
     return point.x >= minX && point.x <= maxX && point.y >= minY && point.y <= maxY;
 }
 
+// Whether the filters from object up to (and including) the canvas's object
+// let the point hit.
+bool FiltersAccept(const GameObject& object, const Canvas& canvas, Vector2 point) {
+    const Camera* camera = canvas.eventCamera().Get();
+    for (const Transform* t = &object.transformRef(); t; t = t->parent().Get()) {
+        for (const auto& component : t->owner().GetComponents()) {
+            const auto* filter = dynamic_cast<const ICanvasRaycastFilter*>(component.Get());
+            if (!filter) continue;
+            const auto* behaviour = dynamic_cast<const Behaviour*>(component.Get());
+            if (behaviour && !behaviour->enabled()) continue;
+            if (!filter->IsRaycastLocationValid(point, camera)) return false;
+        }
+        if (&t->owner() == &canvas.owner()) break;
+    }
+    return true;
+}
+
 // Depth-first walk in draw order carrying the nearest canvas and whether a
 // canvas group above blocks ray-casts.
 void CollectHits(const GameObject& object, const Canvas* canvas, bool blocked, Vector2 point, int& depth,
@@ -64,7 +82,7 @@ void CollectHits(const GameObject& object, const Canvas* canvas, bool blocked, V
             bool raycastable = false;
             for (const auto& r : canvas->owner().GetComponents<GraphicRaycaster>())
                 if (r->isActiveAndEnabled()) raycastable = true;
-            if (!raycastable) continue;
+            if (!raycastable || !FiltersAccept(object, *canvas, point)) continue;
             hits.push_back({object.transformRef().gameObject(), canvas->renderOrder(), depth, canvas->eventCamera()});
             break;
         }
