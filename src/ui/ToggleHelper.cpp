@@ -7,13 +7,13 @@ namespace tideshell {
 void ToggleHelper::Awake() {
     toggle = GetComponent<engine::Toggle>();
     if (!toggle) return;
-    subscription_ = toggle->onValueChanged.Add([self = engine::Ref<ToggleHelper>(this)](bool isOn) {
+    subscription_ = toggle->onValueChanged.Subscribe([self = engine::Ref<ToggleHelper>(this)](bool isOn) {
         if (self) self->Apply(isOn);
     });
 }
 
 void ToggleHelper::OnDestroy() {
-    if (toggle && subscription_) toggle->onValueChanged.Remove(subscription_);
+    if (toggle && subscription_) toggle->onValueChanged.Unsubscribe(subscription_);
 }
 
 void ToggleHelper::Apply(bool isOn) {
