@@ -190,6 +190,13 @@ TEST(KilledUpdateTest, ALargeFileCutOffByAKillContinuesWhereItStopped) {
     ASSERT_GE(kept, whole.size() / 4);
     ASSERT_LT(kept, whole.size());
     EXPECT_TRUE(fs::exists(data.path() / "lobby/big.bundle.part.validator"));
+    // nginx logs the cut-off request only once it notices the client gone;
+    // on a busy machine that can come after the second run started.
+    const auto logDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Requests("/lobby/big.bundle") < 1 && std::chrono::steady_clock::now() < logDeadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(server.Requests("/lobby/big.bundle"), 1);
     const std::int64_t sentBefore = server.BodyBytesSent("/lobby/big.bundle");
 
     const pid_t second = StartUpdate(server, data.path());
