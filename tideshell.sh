@@ -17,7 +17,7 @@ packages=(
   zlib1g-dev libssl-dev openssl libcurl4-openssl-dev libasio-dev nlohmann-json3-dev
   liblua5.4-dev libcli11-dev libqrencode-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libuv1-dev
-  nginx-light curl
+  nginx-light curl zbar-tools
 )
 
 setup() {

@@ -45,6 +45,14 @@ std::optional<AppOptions> ParseOptions(int argc, char** argv, int& exitCode) {
                    "(Exit) or none (leave it open)")
         ->transform(CLI::CheckedTransformer(answers, CLI::ignore_case))
         ->default_str("cancel");
+    cli.add_option("--device-answer", options.deviceAnswers,
+                   "what the device's native side answers: METHOD=VALUE (true/false, an integer or text; "
+                   "METHOD=!MESSAGE makes the call fail), for example IsWifi=false or GetTopStatusBarHeight=80; "
+                   "repeatable")
+        ->check([](const std::string& text) {
+            const auto equals = text.find('=');
+            return equals == std::string::npos || equals == 0 ? std::string("expected METHOD=VALUE") : std::string();
+        });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {

@@ -2,6 +2,7 @@
 // The executable's command line.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tideshell::app {
 
@@ -17,6 +18,8 @@ struct AppOptions {
     long long maxFrames = 0; // 0: no limit
     int fps = 30;
     Answer answer = Answer::Cancel;
+    // METHOD=VALUE answers of the device's native side, in order.
+    std::vector<std::string> deviceAnswers;
 };
 
 // Parses argv. Returns the options, or nothing with exitCode set (0 after

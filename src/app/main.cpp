@@ -18,6 +18,7 @@
 #include "core/SysDefines.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
+#include "engine/Device.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
@@ -72,6 +73,7 @@ void Configure(const AppOptions& options) {
     engine::Application::SetPersistentDataPath(dataDir);
     if (!options.resourcesDir.empty()) engine::Resources::SetRoot(std::filesystem::absolute(options.resourcesDir));
     engine::Log::SetConsoleLevel(LevelOf(options.logLevel));
+    for (const std::string& answer : options.deviceAnswers) engine::DevicePlatform::SetFromText(answer);
     engine::Application::SetOpenUrlHandler([](const std::string& url) { std::printf("open URL: %s\n", url.c_str()); });
 }
 

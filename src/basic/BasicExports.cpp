@@ -3,6 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "basic/EngineHelper.h"
+#include "basic/FpsUtils.h"
+#include "basic/MathTools.h"
+#include "basic/TimeHelper.h"
 #include "basic/Var.h"
 #include "basic/VarStore.h"
 #include "engine/Component.h"
@@ -134,6 +138,43 @@ struct Convert<tideshell::BasicLib::VarDelegate> {
         if (lua_isnoneornil(L, index)) return {};
         Function function = Convert<Function>::Get(L, index);
         return [function = std::move(function)](const StorePointer& store) { function.Call(store); };
+    }
+};
+
+// Arguments and answers of the device's native side: nil, booleans,
+// integers (32-bit when they fit), numbers and texts.
+template <>
+struct Convert<engine::DeviceValue> {
+    static void Push(lua_State* L, const engine::DeviceValue& value) {
+        std::visit(
+            [L](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::monostate>) lua_pushnil(L);
+                else if constexpr (std::is_same_v<V, engine::DeviceObject>) Convert<std::string>::Push(L, v.className);
+                else Convert<V>::Push(L, v);
+            },
+            value);
+    }
+    static bool Check(lua_State* L, int index) {
+        const int type = lua_type(L, index);
+        return type == LUA_TNIL || type == LUA_TNONE || type == LUA_TBOOLEAN || type == LUA_TNUMBER ||
+               type == LUA_TSTRING;
+    }
+    static engine::DeviceValue Get(lua_State* L, int index) {
+        switch (lua_type(L, index)) {
+            case LUA_TNONE:
+            case LUA_TNIL: return {};
+            case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
+            case LUA_TNUMBER:
+                if (lua_isinteger(L, index)) {
+                    const lua_Integer value = lua_tointeger(L, index);
+                    if (value >= INT32_MIN && value <= INT32_MAX) return static_cast<std::int32_t>(value);
+                    return static_cast<std::int64_t>(value);
+                }
+                return lua_tonumber(L, index);
+            case LUA_TSTRING: return std::string(detail::ToStringView(L, index));
+            default: detail::ThrowBadArgument(L, index, "nil, a boolean, a number or a string");
+        }
     }
 };
 
@@ -352,14 +393,174 @@ void RegisterVarStore(luabind::State& state) {
         .Function("ToString", &VarStore::ToString);
 }
 
+void RegisterFpsUtils(luabind::State& state) {
+    Class<FpsUtils>(state, "BasicLib.FpsUtils")
+        .StaticFunction("New", [](int averageSamples) { return std::make_shared<FpsUtils>(averageSamples); })
+        .Function("Update", [](FpsUtils& fps) { fps.Update(); })
+        .Property("CurrentFPS", &FpsUtils::CurrentFPS)
+        .Property("AverageFPS", &FpsUtils::AverageFPS)
+        .Property("FPS_Time", &FpsUtils::FPS_Time)
+        .Property("CurrentIntFPS", &FpsUtils::CurrentIntFPS)
+        .Property("MinFPS", &FpsUtils::MinFPS)
+        .Property("MaxFPS", &FpsUtils::MaxFPS);
+}
+
 }  // namespace
 }  // namespace tideshell::BasicLib
 
 namespace tideshell {
+namespace {
+
+using luabind::Class;
+using engine::GameObject;
+using engine::Transform;
+template <class T>
+using Ref = engine::Ref<T>;
+
+void RegisterEngineHelper(luabind::State& state) {
+    using Values = std::vector<engine::DeviceValue>;
+    Class<EngineHelper>(state, "EngineHelper")
+        .StaticFunction("NumberFormat", &EngineHelper::NumberFormat)
+        .StaticFunction("NumberFormatByThousand", &EngineHelper::NumberFormatByThousand)
+        .StaticFunction("ToFileLength", &EngineHelper::ToFileLength)
+        .StaticFunction("ToLeftTimeString",
+                        [](std::int64_t seconds) { return EngineHelper::ToLeftTimeString(std::chrono::seconds(seconds)); })
+        .StaticFunction("GetPreciseDecimal", &EngineHelper::GetPreciseDecimal)
+        .StaticFunction("GetStringlength",
+                        [](const std::optional<std::string>& text) { return EngineHelper::GetStringlength(text.value_or("")); })
+        .StaticFunction("GetNickNameFormat", [](const std::optional<std::string>& name, int length) {
+            return EngineHelper::GetNickNameFormat(name.value_or(""), length);
+        })
+        .StaticFunction("GetUrlEncode", [](const std::string& text) { return EngineHelper::GetUrlEncode(text); })
+        .StaticFunction("CreateHashtable",
+                        [](const std::vector<luabind::Ref>& args) -> std::optional<luabind::Table> {
+                            auto pairs = EngineHelper::CreateHashtable(args);
+                            if (!pairs) return std::nullopt;
+                            lua_State* L = args.empty() ? nullptr : args.front().MainState();
+                            if (!L) return std::nullopt;
+                            luabind::Table table = luabind::State::From(L).NewTable();
+                            for (const auto& [key, value] : *pairs) {
+                                // A nil key cannot be stored in a Lua table.
+                                if (key.Type() != LUA_TNIL) table.RawSet(key, value);
+                            }
+                            return table;
+                        })
+        .StaticFunction("ColorToHex", &EngineHelper::ColorToHex)
+        .StaticFunction("HexToColor", [](const std::string& hex) { return EngineHelper::HexToColor(hex); })
+        .StaticFunction("CopyToClipboard", &EngineHelper::CopyToClipboard)
+        .StaticFunction("FindTheChild", &EngineHelper::FindTheChild)
+        .StaticFunction("GetTheChildComponent", &EngineHelper::GetTheChildComponent)
+        .StaticFunction("AddTheChildComponent", &EngineHelper::AddTheChildComponent)
+        .StaticFunction("AddChildToParent", &EngineHelper::AddChildToParent)
+        .StaticFunction("SetChildrenActive", &EngineHelper::SetChildrenActive)
+        .StaticFunction("ClearChildren", &EngineHelper::ClearChildren)
+        .StaticFunction("SetLayer", &EngineHelper::SetLayer)
+        .StaticFunction("IsPointerOverUIObject", &EngineHelper::IsPointerOverUIObject)
+        .StaticFunction("InScreenLeft", &EngineHelper::InScreenLeft)
+        .StaticFunction("InScreenTop", &EngineHelper::InScreenTop)
+        .StaticFunction("ConvertToVector3", &EngineHelper::ConvertToVector3)
+        .StaticFunction("FishConvertToVector3", &EngineHelper::FishConvertToVector3)
+        .StaticFunction("CalculateClockwiseAngle", &EngineHelper::CalculateClockwiseAngle)
+        .StaticFunction("CalculateAnticlockwiseAngle", &EngineHelper::CalculateAnticlockwiseAngle)
+        .StaticFunction("CalculateDistance", &EngineHelper::CalculateDistance)
+        .StaticFunction("RectifyAngle", &EngineHelper::RectifyAngle)
+        .StaticFunction("AngleToRadian", &EngineHelper::AngleToRadian)
+        .StaticFunction("CalculateDestPointByAngle", &EngineHelper::CalculateDestPointByAngle)
+        // Each colour as the integer 0xRRGGBBAA, rows from the top.
+        .StaticFunction("GenerateQRCode",
+                        [](const std::string& text, int width, int height) {
+                            std::vector<std::uint32_t> colours;
+                            for (const engine::Color32 c : EngineHelper::GenerateQRCode(text, width, height)) {
+                                colours.push_back(std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 |
+                                                  std::uint32_t{c.b} << 8 | c.a);
+                            }
+                            return colours;
+                        })
+        .StaticFunction("GetQRCode", &EngineHelper::GetQRCode)
+        .StaticFunction("GlideToFloat",
+                        [](float from, float to, float duration, std::function<void(float)> onUpdate) {
+                            EngineHelper::GlideToFloat(from, to, duration, std::move(onUpdate));
+                        })
+        .StaticFunction("GlideToLong",
+                        [](std::int64_t from, std::int64_t to, float duration, std::function<void(std::int64_t)> onUpdate) {
+                            EngineHelper::GlideToLong(from, to, duration, std::move(onUpdate));
+                        })
+        .StaticFunction("PlayOsteoAnim", &EngineHelper::PlayOsteoAnim)
+        .StaticFunction("PlaySkeletonAnim", &EngineHelper::PlaySkeletonAnim)
+        .StaticFunction("PlayOsteo",
+                        [](const Ref<GameObject>& obj, const std::string& name, bool loop, const luabind::Ref& luaFunc) {
+                            EngineHelper::PlayOsteo(obj, name, loop, luaFunc.Type() != LUA_TNIL);
+                        },
+                        [](const Ref<GameObject>& obj, const std::string& name, bool loop) {
+                            EngineHelper::PlayOsteo(obj, name, loop, false);
+                        })
+        .StaticFunction(
+            "InvokeAndroidMethod", [](const std::string& method) { return EngineHelper::InvokeAndroidMethod(method, {}); },
+            [](const std::string& method, const Values& args) { return EngineHelper::InvokeAndroidMethod(method, args); })
+        .StaticFunction("CA3Encode", &EngineHelper::CA3Encode)
+        .StaticFunction("CA3Decode", &EngineHelper::CA3Decode);
+}
+
+void RegisterTimeHelper(luabind::State& state) {
+    Class<TimeHelper>(state, "TimeHelper")
+        .Constant("epoch", TimeHelper::epoch)
+        .Constant("TICKS_OF_SECOND", TimeHelper::TICKS_OF_SECOND)
+        .Constant("TICKS_OF_MILLIONSECOND", TimeHelper::TICKS_OF_MILLIONSECOND)
+        .StaticField("serverTimeDelta", &TimeHelper::serverTimeDelta)
+        .StaticFunction("SetServerTimestamp", &TimeHelper::SetServerTimestamp)
+        .StaticFunction("GetServerTimestamp", &TimeHelper::GetServerTimestamp)
+        .StaticFunction("GetServerTime", &TimeHelper::GetServerTime)
+        .StaticFunction("GetTodayStartTime", &TimeHelper::GetTodayStartTime)
+        .StaticFunction("GetWeekStartTime", &TimeHelper::GetWeekStartTime)
+        .StaticFunction("GetMonthStartTime", &TimeHelper::GetMonthStartTime);
+}
+
+void RegisterMathTools(luabind::State& state) {
+    using Launch::MathTools;
+    using engine::Vector2;
+    using engine::Vector3;
+    Class<MathTools>(state, "Launch.MathTools")
+        .StaticFunction("GetAngle", &MathTools::GetAngle)
+        .StaticFunction("GetServerDegree", &MathTools::GetServerDegree)
+        .StaticFunction("GetBetweenPoint", &MathTools::GetBetweenPoint)
+        .StaticFunction("GetBetweenPoints", &MathTools::GetBetweenPoints)
+        .StaticFunction(
+            "FloatEquals", [](float a, float b) { return MathTools::FloatEquals(a, b); },
+            [](float a, float b, float offest) { return MathTools::FloatEquals(a, b, offest); })
+        .StaticFunction("FloatZero", &MathTools::FloatZero)
+        .StaticFunction(
+            "Distance2D", [](float x1, float y1, float x2, float y2) { return MathTools::Distance2D(x1, y1, x2, y2); },
+            [](Vector3 a, Vector3 b) { return MathTools::Distance2D(a, b); })
+        .StaticFunction("Distance2D2", &MathTools::Distance2D2)
+        .StaticFunction("SqrMagnitude2D", &MathTools::SqrMagnitude2D)
+        .StaticFunction("Distance2DLessEqual",
+                        [](float x1, float y1, float x2, float y2, float d) {
+                            return MathTools::Distance2DLessEqual(x1, y1, x2, y2, d);
+                        },
+                        [](Vector3 a, Vector3 b, float d) { return MathTools::Distance2DLessEqual(a, b, d); })
+        .StaticFunction("Cube2CirIntersect", &MathTools::Cube2CirIntersect)
+        .StaticFunction("Rad2Deg", &MathTools::Rad2Deg)
+        .StaticFunction("Rad3Deg", &MathTools::Rad3Deg)
+        .StaticFunction("Deg", &MathTools::Deg)
+        .StaticFunction(
+            "SpellInt",
+            [](std::int8_t a, std::int8_t b, std::int8_t c, std::int8_t d) { return MathTools::SpellInt(a, b, c, d); },
+            [](std::uint16_t a, std::uint16_t b) { return MathTools::SpellInt(a, b); })
+        .StaticFunction("SplitByte", &MathTools::SplitByte)
+        .StaticFunction("SplitSByte", &MathTools::SplitSByte)
+        .StaticFunction("SplitShort", &MathTools::SplitShort)
+        .StaticFunction("GetIntTime", &MathTools::GetIntTime);
+}
+
+}  // namespace
 
 void RegisterBasicExports(luabind::State& state) {
     BasicLib::RegisterKinds(state);
     BasicLib::RegisterVarStore(state);
+    BasicLib::RegisterFpsUtils(state);
+    RegisterEngineHelper(state);
+    RegisterTimeHelper(state);
+    RegisterMathTools(state);
 }
 
 }  // namespace tideshell

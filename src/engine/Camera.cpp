@@ -26,8 +26,9 @@ float Camera::aspect() const {
 }
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
-    const Transform& t = *transform();
-    const Vector3 view = t.InverseTransformDirection(world - t.position());
+    // Camera space looks down -z; depth in front of the camera is -z.
+    Vector3 view = worldToCameraMatrix().MultiplyPoint3x4(world);
+    view.z = -view.z;
     const Vector2 half = HalfExtent(*this);
     const float depthScale = orthographic || view.z == 0 ? 1.0f : view.z;
     const float nx = view.x / (half.x * depthScale), ny = view.y / (half.y * depthScale);
@@ -36,18 +37,17 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
-    const Transform& t = *transform();
     const Vector2 half = HalfExtent(*this);
     const float nx = (Screen::width() > 0 ? screen.x / static_cast<float>(Screen::width()) : 0.5f) * 2.0f - 1.0f;
     const float ny = (Screen::height() > 0 ? screen.y / static_cast<float>(Screen::height()) : 0.5f) * 2.0f - 1.0f;
     const float depthScale = orthographic ? 1.0f : screen.z;
-    const Vector3 view(nx * half.x * depthScale, ny * half.y * depthScale, screen.z);
-    return t.position() + t.TransformDirection(view);
+    const Vector3 view(nx * half.x * depthScale, ny * half.y * depthScale, -screen.z);
+    return worldToCameraMatrix().inverse().MultiplyPoint3x4(view);
 }
 
 Ray Camera::ScreenPointToRay(Vector3 screen) const {
     const Vector3 nearPoint = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane});
-    const Vector3 direction = orthographic ? transform()->TransformDirection(Vector3::forward())
+    const Vector3 direction = orthographic ? worldToCameraMatrix().inverse().MultiplyVector({0, 0, -1})
                                            : nearPoint - ScreenToWorldPoint({screen.x, screen.y, 0});
     return {nearPoint, direction.normalized()};
 }

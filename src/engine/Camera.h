@@ -4,10 +4,10 @@
 // layers it sees) and the projection between world and screen; nothing is
 // rendered. Main thread only.
 //
-// Projection: the camera looks along its local +z from its position (its
-// scale is ignored); the screen is Screen::width() x height() pixels with
-// (0, 0) at the bottom left; a screen point's z is the distance in front
-// of the camera. Orthographic: the view is 2 * orthographicSize high and as
+// Projection goes through worldToCameraMatrix (the camera looks along its
+// local +z from its position unless a matrix is set); the screen is
+// Screen::width() x height() pixels with (0, 0) at the bottom left; a screen
+// point's z is the distance in front of the camera. Orthographic: the view is 2 * orthographicSize high and as
 // wide as the screen's aspect makes it. Perspective: fieldOfView is the
 // vertical angle in degrees.
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "luabind/EngineExports.h"
 
+#include "engine/AsyncOperation.h"
 #include "engine/Camera.h"
 #include "engine/tween/TweenAnimation.h"
 #include "luabind/Luabind.h"
@@ -7,6 +8,9 @@
 namespace luabind {
 
 void RegisterEngineExports(State& state) {
+    Class<engine::AsyncOperation>(state, "Engine.AsyncOperation")
+        .Property("isDone", &engine::AsyncOperation::isDone)
+        .Property("progress", &engine::AsyncOperation::progress);
     Class<engine::Camera>(state, "Camera")
         .Field("depth", &engine::Camera::depth)
         .Field("orthographic", &engine::Camera::orthographic)

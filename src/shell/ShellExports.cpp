@@ -9,12 +9,71 @@
 #include "luabind/Luabind.h"
 #include "net/NetExports.h"
 #include "shell/GameController.h"
+#include "shell/GameHelper.h"
 #include "tasks/TasksExports.h"
 #include "ui/UiExports.h"
 
 namespace tideshell {
+namespace {
+
+// The update's result as the scripts' table: success, elapse and error
+// ([1] the message's text key, then its parameters).
+GameHelper::UpdateCallback ResultToTable(luabind::Function completed) {
+    if (completed.IsEmpty()) return {};
+    return [completed = std::move(completed)](const GameHelper::UpdateResult& result) {
+        lua_State* L = completed.MainState();
+        if (!L) return;
+        luabind::State& state = luabind::State::From(L);
+        luabind::Table table = state.NewTable();
+        table.RawSet("success", result.success);
+        table.RawSet("elapse", result.elapse);
+        luabind::Table error = state.NewTable();
+        for (std::size_t i = 0; i < result.error.size(); ++i) error.RawSet(static_cast<lua_Integer>(i + 1), result.error[i]);
+        table.RawSet("error", error);
+        completed.Call(table);
+    };
+}
+
+void RegisterGameHelper(luabind::State& state) {
+    using Callback = std::function<void()>;
+    luabind::Class<GameHelper>(state, "GameHelper")
+        .StaticFunction("GetFileContent", &GameHelper::GetFileContent)
+        .StaticFunction("GetVersion", &GameHelper::GetVersion)
+        .StaticFunction("GetPlatform", &GameHelper::GetPlatform)
+        .StaticFunction("GetDevice", &GameHelper::GetDevice)
+        .StaticFunction("RestartGame", &GameHelper::RestartGame)
+        .StaticFunction("ListenComplete", &GameHelper::ListenComplete)
+        .StaticFunction(
+            "LoadSceneAsync", [](const std::string& scene) { GameHelper::LoadSceneAsync(scene, {}); },
+            [](const std::string& scene, Callback callback) { GameHelper::LoadSceneAsync(scene, std::move(callback)); })
+        .StaticFunction(
+            "LoadResourcesAsync", [](const std::vector<std::string>& names) { GameHelper::LoadResourcesAsync(names, {}); },
+            [](const std::vector<std::string>& names, Callback callback) {
+                GameHelper::LoadResourcesAsync(names, std::move(callback));
+            })
+        .StaticFunction(
+            "UpdateModule", [](const std::string& module) { GameHelper::UpdateModule(module, {}, {}); },
+            [](const std::string& module, GameHelper::ProgressCallback progress, luabind::Function completed) {
+                GameHelper::UpdateModule(module, std::move(progress), ResultToTable(std::move(completed)));
+            })
+        .StaticFunction("Vibrate", &GameHelper::Vibrate)
+        .StaticFunction(
+            "SendSdkCommand",
+            [](const std::string& req, const std::string& json) { GameHelper::SendSdkCommand(req, json, {}); },
+            [](const std::string& req, const std::string& json, std::function<void(const std::string&)> callback) {
+                GameHelper::SendSdkCommand(req, json, std::move(callback));
+            })
+        .StaticFunction("IsWifi", &GameHelper::IsWifi)
+        .StaticFunction("IsEmulator", &GameHelper::IsEmulator)
+        .StaticFunction("CopyText", &GameHelper::CopyText)
+        .StaticFunction("OpenWx", &GameHelper::OpenWx)
+        .StaticFunction("GetNotchOffset", &GameHelper::GetNotchOffset);
+}
+
+}  // namespace
 
 void RegisterShellExports(luabind::State& state) {
+    RegisterGameHelper(state);
     using Callback = std::function<void(const std::string&)>;
     luabind::Class<GameController>(state, "GameController")
         .StaticProperty("Instance", [] { return GameController::Instance; })

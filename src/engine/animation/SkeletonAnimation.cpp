@@ -53,6 +53,11 @@ void SkeletonAnimation::Start() {
     if (!startingAnimation.empty() && !GetCurrent(0)) SetAnimation(0, startingAnimation, startingLoop);
 }
 
+void SkeletonAnimation::Initialize() {
+    ClearTracks();
+    if (!startingAnimation.empty()) SetAnimation(0, startingAnimation, startingLoop);
+}
+
 void SkeletonAnimation::Update() {
     float dt = Time::deltaTime() * timeScale;
     // Listeners may replace entries: step a snapshot of the tracks.

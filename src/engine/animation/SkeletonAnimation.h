@@ -51,6 +51,9 @@ public:
     void ClearTrack(int track);
     void ClearTracks() { tracks_.clear(); }
     bool HasAnimation(const std::string& name) const;
+    // Starts over: every track cleared, then the starting animation (when
+    // set) on track 0.
+    void Initialize();
     // Runs for every completion on any track.
     void AddCompleteListener(std::function<void(TrackEntry&)> listener) { onComplete_.push_back(std::move(listener)); }
 
