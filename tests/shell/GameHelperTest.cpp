@@ -30,6 +30,7 @@
 #include "lua/LuaScriptManager.h"
 #include "luabind/Luabind.h"
 #include "shell/ShellExports.h"
+#include "shell/ShellHooks.h"
 #include "tasks/TimerCore.h"
 #include "testkit/HttpsServer.h"
 #include "testkit/LogCapture.h"
@@ -65,6 +66,8 @@ protected:
         engine::EngineTestScope::ResetEngine(data_.path());
         Common::SetPersistentDataPathSource([this] { return data_.path().string(); });
         Forget();
+        // The update worker loads the module's script package through the shell's hook.
+        InstallShellHooks();
         RegisterBasicExports(lua);
         RegisterShellExports(lua);
     }
