@@ -466,6 +466,20 @@ void RegisterEngineHelper(luabind::State& state) {
         .StaticFunction("RectifyAngle", &EngineHelper::RectifyAngle)
         .StaticFunction("AngleToRadian", &EngineHelper::AngleToRadian)
         .StaticFunction("CalculateDestPointByAngle", &EngineHelper::CalculateDestPointByAngle)
+        .StaticFunction("PhysicsHit", &EngineHelper::PhysicsHit)
+        // The out parameter comes back as a second result: hit, hitInfo.
+        .StaticFunction(
+            "Raycast",
+            [](engine::Vector3 pos, float maxDistance, int layerMask) {
+                engine::RaycastHit hit;
+                const bool found = EngineHelper::Raycast(pos, hit, maxDistance, layerMask);
+                return std::tuple<bool, std::optional<engine::RaycastHit>>(found, found ? std::optional(hit) : std::nullopt);
+            },
+            [](const engine::Ray& ray, float maxDistance, int layerMask) {
+                engine::RaycastHit hit;
+                const bool found = EngineHelper::Raycast(ray, hit, maxDistance, layerMask);
+                return std::tuple<bool, std::optional<engine::RaycastHit>>(found, found ? std::optional(hit) : std::nullopt);
+            })
         // Each colour as the integer 0xRRGGBBAA, rows from the top.
         .StaticFunction("GenerateQRCode",
                         [](const std::string& text, int width, int height) {

@@ -223,8 +223,7 @@ void EngineHelper::SetLayer(const engine::Ref<engine::GameObject>& root, int lay
 
 bool EngineHelper::IsPointerOverUIObject() {
     if (!engine::EventSystem::current()) return false;
-    const engine::Vector2 pointer = engine::Input::touchCount() > 0 ? engine::Input::touches().front().position
-                                                                      : engine::Vector2(engine::Input::mousePosition());
+    const engine::Vector2 pointer(engine::Input::mousePosition());
     for (const auto& hit : engine::EventSystem::RaycastAll(pointer)) {
         if (hit.gameObject && hit.gameObject->layer() == kUiLayer) return true;
     }
@@ -277,6 +276,22 @@ float EngineHelper::AngleToRadian(float angle) { return angle / 180.0f * std::nu
 engine::Vector2 EngineHelper::CalculateDestPointByAngle(engine::Vector2 startPos, float length, float angle) {
     const float radian = AngleToRadian(angle);
     return startPos + engine::Vector2(std::cos(radian), std::sin(radian)) * length;
+}
+
+engine::Ref<engine::Transform> EngineHelper::PhysicsHit(engine::Vector2 pos, float maxDistance, int layerMask) {
+    engine::Ref<engine::Camera> camera = View().uiCamera ? View().uiCamera() : engine::Ref<engine::Camera>();
+    if (!camera) return {};
+    engine::RaycastHit hit;
+    if (!Raycast(camera->ScreenPointToRay({pos.x, pos.y, 0}), hit, maxDistance, layerMask)) return {};
+    return hit.transform;
+}
+
+bool EngineHelper::Raycast(const engine::Ray& ray, engine::RaycastHit& hitInfo, float maxDistance, int layerMask) {
+    return engine::Physics::Raycast(ray, hitInfo, maxDistance, layerMask);
+}
+
+bool EngineHelper::Raycast(engine::Vector3 pos, engine::RaycastHit& hitInfo, float maxDistance, int layerMask) {
+    return engine::Physics::Raycast({pos, {0, 0, -1}}, hitInfo, maxDistance, layerMask);
 }
 
 void EngineHelper::InstallShellView(ShellView view) { View() = std::move(view); }

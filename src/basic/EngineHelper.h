@@ -20,6 +20,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
+#include "engine/Physics.h"
 #include "engine/RectTransform.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/tween/Tween.h"
@@ -100,7 +101,8 @@ public:
     static void SetLayer(const engine::Ref<engine::GameObject>& root, int layer);
 
     // ---- screen and UI ----------------------------------------------------------
-    // Whether the pointer (mouse or first touch) is over a UI-layer object.
+    // Whether the pointer (the mouse, or the latest first touch) is over a
+    // UI-layer object.
     static bool IsPointerOverUIObject();
     // Against the safe area's centre, as the UI camera sees position.
     static bool InScreenLeft(engine::Vector3 position);
@@ -115,6 +117,12 @@ public:
     static float RectifyAngle(float angle);
     static float AngleToRadian(float angle);
     static engine::Vector2 CalculateDestPointByAngle(engine::Vector2 startPos, float length, float angle);
+    // The transform the physics ray from the UI camera through the screen
+    // point hits, or empty (also without a UI camera).
+    static engine::Ref<engine::Transform> PhysicsHit(engine::Vector2 pos, float maxDistance, int layerMask);
+    static bool Raycast(const engine::Ray& ray, engine::RaycastHit& hitInfo, float maxDistance, int layerMask);
+    // From pos along (0, 0, -1).
+    static bool Raycast(engine::Vector3 pos, engine::RaycastHit& hitInfo, float maxDistance, int layerMask);
 
     // The shell's cameras and rectangle, installed by the controller (the
     // basic library sits below it). Empty until installed.

@@ -8,10 +8,18 @@
 #include <vector>
 
 #include "basic/BasicExports.h"
+#include "engine/Application.h"
 #include "engine/Device.h"
 #include "engine/EngineTestScope.h"
+#include "engine/Input.h"
+#include "engine/Physics.h"
 #include "engine/Transform.h"
 #include "engine/animation/SkeletonAnimation.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
+#include "luabind/EngineExports.h"
 #include "luabind/Luabind.h"
 #include "net/NetHelper.h"
 #include "testkit/LogCapture.h"
@@ -164,6 +172,79 @@ TEST_F(EngineHelperSceneTest, SkeletonPlaybackRestartsAndClearsWhenAsked) {
     EXPECT_EQ("die", skeleton->GetCurrent(0)->animation);
     scope.StepFrames(10, 0.05);
     EXPECT_FALSE(skeleton->GetCurrent(0));
+}
+
+TEST_F(EngineHelperSceneTest, ScreenQueriesUseTheControllersViewAndThePointer) {
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    auto canvas = engine::GameObject::CreateUI("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::GraphicRaycaster>();
+    auto button = engine::GameObject::CreateUI("Button", canvas->transform());
+    button->AddComponent<engine::Image>();
+    button->GetComponent<engine::RectTransform>()->SetAnchoredPosition({500, 500});
+    engine::Input::InjectMouseButton(0, false, {500, 500});
+    scope.Step();
+    EXPECT_FALSE(EngineHelper::IsPointerOverUIObject());  // layer 0
+    button->SetLayer(EngineHelper::kUiLayer);
+    EXPECT_TRUE(EngineHelper::IsPointerOverUIObject());
+    engine::Input::InjectMouseButton(0, false, {100, 100});
+    scope.Step();
+    EXPECT_FALSE(EngineHelper::IsPointerOverUIObject());
+
+    // Without the controller's view screen points are world x, y.
+    engine::Screen::SetSafeArea({100, 0, 1720, 1080});  // centre (960, 540)
+    EXPECT_TRUE(EngineHelper::InScreenLeft({959, 0, 0}));
+    EXPECT_FALSE(EngineHelper::InScreenLeft({961, 0, 0}));
+    EXPECT_TRUE(EngineHelper::InScreenTop({0, 541, 0}));
+    auto cameraObject = engine::GameObject::Create("UICamera");
+    cameraObject->transform()->SetPosition({0, 0, -10});
+    auto camera = cameraObject->AddComponent<engine::Camera>();
+    camera->orthographic = true;
+    auto rect = engine::GameObject::CreateUI("Main")->GetComponent<engine::RectTransform>();
+    rect->SetSizeDelta({1920, 1080});
+    EngineHelper::InstallShellView({[camera] { return camera; }, [rect] { return rect; }});
+    // The camera sees (0, 0) at the screen's centre.
+    EXPECT_FALSE(EngineHelper::InScreenLeft({0.1f, 0, 0}));
+    EXPECT_TRUE(EngineHelper::InScreenLeft({-0.1f, 0, 0}));
+    EXPECT_TRUE(Approximately(EngineHelper::ConvertToVector3(0.5f, 1, 0), engine::Vector3(0, 5.4f, -49)));
+    EXPECT_TRUE(Approximately(EngineHelper::ConvertToVector3(0, 0, 1), engine::Vector3(-9.6f, -5.4f, 49)));
+    EngineHelper::InstallShellView({});
+}
+
+TEST_F(EngineHelperSceneTest, ScriptsCastRaysThroughTheEngineAndTheHelper) {
+    auto box = engine::GameObject::Create("Rock");
+    box->transform()->SetPosition({0, 0, 5});
+    box->AddComponent<engine::BoxCollider>()->size = {2, 2, 2};
+    luabind::State lua;
+    luabind::RegisterEngineExports(lua);
+    RegisterBasicExports(lua);
+    lua.DoString(R"(
+        local E = Host.EngineHelper
+        -- FishConvertToVector3 scales by 100: a way to make vectors here.
+        local ray = Host.Engine.Ray.New(E.FishConvertToVector3(0, 0, 0), E.FishConvertToVector3(0, 0, 0.01))
+        local hit, info = Host.Engine.Physics.Raycast(ray, 100, -1)
+        engineDistance = hit and info.distance
+        local found, back = E.Raycast(E.FishConvertToVector3(0, 0, 0.2), 100, -1)
+        helperDistance = found and back.distance
+        local missed, nothing = E.Raycast(E.FishConvertToVector3(0, 0, 0.2), 10, -1)
+        missedNothing = not missed and nothing == nil
+        width = Host.Engine.Screen.width
+        qrWidth = E.GetQRCode('x', 64, 48).width
+    )");
+    auto g = lua.Globals();
+    EXPECT_FLOAT_EQ(4.0f, g.RawGet<float>("engineDistance"));
+    EXPECT_FLOAT_EQ(14.0f, g.RawGet<float>("helperDistance"));
+    EXPECT_TRUE(g.RawGet<bool>("missedNothing"));
+    // Through the UI camera: the screen's centre looks at the rock.
+    EXPECT_FALSE(EngineHelper::PhysicsHit({960, 540}, 100, -1));
+    auto cameraObject = engine::GameObject::Create("UICamera");
+    auto camera = cameraObject->AddComponent<engine::Camera>();
+    EngineHelper::InstallShellView({[camera] { return camera; }, {}});
+    EXPECT_EQ(box->transform(), EngineHelper::PhysicsHit({960, 540}, 100, -1));
+    EXPECT_FALSE(EngineHelper::PhysicsHit({960, 540}, 100, 1 << 5));
+    EngineHelper::InstallShellView({});
+    EXPECT_EQ(1920, g.RawGet<int>("width"));
+    EXPECT_EQ(64, g.RawGet<int>("qrWidth"));
 }
 
 // A QR image written as PNG and read back by a real decoder.

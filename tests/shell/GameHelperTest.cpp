@@ -19,6 +19,7 @@
 #include "content/AssetBundleUpdateActor.h"
 #include "content/Common.h"
 #include "content/Downloader.h"
+#include "core/BasicDefine.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Device.h"
@@ -29,12 +30,15 @@
 #include "engine/bundle/ImageAssets.h"
 #include "lua/LuaScriptManager.h"
 #include "luabind/Luabind.h"
+#include "net/NetComponent.h"
+#include "shell/GameController.h"
 #include "shell/ShellExports.h"
 #include "shell/ShellHooks.h"
 #include "tasks/TimerCore.h"
 #include "testkit/HttpsServer.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
+#include "ui/UIManager.h"
 
 namespace tideshell {
 namespace {
@@ -273,6 +277,49 @@ TEST_F(GameHelperDeviceTest, SceneLoadsAndOperationsCallBackOnceDone) {
     scope.Step();
     EXPECT_EQ(1, lua.Globals().RawGet<int>("loaded"));
     EXPECT_EQ("Next", engine::SceneManager::GetActiveScene().name());
+}
+
+// The controller's channels: SDK commands and the restart.
+class GameHelperControllerTest : public ::testing::Test {
+protected:
+    GameHelperControllerTest() {
+        TimerCore::Reset();
+        engine::Application::SetVersion("2.0.105");
+        canvas = engine::GameObject::CreateUI("Canvas");
+        canvas->AddComponent<engine::Canvas>();
+        engine::GameObject::CreateUI("UIParent", canvas->transform());
+        canvas->AddComponent<GameController>();
+        RegisterShellExports(lua);
+    }
+    ~GameHelperControllerTest() override {
+        UIManager::DestroyInstance();
+        NetComponent::DestroyInstance();
+        BasicDefine::Reset();
+        TimerCore::Reset();
+    }
+    engine::EngineTestScope scope;
+    engine::Ref<engine::GameObject> canvas;
+    testkit::LogCapture log;
+    luabind::State lua;
+};
+
+TEST_F(GameHelperControllerTest, SdkCommandsGoThroughTheControllerAndRestartDropsIt) {
+    lua.DoString(R"(
+        answers = {}
+        Host.GameHelper.SendSdkCommand('LoginReq', '{}', function(text) answers[#answers + 1] = text end)
+        version = Host.GameHelper.GetVersion()
+    )");
+    const auto answers = lua.Globals().RawGet<std::vector<std::string>>("answers");
+    ASSERT_EQ(1u, answers.size());
+    EXPECT_NE(std::string::npos, answers[0].find(GameController::kNoSdkPlatformMessage));
+    EXPECT_EQ(105, lua.Globals().RawGet<int>("version"));
+    ASSERT_TRUE(GameController::Instance);
+    lua.DoString("Host.GameHelper.RestartGame()");
+    EXPECT_FALSE(GameController::Instance);
+    EXPECT_EQ("Empty", engine::SceneManager::GetActiveScene().name());
+    // Without a controller neither channel does anything but say so.
+    lua.DoString("Host.GameHelper.RestartGame() Host.GameHelper.SendSdkCommand('LoginReq', '{}')");
+    EXPECT_EQ(2u, log.Messages(LogType::Error).size());
 }
 
 }  // namespace
