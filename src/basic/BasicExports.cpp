@@ -76,6 +76,26 @@ namespace luabind {
 
 using tideshell::BasicLib::VarObject;
 
+// nil, booleans, integers (32-bit when they fit, else 64-bit), numbers and
+// texts as the variant's own kinds; nothing for any other value.
+template <class Variant>
+std::optional<Variant> ScalarAt(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+        case LUA_TNONE:
+        case LUA_TNIL: return Variant{};
+        case LUA_TBOOLEAN: return Variant{lua_toboolean(L, index) != 0};
+        case LUA_TNUMBER:
+            if (lua_isinteger(L, index)) {
+                const lua_Integer value = lua_tointeger(L, index);
+                if (value >= INT32_MIN && value <= INT32_MAX) return Variant{static_cast<std::int32_t>(value)};
+                return Variant{static_cast<std::int64_t>(value)};
+            }
+            return Variant{lua_tonumber(L, index)};
+        case LUA_TSTRING: return Variant{std::string(detail::ToStringView(L, index))};
+        default: return std::nullopt;
+    }
+}
+
 // Scripts see an object variable's box as the nearest Lua value: numbers,
 // booleans, texts, byte arrays as strings, engine objects as their handles;
 // any other script value is kept as it is.
@@ -99,20 +119,7 @@ struct Convert<VarObject> {
     static bool Check(lua_State*, int) { return true; }
     static VarObject Get(lua_State* L, int index) {
         using namespace tideshell::BasicLib;
-        switch (lua_type(L, index)) {
-            case LUA_TNONE:
-            case LUA_TNIL: return {};
-            case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
-            case LUA_TNUMBER:
-                if (lua_isinteger(L, index)) {
-                    const lua_Integer value = lua_tointeger(L, index);
-                    if (value >= INT32_MIN && value <= INT32_MAX) return static_cast<std::int32_t>(value);
-                    return static_cast<std::int64_t>(value);
-                }
-                return lua_tonumber(L, index);
-            case LUA_TSTRING: return std::string(detail::ToStringView(L, index));
-            default: break;
-        }
+        if (auto scalar = ScalarAt<VarObject>(L, index)) return *scalar;
         if (EngineObject object = EngineObjectAt(L, index)) return object;
         auto script = std::make_shared<const ScriptValue>(ScriptValue{Ref(L, index)});
         return OtherObject::Of<ScriptValue>(std::move(script), luaL_typename(L, index));
@@ -161,20 +168,8 @@ struct Convert<engine::DeviceValue> {
                type == LUA_TSTRING;
     }
     static engine::DeviceValue Get(lua_State* L, int index) {
-        switch (lua_type(L, index)) {
-            case LUA_TNONE:
-            case LUA_TNIL: return {};
-            case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
-            case LUA_TNUMBER:
-                if (lua_isinteger(L, index)) {
-                    const lua_Integer value = lua_tointeger(L, index);
-                    if (value >= INT32_MIN && value <= INT32_MAX) return static_cast<std::int32_t>(value);
-                    return static_cast<std::int64_t>(value);
-                }
-                return lua_tonumber(L, index);
-            case LUA_TSTRING: return std::string(detail::ToStringView(L, index));
-            default: detail::ThrowBadArgument(L, index, "nil, a boolean, a number or a string");
-        }
+        if (auto scalar = ScalarAt<engine::DeviceValue>(L, index)) return *scalar;
+        detail::ThrowBadArgument(L, index, "nil, a boolean, a number or a string");
     }
 };
 

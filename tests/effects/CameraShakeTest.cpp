@@ -138,10 +138,12 @@ TEST_F(CameraShakeTest, EveryCameraUsesItsOwnPixelWidthAndGetsTheCallback) {
     auto third = AddCamera("third", 2.5f);
     shake->cameras = {mainCamera, third, wide};
     int callbacks = 0;
-    CameraShake::Shake([&] { ++callbacks; });
-    // The last camera's routine writes the screen offset last: its own width.
+    // Measured before the shake: once it runs, each camera projects through
+    // its shaken world-to-camera matrix.
     const float own = 0.1f * CameraShake::GetPixelWidth(*wide->transform(), *wide);
     const float first = 0.1f * CameraShake::GetPixelWidth(*mainCamera->transform(), *mainCamera);
+    CameraShake::Shake([&] { ++callbacks; });
+    // The last camera's routine writes the screen offset last: its own width.
     EXPECT_NEAR(std::fabs(shake->shakeRect.y), own, 1e-3f);
     EXPECT_GT(std::fabs(own - first), 1.0f);
     scope.StepFrames(20, kFrame);
