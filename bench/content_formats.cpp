@@ -50,7 +50,7 @@ const Bytes& PackageFile() {
                         "\",\"odds\":" + std::to_string(random() % 100000) + ",\"speed\":" + std::to_string(random() % 977) + "},";
             }
             text.back() = ']';
-            entries["Table" + std::to_string(table)] = std::move(text);
+            entries.insert_or_assign("Table" + std::to_string(table), std::move(text));
             // Estimate from the raw size; the exact size is checked below.
             if (table % 16 == 15) compressed = tideshell::PackageFileParser::Write(entries).size();
         }

@@ -4,19 +4,20 @@
 // Static and stateless: parses share nothing, so any number may run at once
 // on worker threads.
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "content/ByteReader.h"
 #include "content/Common.h"
+#include "content/OrderedEntries.h"
 #include "tasks/GameAwaiter.h"
 
 namespace tideshell {
 
-// Entry name to entry text; names compare by ordinal value.
-using PackageEntries = std::map<std::string, std::string>;
+// Entry name to entry text, in the package's file order; names compare by
+// ordinal value, and a later entry of a name replaces the earlier one's text.
+using PackageEntries = OrderedEntries<std::string>;
 
 class PackageFileParser {
 public:
@@ -36,8 +37,8 @@ public:
     // reason text) instead of logged; for tools that must reject bad input.
     static PackageEntries ParseStrict(std::span<const std::uint8_t> fileContent);
 
-    // The package file for these entries: version byte, pairs in map order,
-    // gzip. Throws std::invalid_argument for a name or text holding a zero byte.
+    // The package file for these entries: version byte, pairs in their
+    // order, gzip. Throws std::invalid_argument for a name or text holding a zero byte.
     static Bytes Write(const PackageEntries& entries);
 
     static Bytes _zipDecode(std::span<const std::uint8_t> zipcontent) { return Common::GZipDecompress(zipcontent); }

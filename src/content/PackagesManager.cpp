@@ -152,7 +152,7 @@ GameAwaiter<std::optional<PackagesManager::Tables>> PackagesManager::reload_tabl
         tables.emplace();
         for (auto& [name, content] : *entries) {
             std::string md5 = Common::CalculateMd5(std::string_view(content));
-            tables->emplace(name, TableInfo{name, std::move(content), std::move(md5)});
+            tables->insert_or_assign(name, TableInfo{name, std::move(content), std::move(md5)});
         }
         return tables;
     };

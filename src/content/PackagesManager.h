@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "content/OrderedEntries.h"
 #include "tasks/GameAwaiter.h"
 
 namespace tideshell {
@@ -27,9 +28,8 @@ public:
         std::string Content;  // exactly as stored in the package
         std::string Md5;      // of Content's UTF-8 bytes, upper-case hexadecimal
     };
-    // Table name to table, in the package's entry order (entry names sort
-    // by ordinal value).
-    using Tables = std::map<std::string, TableInfo>;
+    // Table name to table, in the package's entry order.
+    using Tables = OrderedEntries<TableInfo>;
 
     // True when <persistent>/<packageName> has the expected digest (remoteMd5,
     // else the settings' "Packages/<packageName>"; letter case ignored) or

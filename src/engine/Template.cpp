@@ -139,34 +139,34 @@ struct Parser {
 
     void ParseComponent(const json& v, Template::Node& node, const std::string& path, const std::string& at) {
         if (!v.is_object()) Fail(path, at, "a component must be an object");
-        Template::ComponentSpec spec;
-        spec.pointer = at;
+        Template::ComponentDescription description;
+        description.pointer = at;
         auto type = v.find("type");
         if (type == v.end() || !type->is_string()) Fail(path, at, "a component needs a string \"type\"");
         std::string typeName = type->get<std::string>();
-        spec.type = TypeRegistry::FindComponent(typeName);
-        if (!spec.type) Fail(path, at + "/type", "unknown component type \"" + typeName + "\"");
-        if (spec.type->IsA(Transform::StaticType()))
+        description.type = TypeRegistry::FindComponent(typeName);
+        if (!description.type) Fail(path, at + "/type", "unknown component type \"" + typeName + "\"");
+        if (description.type->IsA(Transform::StaticType()))
             Fail(path, at + "/type", "transforms are described by \"transform\" and \"rect\", not as components");
-        if (!spec.type->CanCreate()) Fail(path, at + "/type", "component type \"" + typeName + "\" cannot be created");
+        if (!description.type->CanCreate()) Fail(path, at + "/type", "component type \"" + typeName + "\" cannot be created");
         for (auto it = v.begin(); it != v.end(); ++it) {
             std::string where = at + "/" + it.key();
             if (it.key() == "type") {
             } else if (it.key() == "enabled") {
-                ReadValue(it.value(), spec.enabled, path, where);
+                ReadValue(it.value(), description.enabled, path, where);
             } else if (it.key() == "fields") {
                 if (!it.value().is_object()) Fail(path, where, "\"fields\" must be an object");
                 for (auto f = it.value().begin(); f != it.value().end(); ++f)
-                    if (!spec.type->FindField(f.key()))
+                    if (!description.type->FindField(f.key()))
                         Fail(path, where + "/" + f.key(),
-                             spec.type->name() + " has no designer field \"" + f.key() + "\"");
-                spec.fields = it.value();
+                             description.type->name() + " has no designer field \"" + f.key() + "\"");
+                description.fields = it.value();
             } else {
                 Fail(path, where, "unknown member \"" + it.key() + "\"");
             }
         }
-        if (spec.fields.is_null()) spec.fields = json::object();
-        node.components.push_back(std::move(spec));
+        if (description.fields.is_null()) description.fields = json::object();
+        node.components.push_back(std::move(description));
     }
 };
 
@@ -228,13 +228,13 @@ private:
 };
 
 void CheckFields(const std::string& source, const Template::Node& node, CheckingReader& reader) {
-    for (const auto& spec : node.components)
-        for (auto f = spec.fields.begin(); f != spec.fields.end(); ++f) {
+    for (const auto& description : node.components)
+        for (auto f = description.fields.begin(); f != description.fields.end(); ++f) {
             try {
-                spec.type->FindField(f.key())->check(f.value(), reader);
+                description.type->FindField(f.key())->check(f.value(), reader);
             } catch (const FieldError& e) {
-                throw TemplateError(source, node.path, spec.pointer + "/fields/" + f.key(),
-                                    detail::PrefixFieldError(spec.type->name() + "." + f.key(), e));
+                throw TemplateError(source, node.path, description.pointer + "/fields/" + f.key(),
+                                    detail::PrefixFieldError(description.type->name() + "." + f.key(), e));
             }
         }
     for (const auto& c : node.children) CheckFields(source, c, reader);
@@ -280,25 +280,25 @@ public:
     }
 
     void AddComponentsAndFields() {
-        std::vector<std::pair<const Template::ComponentSpec*, Ref<Component>>> made;
+        std::vector<std::pair<const Template::ComponentDescription*, Ref<Component>>> made;
         for (const Template::Node* node : order_) {
             GameObject& object = *built_.at(node);
-            for (const auto& spec : node->components) {
-                Ref<Component> c = object.AddComponent(*spec.type);
-                if (auto b = c.As<Behaviour>()) b->SetEnabled(spec.enabled);
-                made.emplace_back(&spec, c);
+            for (const auto& description : node->components) {
+                Ref<Component> c = object.AddComponent(*description.type);
+                if (auto b = c.As<Behaviour>()) b->SetEnabled(description.enabled);
+                made.emplace_back(&description, c);
             }
         }
         std::size_t k = 0;
         for (const Template::Node* node : order_) {
-            for (const auto& spec : node->components) {
+            for (const auto& description : node->components) {
                 Component& c = *made[k++].second;
-                for (auto f = spec.fields.begin(); f != spec.fields.end(); ++f) {
+                for (auto f = description.fields.begin(); f != description.fields.end(); ++f) {
                     try {
-                        spec.type->FindField(f.key())->read(c, f.value(), *this);
+                        description.type->FindField(f.key())->read(c, f.value(), *this);
                     } catch (const FieldError& e) {
-                        throw TemplateError(template_.source(), node->path, spec.pointer + "/fields/" + f.key(),
-                                            detail::PrefixFieldError(spec.type->name() + "." + f.key(), e));
+                        throw TemplateError(template_.source(), node->path, description.pointer + "/fields/" + f.key(),
+                                            detail::PrefixFieldError(description.type->name() + "." + f.key(), e));
                     }
                 }
             }

@@ -53,7 +53,7 @@ private:
 
 class Template {
 public:
-    struct ComponentSpec {
+    struct ComponentDescription {
         const ComponentType* type = nullptr;
         bool enabled = true;
         nlohmann::json fields;  // object of field name to value
@@ -70,7 +70,7 @@ public:
         bool rect = false;
         Vector2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f}, anchoredPosition{};
         Vector2 sizeDelta{100, 100};
-        std::vector<ComponentSpec> components;
+        std::vector<ComponentDescription> components;
         std::vector<Node> children;
         std::string path;     // object path, for messages
         std::string pointer;  // JSON location

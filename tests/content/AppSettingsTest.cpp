@@ -139,6 +139,36 @@ TEST_F(AppSettingsTest, PathQueries) {
     EXPECT_EQ(AppSettings::AppDownloadUrl(), std::nullopt);
 }
 
+TEST_F(AppSettingsTest, AMinimumVersionThatCannotBeReadOpensTheGateWithAWarning) {
+    struct Case {
+        const char* value;
+        std::int32_t expected;
+        bool warns;
+    } cases[] = {
+        {"7", 7, false}, {"\"12\"", 12, false}, {"\"abc\"", 0, true}, {"1e30", 0, true}, {"null", 0, true},
+        {"[3]", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        AppSettings::JsonObject = json::parse(std::string(R"({"AppUpdate": {"AllowMinVersion": )") + c.value + "}}");
+        testkit::LogCapture log;
+        EXPECT_EQ(AppSettings::AllowMinVersion(), c.expected);
+        const auto warnings = log.Messages(engine::LogType::Warning);
+        if (c.warns) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0], std::string("[AppSetting]AppUpdate/AllowMinVersion cannot be read as a version code: ") +
+                                       json::parse(c.value).dump() + "; 0 is used");
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+    }
+    // Absent: 0 without a word.
+    AppSettings::JsonObject = json::parse(R"({"AppUpdate": {}})");
+    testkit::LogCapture log;
+    EXPECT_EQ(AppSettings::AllowMinVersion(), 0);
+    EXPECT_TRUE(log.Messages(engine::LogType::Warning).empty());
+}
+
 TEST_F(AppSettingsTest, SetValueCreatesLevelsButNeverCorruptsTheDocument) {
     testkit::LogCapture log;
     AppSettings::SetAppSettingValue("A/B/C", "x");

@@ -100,6 +100,11 @@ TEST(VersionManifest, RejectsMalformedItemsAndUnsafeNames) {
         R"([{"name": ""}])", "[{\"name\": \"a\\u0000b\"}]",
     };
     for (const char* text : bad) EXPECT_THROW(ParseVersionManifest(text), std::runtime_error) << text;
+    try {
+        ParseVersionManifest(R"([{"name": "lobby/a"}, {"name": "lobby/a"}])");
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "manifest item 1: name 'lobby/a' is listed twice");
+    }
 
     const std::vector<VersionManifestItem> items{{"lobby/a.bundle", 12, "AB", {"Lobby/A"}, {"lobby/b.bundle"}},
                                                  {"lobby/scripts.bytes", 3, "cd", {}, {}}};

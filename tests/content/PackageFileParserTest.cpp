@@ -25,8 +25,9 @@ TEST(PackageFileParser, ReadsPayloadCases) {
     };
     const Case cases[] = {
         {"version byte only", "\x01"s, {}, false},
-        {"two entries", "\x01" "a\0" "1\0" "b\0" "2\0"s, {{"a", "1"}, {"b", "2"}}, false},
-        {"duplicate keeps the later text", "\x01" "k\0" "first\0" "k\0" "second\0"s, {{"k", "second"}}, false},
+        {"entries in file order", "\x01" "b\0" "1\0" "a\0" "2\0" "c\0" "3\0"s, {{"b", "1"}, {"a", "2"}, {"c", "3"}}, false},
+        {"a duplicate keeps its first place and the later text", "\x01" "k\0" "first\0" "j\0" "x\0" "k\0" "second\0"s,
+         {{"k", "second"}, {"j", "x"}}, false},
         {"empty name and text", "\x01" "\0" "\0" "x\0" "\0"s, {{"", ""}, {"x", ""}}, false},
         {"ends after a name", "\x01" "a\0" "1\0" "b\0"s, {{"a", "1"}}, true},
         {"text without terminator", "\x01" "a\0" "1\0" "b\0" "cut"s, {{"a", "1"}}, true},
@@ -95,7 +96,7 @@ TEST(PackageFileParser, ConcurrentParsesDoNotInterfere) {
     for (int p = 0; p < 8; ++p) {
         PackageEntries entries;
         for (int e = 0; e < 200; ++e) {
-            entries["p" + std::to_string(p) + "/" + std::to_string(e)] = std::string(100 + e, char('a' + p));
+            entries.insert_or_assign("p" + std::to_string(p) + "/" + std::to_string(e), std::string(100 + e, char('a' + p)));
         }
         packages.push_back(PackageFileParser::Write(entries));
         expected.push_back(std::move(entries));

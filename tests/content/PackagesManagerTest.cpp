@@ -124,14 +124,15 @@ TEST_F(PackagesManagerTest, MismatchDownloadsAndWithoutAnyDigestEveryCallDownloa
 }
 
 TEST_F(PackagesManagerTest, RefreshReportsChangedAndAddedTablesInPackageOrder) {
-    ListInSettings("tables.pkg", Serve("tables.pkg", {{"b_fish", "1"}, {"d_gone", "x"}, {"e_same", "s"}}));
+    // Package order, which is not name order.
+    ListInSettings("tables.pkg", Serve("tables.pkg", {{"reef", "1"}, {"gone", "x"}, {"coral", "s"}}));
     // With nothing loaded every table is new.
-    EXPECT_EQ(Refresh(std::nullopt), (std::vector<std::string>{"b_fish", "d_gone", "e_same"}));
+    EXPECT_EQ(Refresh(std::nullopt), (std::vector<std::string>{"reef", "gone", "coral"}));
 
-    const std::string next = Serve("tables.pkg", {{"a_new", "n"}, {"b_fish", "2"}, {"e_same", "s"}, {"f_new", "f"}});
-    EXPECT_EQ(Refresh(next), (std::vector<std::string>{"a_new", "b_fish", "f_new"}));
-    EXPECT_EQ(PackagesManager::GetTableContent("b_fish"), "2");
-    EXPECT_EQ(PackagesManager::GetTableContent("d_gone"), std::nullopt);
+    const std::string next = Serve("tables.pkg", {{"whale", "n"}, {"reef", "2"}, {"coral", "s"}, {"abyss", "f"}});
+    EXPECT_EQ(Refresh(next), (std::vector<std::string>{"whale", "reef", "abyss"}));
+    EXPECT_EQ(PackagesManager::GetTableContent("reef"), "2");
+    EXPECT_EQ(PackagesManager::GetTableContent("gone"), std::nullopt);
 
     // Current package: nothing to report.
     EXPECT_EQ(Refresh(next), std::vector<std::string>{});

@@ -152,7 +152,8 @@ TEST_F(LocaleSelectorTest, PackageReplacesBuiltinTextsAndCarriesTheErrorCodes) {
     EXPECT_EQ(I18n::Translate("Retry"), "再试一次");
     EXPECT_EQ(LanguageHelper::GetLanguageKeyByProtocolErrcode("1002"), "Room is full");
     EXPECT_EQ(LanguageHelper::GetLanguageKeyByProtocolErrcode("9999"), std::nullopt);
-    std::vector<SystemLanguage> both = {SystemLanguage::ChineseSimplified, SystemLanguage::English};
+    // In the package's order, not by name.
+    std::vector<SystemLanguage> both = {SystemLanguage::English, SystemLanguage::ChineseSimplified};
     EXPECT_EQ(LanguageHelper::SupportedLanguages(), both);
 
     // Once a package is loaded the built-in texts are not read again, even

@@ -195,6 +195,8 @@ TEST_F(TidepackTest, InvalidInputFailsWithAClearError) {
         EXPECT_EQ(run.exitCode, 1) << arguments;
         EXPECT_NE(run.output.find("tidepack: "), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(message), std::string::npos) << arguments << ": " << run.output;
+        // Every error names the file it is about.
+        EXPECT_NE(run.output.find(bad.string() + "/"), std::string::npos) << arguments << ": " << run.output;
     }
 
     // Source trees that cannot be packed.
@@ -202,17 +204,29 @@ TEST_F(TidepackTest, InvalidInputFailsWithAClearError) {
         const char* what;
         std::function<void(const fs::path&)> damage;
         const char* message;
+        const char* file;  // the one the message names, below the source folder
     };
     const Broken broken[] = {
         {"zero byte in a table", [](const fs::path& src) { testkit::WriteFile(src / "tables" / "Bin.txt", std::string("a\0b", 3)); },
-         "zero byte"},
-        {"duplicate table stem", [](const fs::path& src) { testkit::WriteFile(src / "tables" / "Fish.txt", "x"); }, "also given by"},
+         "zero byte", "tables/Bin.txt"},
+        {"duplicate table stem", [](const fs::path& src) { testkit::WriteFile(src / "tables" / "Fish.txt", "x"); }, "also given by",
+         "tables/Fish"},
         {"unknown dependency", [](const fs::path& src) {
              testkit::WriteFile(src / "Lobby" / "Bundles" / "shared" / "bundle.json", R"({"dependencies": ["nothing"]})");
-         }, "is not another bundle"},
-        {"settings not an object", [](const fs::path& src) { testkit::WriteFile(src / "settings.json", "[1]"); }, "JSON object"},
-        {"stray module file", [](const fs::path& src) { testkit::WriteFile(src / "Lobby" / "notes.txt", "x"); }, "only Scripts/ and Bundles/"},
-        {"empty bundle", [](const fs::path& src) { fs::create_directories(src / "Lobby" / "Bundles" / "empty"); }, "at least one asset"},
+         }, "is not another bundle", "Lobby/Bundles/shared/bundle.json"},
+        {"bad asset type", [](const fs::path& src) {
+             testkit::WriteFile(src / "Lobby" / "Bundles" / "shared" / "bundle.json", R"({"types": {"a.txt": 5}})");
+             testkit::WriteFile(src / "Lobby" / "Bundles" / "shared" / "a.txt", "a");
+         }, "asset type", "Lobby/Bundles/shared/bundle.json"},
+        {"bundle.json not JSON", [](const fs::path& src) {
+             testkit::WriteFile(src / "Lobby" / "Bundles" / "shared" / "bundle.json", "{");
+         }, "bundle.json", "Lobby/Bundles/shared/bundle.json"},
+        {"settings not an object", [](const fs::path& src) { testkit::WriteFile(src / "settings.json", "[1]"); }, "JSON object",
+         "settings.json"},
+        {"stray module file", [](const fs::path& src) { testkit::WriteFile(src / "Lobby" / "notes.txt", "x"); }, "only Scripts/ and Bundles/",
+         "Lobby/notes.txt"},
+        {"empty bundle", [](const fs::path& src) { fs::create_directories(src / "Lobby" / "Bundles" / "empty"); }, "at least one asset",
+         "Lobby/Bundles/empty"},
     };
     for (const auto& b : broken) {
         testkit::TempDir tree;
@@ -221,6 +235,7 @@ TEST_F(TidepackTest, InvalidInputFailsWithAClearError) {
         const ToolRun run = Tidepack("build " + Quote(tree.path() / "src") + " " + Quote(tree.path() / "out"));
         EXPECT_EQ(run.exitCode, 1) << b.what;
         EXPECT_NE(run.output.find(b.message), std::string::npos) << b.what << ": " << run.output;
+        EXPECT_NE(run.output.find((tree.path() / "src" / b.file).string()), std::string::npos) << b.what << ": " << run.output;
         EXPECT_FALSE(fs::exists(tree.path() / "out")) << b.what;
     }
     const ToolRun inside = Tidepack("build " + Quote(dir_.path() / "src") + " " + Quote(dir_.path() / "src" / "out"));

@@ -81,6 +81,16 @@ Bytes WritePackage(const PackageEntries& entries, const fs::path& folder) {
     }
 }
 
+// A source file's text as a package entry; a zero byte, which a package
+// string cannot hold, is refused naming the file.
+std::string PackageText(const fs::path& file) {
+    std::string text = AsText(ReadSource(file));
+    if (text.find('\0') != std::string::npos) {
+        throw ContentError(file.string() + ": holds a zero byte, which a package entry cannot hold");
+    }
+    return text;
+}
+
 Bytes PackFolderByStem(const fs::path& folder) {
     PackageEntries entries;
     std::map<std::string, std::string> origin;
@@ -91,7 +101,7 @@ Bytes PackFolderByStem(const fs::path& folder) {
                                (folder / seen->second).string());
         }
         origin[name] = relative;
-        entries[name] = AsText(ReadSource(folder / relative));
+        entries.insert_or_assign(name, PackageText(folder / relative));
     }
     return WritePackage(entries, folder);
 }
@@ -212,7 +222,7 @@ Module BuildModule(const fs::path& folder) {
         // Lua modules are looked up with this extension.
         if (entry.ends_with(".lua")) entry += ".txt";
         if (scripts.contains(entry)) throw ContentError((folder / "Scripts" / relative).string() + ": duplicate script " + entry);
-        scripts[entry] = AsText(ReadSource(folder / "Scripts" / relative));
+        scripts.insert_or_assign(entry, PackageText(folder / "Scripts" / relative));
     }
     module.scripts = ScriptCryptography::EncryptBytes(WritePackage(scripts, folder / "Scripts"));
     if (fs::is_directory(folder / "Bundles")) {
