@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 
 #include "content/ABRCDECODER.h"
 #include "content/Common.h"
@@ -121,13 +122,8 @@ struct Module {
     std::vector<Bundle> bundles;
 };
 
-std::string AssetType(const std::string& relative, const ordered_json& types, const fs::path& description) {
-    if (const auto given = types.find(relative); given != types.end()) {
-        if (!given->is_string() || given->get<std::string>().empty()) {
-            throw ContentError(description.string() + ": asset type of '" + relative + "' must be a non-empty string");
-        }
-        return given->get<std::string>();
-    }
+std::string AssetType(const std::string& relative, const BundleDescription& description) {
+    if (const auto given = description.types.find(relative); given != description.types.end()) return given->second;
     static const std::set<std::string> kText{".txt", ".json", ".lua", ".xml", ".csv", ".md"};
     static const std::map<std::string, std::string> kKinds{
         {".prefab", "template"}, {".png", "sprite"}, {".jpg", "sprite"}, {".wav", "audio"}, {".ogg", "audio"},
@@ -143,11 +139,10 @@ std::string AssetType(const std::string& relative, const ordered_json& types, co
     return kText.contains(extension) ? "text" : "bytes";
 }
 
-ordered_json ReadJsonObject(const fs::path& path) {
-    const Bytes bytes = ReadSource(path);
+ordered_json ParseJsonObject(std::span<const std::uint8_t> text, const fs::path& path) {
     ordered_json document;
     try {
-        document = ordered_json::parse(bytes.begin(), bytes.end());
+        document = ordered_json::parse(text.begin(), text.end());
     } catch (const ordered_json::exception& e) {
         throw ContentError(path.string() + ": " + e.what());
     }
@@ -163,22 +158,11 @@ Bundle BuildBundle(const Module& module, const fs::path& folder) {
     }
     bundle.itemName = module.folder + "/" + Lower(bundleName) + ".bundle";
     bundle.description = folder / "bundle.json";
-    ordered_json description = ordered_json::object();
-    if (fs::exists(folder / "bundle.json")) description = ReadJsonObject(folder / "bundle.json");
-    const ordered_json types = description.value("types", ordered_json::object());
-    if (!types.is_object()) throw ContentError((folder / "bundle.json").string() + ": \"types\" must be an object");
-    if (const auto deps = description.find("dependencies"); deps != description.end()) {
-        if (!deps->is_array()) throw ContentError((folder / "bundle.json").string() + ": \"dependencies\" must be an array");
-        for (const auto& dependency : *deps) {
-            if (!dependency.is_string()) {
-                throw ContentError((folder / "bundle.json").string() + ": dependencies are bundle names (strings)");
-            }
-            const std::string name = dependency.get<std::string>();
-            // A bare name is a bundle of the same module.
-            bundle.dependencies.push_back(name.find('/') == std::string::npos ? module.folder + "/" + Lower(name) + ".bundle"
-                                                                              : name);
-        }
+    BundleDescription description;
+    if (fs::exists(bundle.description)) {
+        description = ReadBundleDescription(ReadSource(bundle.description), bundle.description, module.folder);
     }
+    bundle.dependencies = description.dependencies;
     engine::BundleContainer container;
     for (const auto& relative : FilesBelow(folder)) {
         if (relative == "bundle.json") continue;
@@ -186,7 +170,7 @@ Bundle BuildBundle(const Module& module, const fs::path& folder) {
         // The engine indexes bundle assets by this path; lobby assets sit
         // directly under Assets/, game assets under Assets/Games/.
         const std::string inBundle = (assetName.starts_with("Lobby") ? "Assets/" : "Assets/Games/") + assetName;
-        container.Add(inBundle, AssetType(relative, types, bundle.description), ReadSource(folder / relative));
+        container.Add(inBundle, AssetType(relative, description), ReadSource(folder / relative));
         bundle.assets.push_back(assetName);
     }
     if (bundle.assets.empty()) throw ContentError(folder.string() + ": a bundle needs at least one asset file");
@@ -258,6 +242,44 @@ bool IsInside(const fs::path& inner, const fs::path& outer) {
 
 }  // namespace
 
+BundleDescription ReadBundleDescription(std::span<const std::uint8_t> text, const fs::path& file,
+                                        const std::string& moduleFolder) {
+    const ordered_json document = ParseJsonObject(text, file);
+    BundleDescription description;
+    const ordered_json types = document.value("types", ordered_json::object());
+    if (!types.is_object()) throw ContentError(file.string() + ": \"types\" must be an object");
+    for (auto it = types.begin(); it != types.end(); ++it) {
+        if (!it->is_string() || it->get<std::string>().empty()) {
+            throw ContentError(file.string() + ": asset type of '" + it.key() + "' must be a non-empty string");
+        }
+        description.types.emplace(it.key(), it->get<std::string>());
+    }
+    if (const auto deps = document.find("dependencies"); deps != document.end()) {
+        if (!deps->is_array()) throw ContentError(file.string() + ": \"dependencies\" must be an array");
+        for (const auto& dependency : *deps) {
+            if (!dependency.is_string()) throw ContentError(file.string() + ": dependencies are bundle names (strings)");
+            const std::string name = dependency.get<std::string>();
+            // A bare name is a bundle of the same module.
+            description.dependencies.push_back(name.find('/') == std::string::npos
+                                                   ? moduleFolder + "/" + Lower(name) + ".bundle"
+                                                   : name);
+        }
+    }
+    return description;
+}
+
+std::string PublishSettings(std::span<const std::uint8_t> text, const fs::path& file, const Digests& packages,
+                            const Digests& modules) {
+    ordered_json settings = text.empty() ? ordered_json::object() : ParseJsonObject(text, file);
+    ordered_json& packageDigests = settings["Packages"];
+    if (!packageDigests.is_object()) packageDigests = ordered_json::object();
+    for (const auto& [name, md5] : packages) packageDigests[name] = md5;
+    ordered_json& moduleDigests = settings["HotUpdate"];
+    if (!moduleDigests.is_object()) moduleDigests = ordered_json::object();
+    for (const auto& [name, md5] : modules) moduleDigests[name] = md5;
+    return settings.dump(2) + "\n";
+}
+
 BuildReport BuildContent(const BuildOptions& options) {
     const fs::path& source = options.source;
     if (!fs::is_directory(source)) throw ContentError("no source folder: " + source.string());
@@ -268,8 +290,10 @@ BuildReport BuildContent(const BuildOptions& options) {
         throw ContentError("channel names are lower-case letters and digits: '" + options.channel + "'");
     }
 
-    ordered_json settings = ordered_json::object();
-    if (fs::exists(source / "settings.json")) settings = ReadJsonObject(source / "settings.json");
+    const fs::path settingsFile = source / "settings.json";
+    const Bytes settingsText = fs::exists(settingsFile) ? ReadSource(settingsFile) : Bytes{};
+    // Checked before anything is written; published at the end.
+    if (fs::exists(settingsFile)) ParseJsonObject(settingsText, settingsFile);
     const Bytes tables = PackFolderByStem(source / "tables");
     const Bytes languages = PackFolderByStem(source / "languages");
 
@@ -305,12 +329,8 @@ BuildReport BuildContent(const BuildOptions& options) {
     const fs::path& out = options.output;
     WriteOutput(out, "res/packages/tables.pkg", AsText(tables), report);
     WriteOutput(out, "res/packages/languages.pkg", AsText(languages), report);
-    ordered_json& packages = settings["Packages"];
-    if (!packages.is_object()) packages = ordered_json::object();
-    packages["tables.pkg"] = Common::CalculateMd5(tables);
-    packages["languages.pkg"] = Common::CalculateMd5(languages);
-    ordered_json& hotUpdate = settings["HotUpdate"];
-    if (!hotUpdate.is_object()) hotUpdate = ordered_json::object();
+    const Digests packages{{"tables.pkg", Common::CalculateMd5(tables)}, {"languages.pkg", Common::CalculateMd5(languages)}};
+    Digests hotUpdate;
 
     for (const auto& module : modules) {
         const fs::path moduleRoot = fs::path("res/assetbundles") / kPlatformFolder / module.folder;
@@ -326,9 +346,10 @@ BuildReport BuildContent(const BuildOptions& options) {
         std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
         const std::string manifest = WriteVersionManifest(items);
         WriteOutput(out, moduleRoot / "version.json", manifest, report);
-        hotUpdate[module.folder] = Common::CalculateMd5(manifest);
+        hotUpdate.emplace_back(module.folder, Common::CalculateMd5(manifest));
     }
-    WriteOutput(out, fs::path("res/appsettings") / (options.channel + ".txt"), settings.dump(2) + "\n", report);
+    WriteOutput(out, fs::path("res/appsettings") / (options.channel + ".txt"),
+                PublishSettings(settingsText, settingsFile, packages, hotUpdate), report);
     return report;
 }
 

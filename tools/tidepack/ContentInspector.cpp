@@ -95,9 +95,7 @@ ContentKind ParseContentKind(const std::string& name) {
     throw ContentError("unknown kind '" + name + "' (auto, package, scripts, bundle, manifest or settings)");
 }
 
-namespace {
-
-void Describe(const Bytes& bytes, ContentKind kind, std::ostream& out) {
+void DescribeContent(const Bytes& bytes, ContentKind kind, std::ostream& out) {
     switch (kind) {
         case ContentKind::Package: return DescribePackage("package", bytes, out);
         case ContentKind::Scripts: return DescribePackage("script package", ScriptCryptography::DecryptBytes(bytes), out);
@@ -125,8 +123,6 @@ void Describe(const Bytes& bytes, ContentKind kind, std::ostream& out) {
                        "the kind)");
 }
 
-}  // namespace
-
 void InspectContent(const std::filesystem::path& file, ContentKind kind, std::ostream& out) {
     Bytes bytes;
     try {
@@ -135,7 +131,7 @@ void InspectContent(const std::filesystem::path& file, ContentKind kind, std::os
         throw ContentError(e.what());  // names the file already
     }
     try {
-        Describe(bytes, kind, out);
+        DescribeContent(bytes, kind, out);
     } catch (const std::exception& e) {
         throw ContentError(file.string() + ": " + e.what());
     }

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "content/Common.h"
+
 namespace tideshell::tidepack {
 
 enum class ContentKind { Detect, Package, Scripts, Bundle, Manifest, Settings };
@@ -17,6 +19,9 @@ ContentKind ParseContentKind(const std::string& name);
 // Writes a description of the file to out. With Detect the kind is found
 // from the bytes. Throws ContentError with the reason for a file that is not
 // of the kind (or of no known kind).
+// Every error names the file.
 void InspectContent(const std::filesystem::path& file, ContentKind kind, std::ostream& out);
+// The same for bytes already read; its errors do not name a file.
+void DescribeContent(const Bytes& bytes, ContentKind kind, std::ostream& out);
 
 }  // namespace tideshell::tidepack
