@@ -103,10 +103,19 @@ GameAwaiter<bool> PackagesManager::makesure_package_validate(std::optional<std::
     auto turn = PackageTurns::Take(packageName);
     co_await turn;
     const TurnHolder holder{packageName};
-    auto digesting = Common::CalculateFileMd5Async(target.string());
-    const std::string local = co_await digesting;
     // Without an expected digest nothing matches, not even a missing file.
-    if (!expected.empty() && EqualsIgnoreCase(local, expected)) co_return true;
+    // A current package has no use for what a cut-off download left.
+    auto check = [path = target.string(), expected] {
+        const bool current = !expected.empty() && EqualsIgnoreCase(Common::CalculateFileMd5(path), expected);
+        if (current) {
+            std::error_code ignored;
+            fs::remove(path + std::string(Downloader::kPartialSuffix), ignored);
+            fs::remove(path + std::string(Downloader::kValidatorSuffix), ignored);
+        }
+        return current;
+    };
+    auto checking = RunOnWorker(std::move(check));
+    if (co_await checking) co_return true;
 
     // The copy on disk is replaced only by a complete download whose digest
     // is the expected one: start-up reads it before any network is up.

@@ -203,14 +203,19 @@ TEST_F(DownloaderTest, APartialFileContinuesOnlyWhileTheServersFileIsTheSame) {
         {"the server's file changed: all of it", std::string(prefix.size(), 'x'), staleValidator, false},
         {"a partial longer than the file: all of it", whole + "tail", validator, false},
     };
+    int requests = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = target_ / "again.bin";
         testkit::WriteFile(path + ".part", c.partial);
         testkit::WriteFile(path + ".part.validator", c.validator);
+        ASSERT_TRUE(slow.WaitForRequests(requests, "/res/big.bin"));
         const std::int64_t before = slow.BodyBytesSent("/res/big.bin");
         const auto again = FetchFile(url, path);
         ASSERT_TRUE(again.success) << again.error;
+        // The refused continuation is a request of its own.
+        requests += c.partial.size() > whole.size() ? 2 : 1;
+        ASSERT_TRUE(slow.WaitForRequests(requests, "/res/big.bin"));
         EXPECT_EQ(testkit::ReadFile(path), whole);
         const std::int64_t sent = slow.BodyBytesSent("/res/big.bin") - before;
         if (c.continued) {

@@ -91,8 +91,13 @@ TEST_F(PackagesManagerTest, LocalCopyWithTheListedDigestInEitherCaseIsUsedWithou
         SCOPED_TRACE(listed);
         PackagesManager::Unload();
         ListInSettings("tables.pkg", listed);
+        // What a cut-off download left goes once the package is found current.
+        testkit::WriteFile(data_.path() / "tables.pkg.part", "cut");
+        testkit::WriteFile(data_.path() / "tables.pkg.part.validator", "url\n\"tag\"\n");
         ASSERT_TRUE(Await(PackagesManager::LoadTablesAsync()));
         EXPECT_EQ(PackagesManager::GetTableContent("fish"), "local fish");
+        EXPECT_FALSE(fs::exists(data_.path() / "tables.pkg.part"));
+        EXPECT_FALSE(fs::exists(data_.path() / "tables.pkg.part.validator"));
         // The same through an explicit digest, which wins over the settings.
         ListInSettings("tables.pkg", "00000000000000000000000000000000");
         EXPECT_TRUE(Await(PackagesManager::makesure_package_validate(Lower(listed), "tables.pkg")));

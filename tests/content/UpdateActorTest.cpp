@@ -396,7 +396,8 @@ TEST_F(UpdateActorTest, ListedFilesThatAreGoneOrResizedAreFetchedAgain) {
     fs::remove(Local("lobby/a.bundle"));
     testkit::WriteFile(Local("lobby/b.bundle"), "short");
     fs::remove(Local("lobby/scripts.bytes"));
-    const int before = server_->Requests();
+    // The settings, then the first run's manifest and four files.
+    ASSERT_TRUE(server_->WaitForRequests(6));
     const UpdateRun run = Update();
     ASSERT_TRUE(run.ok()) << run.error();
     for (const std::string name : {"lobby/a.bundle", "lobby/b.bundle", "lobby/c.bundle", "lobby/scripts.bytes"}) {
@@ -404,12 +405,13 @@ TEST_F(UpdateActorTest, ListedFilesThatAreGoneOrResizedAreFetchedAgain) {
     }
     EXPECT_EQ(run.actor->bytesToDownload,
               ServedSize("lobby/a.bundle") + ServedSize("lobby/b.bundle") + ServedSize("lobby/scripts.bytes"));
-    EXPECT_EQ(server_->Requests() - before, 4);  // the server's manifest and the three files
+    // The server's manifest and the three files.
+    ASSERT_TRUE(server_->WaitForRequests(10));
     EXPECT_EQ(LuaScriptManager::GetScriptContent("Lobby/Scripts/Main.lua.txt"), "return 'lobby'");
 
-    const int current = server_->Requests();
     ASSERT_TRUE(Update().ok());
-    EXPECT_EQ(server_->Requests(), current);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server_->Requests(), 10);
 }
 
 TEST_F(UpdateActorTest, LeftoversOfInterruptedWritesAreRemoved) {

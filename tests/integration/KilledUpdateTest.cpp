@@ -192,10 +192,7 @@ TEST(KilledUpdateTest, ALargeFileCutOffByAKillContinuesWhereItStopped) {
     EXPECT_TRUE(fs::exists(data.path() / "lobby/big.bundle.part.validator"));
     // nginx logs the cut-off request only once it notices the client gone;
     // on a busy machine that can come after the second run started.
-    const auto logDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server.Requests("/lobby/big.bundle") < 1 && std::chrono::steady_clock::now() < logDeadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(server.WaitForRequests(1, "/lobby/big.bundle"));
     ASSERT_EQ(server.Requests("/lobby/big.bundle"), 1);
     const std::int64_t sentBefore = server.BodyBytesSent("/lobby/big.bundle");
 
@@ -205,6 +202,7 @@ TEST(KilledUpdateTest, ALargeFileCutOffByAKillContinuesWhereItStopped) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // Only the rest came over the line, and the whole file verifies.
+    ASSERT_TRUE(server.WaitForRequests(2, "/lobby/big.bundle"));
     const std::int64_t sentAgain = server.BodyBytesSent("/lobby/big.bundle") - sentBefore;
     EXPECT_EQ(sentAgain, static_cast<std::int64_t>(whole.size() - kept));
     EXPECT_EQ(testkit::ReadFile(data.path() / "lobby/big.bundle"), whole);

@@ -208,6 +208,15 @@ int HttpsServer::Requests(std::string_view pathSuffix) const {
     return count;
 }
 
+bool HttpsServer::WaitForRequests(int count, std::string_view pathSuffix) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Requests(pathSuffix) < count) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 ScopedResourceServer::ScopedResourceServer(const HttpsServer& server)
     : ScopedResourceServer(server.BaseUrl(), TrustedCaFile()) {}
 

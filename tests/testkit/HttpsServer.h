@@ -55,6 +55,9 @@ public:
     std::int64_t BodyBytesSent(std::string_view pathSuffix = {}) const;
     // Requests logged so far whose path ends with pathSuffix.
     int Requests(std::string_view pathSuffix = {}) const;
+    // Waits until that many such requests are logged: nginx logs a request
+    // when it has finished it, which may be after the client saw its end.
+    bool WaitForRequests(int count, std::string_view pathSuffix = {}) const;
 
 private:
     bool TryStart();
