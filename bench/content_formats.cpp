@@ -1,11 +1,12 @@
 // Content formats against their plain baselines on the same data:
 //   package parse vs zlib inflate of the same 20 MB package file,
 //   CalculateFileMd5 of a 256 MB file vs md5sum of it,
-//   our RC4 vs OpenSSL's RC4 (legacy provider) on 64-byte frames keyed
-//   afresh each time, as the wire protocol does, and on a 1 MB buffer.
+//   our RC4 vs OpenSSL's low-level RC4 on 64-byte frames enciphered from the
+//   session key's fresh state, as the wire protocol does, and on a 1 MB buffer.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/provider.h>
+// The low-level RC4 calls are deprecated in OpenSSL 3 but still its fastest.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/rc4.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "basic/Rc4.h"
+#include "basic/Rc4KeyStream.h"
 #include "content/Common.h"
 #include "content/PackageFileParser.h"
 #include "engine/Log.h"
@@ -154,30 +156,36 @@ Bytes RandomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-struct OpenSslRc4 {
-    OpenSslRc4() {
-        // Loading any provider ends the implicit default one, which the
-        // digests need: both stay loaded for the process.
-        static OSSL_PROVIDER* const legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-        static OSSL_PROVIDER* const fallback = OSSL_PROVIDER_load(nullptr, "default");
-        if (!legacy || !fallback) return;
-        cipher = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
-        context = EVP_CIPHER_CTX_new();
-    }
-    ~OpenSslRc4() {
-        EVP_CIPHER_CTX_free(context);
-        EVP_CIPHER_free(cipher);
-    }
-    bool Key(const Bytes& key) { return cipher && EVP_CipherInit_ex2(context, cipher, key.data(), nullptr, 1, nullptr) == 1; }
-    void Apply(Bytes& data) {
-        int written = 0;
-        EVP_CipherUpdate(context, data.data(), &written, data.data(), static_cast<int>(data.size()));
-    }
-    EVP_CIPHER* cipher = nullptr;
-    EVP_CIPHER_CTX* context = nullptr;
-};
-
+// The frame benchmarks do the wire protocol's job: every 64-byte frame
+// enciphered from the freshly keyed state of one session key. Ours is the
+// production path (Rc4KeyStream: the key stream's prefix made once per key).
+// OpenSSL's fastest form of the same job is its low-level cipher with the key
+// schedule run once and the keyed state copied for each frame; the fresh key
+// schedule per frame is measured beside it (RC4_set_key + RC4, no EVP set-up).
 void BM_Rc4FramesOurs(benchmark::State& state) {
+    const tideshell::Rc4KeyStream stream(RandomBytes(16, 1));
+    Bytes frame = RandomBytes(kFrameBytes, 2);
+    for (auto _ : state) {
+        stream.Apply(frame);
+        benchmark::DoNotOptimize(frame);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+}
+
+void BM_Rc4FramesOpenSsl(benchmark::State& state) {
+    const Bytes key = RandomBytes(16, 1);
+    RC4_KEY keyed;
+    RC4_set_key(&keyed, static_cast<int>(key.size()), key.data());
+    Bytes frame = RandomBytes(kFrameBytes, 2);
+    for (auto _ : state) {
+        RC4_KEY fresh = keyed;
+        RC4(&fresh, frame.size(), frame.data(), frame.data());
+        benchmark::DoNotOptimize(frame);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+}
+
+void BM_Rc4FramesKeyedEachOurs(benchmark::State& state) {
     const Bytes key = RandomBytes(16, 1);
     Bytes frame = RandomBytes(kFrameBytes, 2);
     for (auto _ : state) {
@@ -187,16 +195,13 @@ void BM_Rc4FramesOurs(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
 
-void BM_Rc4FramesOpenSsl(benchmark::State& state) {
-    OpenSslRc4 rc4;
+void BM_Rc4FramesKeyedEachOpenSsl(benchmark::State& state) {
     const Bytes key = RandomBytes(16, 1);
     Bytes frame = RandomBytes(kFrameBytes, 2);
     for (auto _ : state) {
-        if (!rc4.Key(key)) {
-            state.SkipWithError("OpenSSL RC4 unavailable (legacy provider)");
-            break;
-        }
-        rc4.Apply(frame);
+        RC4_KEY keyed;
+        RC4_set_key(&keyed, static_cast<int>(key.size()), key.data());
+        RC4(&keyed, frame.size(), frame.data(), frame.data());
         benchmark::DoNotOptimize(frame);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
@@ -213,14 +218,12 @@ void BM_Rc4BufferOurs(benchmark::State& state) {
 }
 
 void BM_Rc4BufferOpenSsl(benchmark::State& state) {
-    OpenSslRc4 rc4;
+    const Bytes key = RandomBytes(16, 1);
+    RC4_KEY keyed;
+    RC4_set_key(&keyed, static_cast<int>(key.size()), key.data());
     Bytes buffer = RandomBytes(kRc4BufferBytes, 3);
-    if (!rc4.Key(RandomBytes(16, 1))) {
-        state.SkipWithError("OpenSSL RC4 unavailable (legacy provider)");
-        return;
-    }
     for (auto _ : state) {
-        rc4.Apply(buffer);
+        RC4(&keyed, buffer.size(), buffer.data(), buffer.data());
         benchmark::DoNotOptimize(buffer);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRc4BufferBytes));
@@ -242,6 +245,8 @@ BENCHMARK(BM_FileMd5)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime
 BENCHMARK(BM_Md5sum)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_Rc4FramesOurs)->MinTime(0.5);
 BENCHMARK(BM_Rc4FramesOpenSsl)->MinTime(0.5);
+BENCHMARK(BM_Rc4FramesKeyedEachOurs)->MinTime(0.5);
+BENCHMARK(BM_Rc4FramesKeyedEachOpenSsl)->MinTime(0.5);
 BENCHMARK(BM_Rc4BufferOurs)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_Rc4BufferOpenSsl)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
@@ -277,19 +282,28 @@ double Find(const std::map<std::string, double>& times, const std::string& prefi
     return -1;
 }
 
-void PrintTimeGoal(const char* goal, double ours, double base, double target) {
+// Times per iteration in the benchmark's unit; the peer's own figure goes on
+// the line before its goal.
+void PrintPeer(const char* peer, double ours, double base, const char* unit) {
+    std::printf("%s: %.1f %s, ours %.1f %s\n", peer, base, unit, ours, unit);
+}
+
+void PrintTimeGoal(const char* goal, const char* peer, const char* unit, double ours, double base, double target) {
     if (ours < 0 || base < 0) {
         std::printf("goal %s: not measured (target <= %.2fx)\n", goal, target);
         return;
     }
+    PrintPeer(peer, ours, base, unit);
     std::printf("goal %s: %.2fx (target <= %.2fx)\n", goal, ours / base, target);
 }
 
-void PrintThroughputGoal(const char* goal, double ours, double base, double target) {
+void PrintThroughputGoal(const char* goal, const char* peer, const char* unit, double ours, double base,
+                         double target) {
     if (ours < 0 || base < 0) {
         std::printf("goal %s: not measured (target >= %.1fx)\n", goal, target);
         return;
     }
+    PrintPeer(peer, ours, base, unit);
     // Throughput ratio: the baseline's time over ours.
     std::printf("goal %s: %.2fx (target >= %.1fx)\n", goal, base / ours, target);
 }
@@ -308,12 +322,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
     const auto& cpu = reporter.cpuTime;
-    PrintTimeGoal("package-parse-vs-inflate", Find(cpu, "BM_PackageParse"), Find(cpu, "BM_ZlibInflate"), 1.25);
-    PrintThroughputGoal("file-md5-vs-md5sum", Find(reporter.realTime, "BM_FileMd5"),
+    PrintTimeGoal("package-parse-vs-inflate", "zlib inflate of the package", "ms", Find(cpu, "BM_PackageParse"),
+                  Find(cpu, "BM_ZlibInflate"), 1.25);
+    PrintThroughputGoal("file-md5-vs-md5sum", "md5sum of the 256 MB file", "ms", Find(reporter.realTime, "BM_FileMd5"),
                         Find(reporter.realTime, "BM_Md5sum"), 0.9);
-    PrintThroughputGoal("rc4-64-byte-frames-vs-openssl", Find(cpu, "BM_Rc4FramesOurs"), Find(cpu, "BM_Rc4FramesOpenSsl"),
-                        0.8);
-    PrintThroughputGoal("rc4-1mb-buffer-vs-openssl", Find(cpu, "BM_Rc4BufferOurs"), Find(cpu, "BM_Rc4BufferOpenSsl"), 0.8);
+    const double keyedOurs = Find(cpu, "BM_Rc4FramesKeyedEachOurs");
+    const double keyedOpenSsl = Find(cpu, "BM_Rc4FramesKeyedEachOpenSsl");
+    if (keyedOurs > 0 && keyedOpenSsl > 0) {
+        std::printf("64-byte frame keyed afresh each time: OpenSSL RC4_set_key + RC4 %.1f ns, ours %.1f ns (%.2fx)\n",
+                    keyedOpenSsl, keyedOurs, keyedOpenSsl / keyedOurs);
+    }
+    PrintThroughputGoal("rc4-64-byte-frames-vs-openssl", "OpenSSL RC4 from the copied keyed state, per 64-byte frame", "ns",
+                        Find(cpu, "BM_Rc4FramesOurs"), Find(cpu, "BM_Rc4FramesOpenSsl"), 0.9);
+    PrintThroughputGoal("rc4-1mb-buffer-vs-openssl", "OpenSSL RC4 over 1 MB", "us", Find(cpu, "BM_Rc4BufferOurs"),
+                        Find(cpu, "BM_Rc4BufferOpenSsl"), 0.8);
     benchmark::Shutdown();
     g_md5File = nullptr;
     return 0;
