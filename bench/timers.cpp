@@ -1,10 +1,15 @@
-// Our millisecond wheel against a binary-heap timer queue with lazy
-// cancellation and against libuv's timers, all on a fake clock, on the same
-// work: add 100 000 timers with random intervals up to 60 s, cancel half,
-// advance 60 s one millisecond at a time and fire the rest. Also: an idle
-// advanced millisecond with 100 000 timers pending beyond the window, one
-// Run catching up a 60 000 ms pause over those timers, and the scenario's
-// timers fired by a single Run.
+// Timers on a fake clock, on the same work: add 100 000 timers with random
+// intervals up to 60 s, cancel half, advance 60 s one millisecond at a time
+// and fire the rest.
+//  - The production path: TimerCore scheduling with the callbacks the shell
+//    and the scripts really pass (a connection's retry step, a window's
+//    one-shot wrapping its caller's function, a Lua function converted by the
+//    binding), against a binary heap with lazy cancellation holding the same
+//    callbacks. The wheel's deferred drop of cancelled timers (its next Run)
+//    is counted in its cancel; the heap drops a cancelled callback at once.
+//  - The bare wheel against libuv's intrusive timers (no closures on either
+//    side), and an idle advanced millisecond with 100 000 timers pending
+//    beyond the window, and one Run catching up a 60 000 ms pause over them.
 #include <benchmark/benchmark.h>
 #include <uv.h>
 
@@ -12,17 +17,22 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <queue>
 #include <random>
 #include <vector>
 
+#include "luabind/Luabind.h"
+#include "tasks/TimerCore.h"
 #include "tasks/TimerLayering.h"
 
 namespace {
 
+using tideshell::TimerCore;
 using tideshell::TimerLayering;
 using Clock = std::chrono::steady_clock;
 
@@ -233,6 +243,186 @@ void BM_Heap(benchmark::State& state) {
     Report(state, g_heap);
 }
 
+// --- the production path ------------------------------------------------------
+
+// The callbacks of the production path, made afresh for every timer as their
+// owners make them when they schedule.
+enum class Caller { Connection, Window, Script };
+
+struct Callbacks {
+    long fired = 0;
+    std::shared_ptr<int> alive = std::make_shared<int>(1);
+    luabind::State lua;
+    int scriptFunction = 0;  // stack index of the script's handler
+    Callbacks() {
+        lua.DoString("fired = 0\nfunction onTimer() fired = fired + 1 end");
+        lua_getglobal(lua.L(), "onTimer");
+        scriptFunction = lua_gettop(lua.L());
+    }
+    std::function<void()> Make(Caller caller, std::int32_t attempt) {
+        switch (caller) {
+            case Caller::Connection: {
+                // NetComponent's retry: owner, weak life token, attempt and the step.
+                std::function<void()> step = [this] { ++fired; };
+                std::weak_ptr<int> token = alive;
+                return [owner = this, token, attempt, step = std::move(step)] {
+                    if (token.expired() || attempt < 0 || owner == nullptr) return;
+                    step();
+                };
+            }
+            case Caller::Window: {
+                // UIWnd::ScheduleOnce: the window, the id cell and the caller's function.
+                auto id = std::make_shared<std::int32_t>(attempt);
+                std::function<void()> callback = [this] { ++fired; };
+                return [self = this, id, callback = std::move(callback)] {
+                    if (self != nullptr && *id >= 0 && callback) callback();
+                };
+            }
+            case Caller::Script:
+                // What the binding hands TimerCore for Host.TimerCore.ScheduleOnce(s, f).
+                return luabind::Convert<std::function<void()>>::Get(lua.L(), scriptFunction);
+        }
+        return {};
+    }
+    long ScriptFired() {
+        lua_getglobal(lua.L(), "fired");
+        const long n = static_cast<long>(lua_tointeger(lua.L(), -1));
+        lua_pop(lua.L(), 1);
+        return n;
+    }
+};
+
+// Which caller files timer i: the shell's two alone, or the scripts' third too.
+using CallerMix = Caller (*)(int);
+Caller ShellMix(int i) { return i % 2 == 0 ? Caller::Connection : Caller::Window; }
+Caller FullMix(int i) { return i % 3 == 0 ? Caller::Connection : i % 3 == 1 ? Caller::Window : Caller::Script; }
+
+// A binary heap with lazy cancellation over the same callbacks: a cancel
+// drops the callback at once and leaves the entry to be popped.
+class HeapOnTheProductionPath {
+public:
+    explicit HeapOnTheProductionPath(const std::uint64_t& now) : now_(now) {}
+    void Clear() {
+        records_.clear();
+        heap_ = {};
+    }
+    std::uint32_t Add(std::uint64_t interval, std::function<void()> callback) {
+        auto id = static_cast<std::uint32_t>(records_.size());
+        records_.push_back({std::move(callback)});
+        heap_.push({now_ + interval, id});
+        return id;
+    }
+    void Cancel(std::uint32_t id) { records_[id].callback = nullptr; }
+    void Run() {
+        while (!heap_.empty() && heap_.top().due < now_) {
+            const std::uint32_t id = heap_.top().id;
+            heap_.pop();
+            auto callback = std::move(records_[id].callback);
+            if (callback) callback();
+        }
+    }
+
+private:
+    struct Entry {
+        std::uint64_t due;
+        std::uint32_t id;
+        bool operator>(const Entry& other) const { return due != other.due ? due > other.due : id > other.id; }
+    };
+    struct Record {
+        std::function<void()> callback;
+    };
+    const std::uint64_t& now_;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap_;
+    std::vector<Record> records_;
+};
+
+// glibc puts small freed chunks aside and consolidates them at the next
+// large request, whoever makes it. Each timed phase ends with one, so that
+// it pays for what it freed itself and not for the phase before it (the
+// wheel grows a slot's list by realloc while filing; the heap frees and
+// grows its array between iterations, outside the timing).
+void SettleAllocator() {
+    void* block = std::malloc(4096);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
+// Best phases of the production path, ns: add, cancel with the drop, and
+// the whole advance over the window (idle milliseconds included) per fired.
+struct ProductionPhases {
+    double add = 1e300, cancel = 1e300, advance = 1e300;
+    long fired = 0;
+    bool measured() const { return fired > 0; }
+    double AddCancel() const { return add / kTimers + cancel / (kTimers / 2); }
+    double Fire() const { return advance / fired; }
+};
+ProductionPhases g_coreShell, g_coreFull, g_heapShell, g_heapFull;
+
+void KeepBest(ProductionPhases& best, double add, double cancel, double advance, long fired) {
+    if (add + cancel < best.add + best.cancel) best.add = add, best.cancel = cancel;
+    if (advance < best.advance) best.advance = advance, best.fired = fired;
+}
+
+void BM_TimerCore(benchmark::State& state, CallerMix mix, ProductionPhases* best) {
+    const Workload& w = Work();
+    Callbacks callbacks;
+    std::uint32_t tick = 0;
+    TimerCore::Reset([&tick] { return tick; });
+    std::vector<std::int32_t> ids(kTimers);
+    for (auto _ : state) {
+        const std::uint32_t base = tick;
+        auto start = Clock::now();
+        for (int i = 0; i < kTimers; ++i)
+            ids[i] = TimerCore::ScheduleOnce(static_cast<float>(w.intervals[i]) / 1000.0f, callbacks.Make(mix(i), i));
+        SettleAllocator();
+        const double add = NanosSince(start);
+        start = Clock::now();
+        for (int i : w.cancelled) TimerCore::Unschedule(ids[i]);
+        TimerCore::Run();  // the deferred drop of the cancelled timers
+        SettleAllocator();
+        const double cancel = NanosSince(start);
+        const long before = callbacks.fired + callbacks.ScriptFired();
+        start = Clock::now();
+        for (std::uint32_t ms = 0; ms <= kWindowMs; ++ms) {
+            tick = base + ms + 1;
+            TimerCore::Run();
+        }
+        SettleAllocator();
+        const double advance = NanosSince(start);
+        KeepBest(*best, add, cancel, advance, callbacks.fired + callbacks.ScriptFired() - before);
+    }
+    TimerCore::Reset();
+}
+
+void BM_HeapProduction(benchmark::State& state, CallerMix mix, ProductionPhases* best) {
+    const Workload& w = Work();
+    Callbacks callbacks;
+    std::uint64_t now = 0;
+    HeapOnTheProductionPath heap(now);
+    std::vector<std::uint32_t> ids(kTimers);
+    for (auto _ : state) {
+        heap.Clear();
+        now = 0;
+        auto start = Clock::now();
+        for (int i = 0; i < kTimers; ++i) ids[i] = heap.Add(w.intervals[i], callbacks.Make(mix(i), i));
+        SettleAllocator();
+        const double add = NanosSince(start);
+        start = Clock::now();
+        for (int i : w.cancelled) heap.Cancel(ids[i]);
+        SettleAllocator();
+        const double cancel = NanosSince(start);
+        const long before = callbacks.fired + callbacks.ScriptFired();
+        start = Clock::now();
+        for (std::uint32_t ms = 0; ms <= kWindowMs; ++ms) {
+            now = ms + 1;
+            heap.Run();
+        }
+        SettleAllocator();
+        const double advance = NanosSince(start);
+        KeepBest(*best, add, cancel, advance, callbacks.fired + callbacks.ScriptFired() - before);
+    }
+}
+
 // --- libuv ----------------------------------------------------------------------
 
 // libuv reads the real clock in uv_run; the fake clock sets the loop's time
@@ -297,43 +487,99 @@ void BM_Libuv(benchmark::State& state) {
 // speed of a shared host changes over seconds, and a slow spell then passes
 // without deciding the figures.
 constexpr double kSecondsPerQueue = 2.0;
+BENCHMARK_CAPTURE(BM_TimerCore, shell, ShellMix, &g_coreShell)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeapProduction, shell, ShellMix, &g_heapShell)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TimerCore, with_scripts, FullMix, &g_coreFull)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeapProduction, with_scripts, FullMix, &g_heapFull)
+    ->MinTime(kSecondsPerQueue)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Wheel)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Heap)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libuv)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
 
-void PrintSummary() {
+void NotMeasured(const char* goal, const char* target) { std::printf("goal %s: not measured (target %s)\n", goal, target); }
+
+void PrintProductionPath() {
+    std::printf("\nproduction path (TimerCore, callbacks as their callers make them)\n");
+    std::printf("%-28s %12s %16s %18s\n", "", "ns/add", "ns/cancel+drop", "ns/fired (window)");
+    const struct {
+        const char* name;
+        const ProductionPhases& p;
+    } rows[] = {{"TimerCore, shell callers", g_coreShell},
+                {"heap, shell callers", g_heapShell},
+                {"TimerCore, a third scripts", g_coreFull},
+                {"heap, a third scripts", g_heapFull}};
+    for (const auto& row : rows) {
+        if (!row.p.measured()) continue;
+        std::printf("%-28s %12.1f %16.1f %18.1f\n", row.name, row.p.add / kTimers, row.p.cancel / (kTimers / 2),
+                    row.p.Fire());
+    }
+    if (g_coreShell.measured() && g_heapShell.measured())
+        std::printf("add+cancel, shell callers alone: heap %.1f ns, TimerCore %.1f ns (%.2fx)\n",
+                    g_heapShell.AddCancel(), g_coreShell.AddCancel(), g_heapShell.AddCancel() / g_coreShell.AddCancel());
+    if (g_coreFull.measured() && g_heapFull.measured()) {
+        std::printf("firing with a third of the callbacks in Lua: heap %.1f ns, TimerCore %.1f ns per fired timer\n",
+                    g_heapFull.Fire(), g_coreFull.Fire());
+        std::printf("heap on the production path, callbacks of shell and scripts: %.1f ns per add+cancel\n",
+                    g_heapFull.AddCancel());
+        std::printf("goal timer-add-cancel-vs-heap: %.2fx (target >= 2x)\n", g_heapFull.AddCancel() / g_coreFull.AddCancel());
+    } else {
+        NotMeasured("timer-add-cancel-vs-heap", ">= 2x");
+    }
+    // Every millisecond of the window stepped, idle ones included, over the
+    // timers it fired.
+    if (g_coreShell.measured() && g_heapShell.measured()) {
+        std::printf("heap on the production path, shell callers: %.1f ns per fired timer (window stepping included)\n",
+                    g_heapShell.Fire());
+        std::printf("goal timer-fire: %.1f ns (target < 20 ns)\n", g_coreShell.Fire());
+    } else {
+        NotMeasured("timer-fire", "< 20 ns");
+    }
+}
+
+void PrintBareWheel() {
+    const bool wheelRan = g_wheel.fired > 0;
     struct Row {
         const char* name;
         const Phases& p;
     };
     const Row rows[] = {{"wheel", g_wheel}, {"heap", g_heap}, {"libuv", g_uv}};
-    std::printf("\n%-6s %10s %10s %10s %10s %12s\n", "", "ns/add", "ns/cancel", "ns/fired", "ns/ms", "ns/idle-ms");
+    std::printf("\nbare queues (no closures)\n%-6s %10s %10s %10s %10s %12s\n", "", "ns/add", "ns/cancel", "ns/fired",
+                "ns/ms", "ns/idle-ms");
     for (const Row& row : rows) {
         const Phases& p = row.p;
+        if (p.fired == 0) continue;
         std::printf("%-6s %10.1f %10.1f %10.1f %10.1f %12.1f\n", row.name, p.add / kTimers, p.cancel / (kTimers / 2),
-                    p.fired ? p.advance / p.fired : 0.0, p.advance / kWindowMs, p.idle / kWindowMs);
+                    p.advance / p.fired, p.advance / kWindowMs, p.idle / kWindowMs);
     }
-    std::printf("wheel deferred drop of cancelled timers (next Run): %.1f ns per cancel\n",
-                g_wheelDrop / (kTimers / 2));
     auto addCancel = [](const Phases& p) { return p.add / kTimers + p.cancel / (kTimers / 2); };
-    double wheel = addCancel(g_wheel);
-    double wheelWithDrop = wheel + g_wheelDrop / (kTimers / 2);
-    std::printf("ratios (other / wheel): add+cancel heap %.2fx libuv %.2fx; fired heap %.2fx libuv %.2fx\n\n",
-                addCancel(g_heap) / wheel, addCancel(g_uv) / wheel,
-                (g_heap.advance / g_heap.fired) / (g_wheel.advance / g_wheel.fired),
-                (g_uv.advance / g_uv.fired) / (g_wheel.advance / g_wheel.fired));
-    std::printf("add+cancel including the deferred drop: heap %.2fx libuv %.2fx\n", addCancel(g_heap) / wheelWithDrop,
-                addCancel(g_uv) / wheelWithDrop);
-    std::printf("goal timer-add-cancel-vs-libuv: %.2fx (target >= 3x)\n", addCancel(g_uv) / wheel);
-    std::printf("goal timer-add-cancel-vs-heap: %.2fx (target >= 2x)\n", addCancel(g_heap) / wheel);
-    // The advance is fired timers plus stepped milliseconds: the firing cost
-    // is what the advance costs beyond stepping the same milliseconds idle.
-    double fire = (g_wheel.advance - g_wheel.idle) / g_wheel.fired;
-    std::printf("wheel firing net of idle stepping: %.1f ns per fired timer\n", fire);
-    std::printf("wheel firing all in one Run after the window: %.1f ns per fired timer\n\n", g_wheelBurst);
-    std::printf("goal timer-fire: %.1f ns (target < 20 ns)\n", fire);
-    std::printf("goal timer-idle-ms: %.1f ns (target < 20 ns)\n", g_wheel.idle / kWindowMs);
-    std::printf("goal timer-catch-up-60s: %.1f us (target < 100 us)\n", g_wheel.catchUp / 1000.0);
+    if (wheelRan) {
+        std::printf("wheel deferred drop of cancelled timers (next Run): %.1f ns per cancel\n", g_wheelDrop / (kTimers / 2));
+        std::printf("wheel firing all in one Run after the window: %.1f ns per fired timer\n", g_wheelBurst);
+    }
+    const double wheelWithDrop = addCancel(g_wheel) + g_wheelDrop / (kTimers / 2);
+    if (wheelRan && g_heap.fired > 0)
+        std::printf("bare heap: %.1f ns per add+cancel, wheel with its deferred drop %.1f ns (%.2fx)\n",
+                    addCancel(g_heap), wheelWithDrop, addCancel(g_heap) / wheelWithDrop);
+    if (wheelRan && g_uv.fired > 0) {
+        std::printf("libuv: %.1f ns per add+cancel\n", addCancel(g_uv));
+        std::printf("goal timer-add-cancel-vs-libuv: %.2fx (target >= 3x)\n", addCancel(g_uv) / wheelWithDrop);
+    } else {
+        NotMeasured("timer-add-cancel-vs-libuv", ">= 3x");
+    }
+    if (wheelRan) {
+        if (g_uv.fired > 0) std::printf("libuv: %.1f ns per idle millisecond\n", g_uv.idle / kWindowMs);
+        std::printf("goal timer-idle-ms: %.1f ns (target < 20 ns)\n", g_wheel.idle / kWindowMs);
+        std::printf("goal timer-catch-up-60s: %.1f us (target < 100 us)\n", g_wheel.catchUp / 1000.0);
+    } else {
+        NotMeasured("timer-idle-ms", "< 20 ns");
+        NotMeasured("timer-catch-up-60s", "< 100 us");
+    }
+}
+
+void PrintSummary() {
+    PrintProductionPath();
+    PrintBareWheel();
 }
 
 }  // namespace
