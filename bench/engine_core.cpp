@@ -105,9 +105,15 @@ void BM_Frames1000EmptyUpdates(benchmark::State& state) {
 BENCHMARK(BM_Frames1000EmptyUpdates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PrintSummary() {
-    std::printf("goal engine-instantiate-200-object-template: %.2f us per object (target < 20 us)\n",
-                g_instantiatePerObjectUs);
-    std::printf("goal engine-frame-1000-empty-updates: %.2f us per frame (target < 50 us)\n", g_framePerFrameUs);
+    if (g_instantiatePerObjectUs > 0)
+        std::printf("goal engine-instantiate-200-object-template: %.2f us per object (target < 20 us)\n",
+                    g_instantiatePerObjectUs);
+    else
+        std::printf("goal engine-instantiate-200-object-template: not measured (target < 20 us)\n");
+    if (g_framePerFrameUs > 0)
+        std::printf("goal engine-frame-1000-empty-updates: %.2f us per frame (target < 50 us)\n", g_framePerFrameUs);
+    else
+        std::printf("goal engine-frame-1000-empty-updates: not measured (target < 50 us)\n");
 }
 
 }  // namespace

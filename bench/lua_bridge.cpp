@@ -140,7 +140,11 @@ public:
 void PrintGoal(const GoalReporter& reporter, const char* goal, const char* binding, const char* raw, double target) {
     auto b = reporter.perIteration.find(binding);
     auto r = reporter.perIteration.find(raw);
-    if (b == reporter.perIteration.end() || r == reporter.perIteration.end()) return;
+    if (b == reporter.perIteration.end() || r == reporter.perIteration.end()) {
+        std::printf("goal %s: not measured (target >= %.1fx)\n", goal, target);
+        return;
+    }
+    std::printf("hand-written Lua C API: %.1f ns per call, binding %.1f ns\n", r->second, b->second);
     // Throughput ratio: raw time per call over bound time per call.
     std::printf("goal %s: %.2fx (target >= %.1fx)\n", goal, r->second / b->second, target);
 }

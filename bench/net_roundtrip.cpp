@@ -422,17 +422,27 @@ int main(int argc, char** argv) {
     std::printf("\n");
     const auto ratio = [](const SideTotals& a, const SideTotals& b) { return b.Rate() > 0 ? a.Rate() / b.Rate() : 0.0; };
     for (const Goal& goal : kGoals) {
+        if (!results.contains(goal.name)) continue;
         const Comparison& c = results[goal.name];
         std::printf("%s: manager %.0f/s, blocking raw %.0f/s, polling raw %.0f/s; "
                     "median of manager/blocking raw block rounds %.2fx; manager %.2fx of polling raw\n",
                     goal.name, c.manager.Rate(), c.blocking.Rate(), c.polling.Rate(), Median(c.blockRatios),
                     ratio(c.manager, c.polling));
     }
-    // The goal figure: the manager's total rate over the raw client's, from
-    // the same interleaved stretch of time.
+    // The goal figure: the manager's total rate over the faster raw client's,
+    // from the same interleaved stretch of time.
     for (const Goal& goal : kGoals) {
-        const Comparison& c = results[goal.name];
-        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal, ratio(c.manager, c.blocking));
+        const auto found = results.find(goal.name);
+        if (found == results.end() || found->second.manager.Rate() <= 0) {
+            std::printf("goal %s: not measured (target >= 0.9x)\n", goal.goal);
+            continue;
+        }
+        const Comparison& c = found->second;
+        const bool polling = c.polling.Rate() >= c.blocking.Rate();
+        const SideTotals& peer = polling ? c.polling : c.blocking;
+        std::printf("%s raw client (the faster): %.0f/s, manager %.0f/s\n", polling ? "polling" : "blocking",
+                    peer.Rate(), c.manager.Rate());
+        std::printf("goal %s: %.2fx (target >= 0.9x)\n", goal.goal, ratio(c.manager, peer));
     }
     std::printf("memory of one connection: %ld bytes of heap (client side, after 16 round trips)\n", memory);
     NetComponent::DestroyInstance();

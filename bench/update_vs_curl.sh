@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Side by side: a full content update by the shell (tideupdate, MaxDownloadTask 5) against
-# `curl --parallel --parallel-max 5` of the same files followed by `md5sum -c`, both from nginx over
-# HTTPS on loopback. One module of 2000 files of 16 KB and 10 files of 4 MB, built by tidepack.
-# Also times a run in which everything is already current.
+# `curl --parallel --parallel-max 5` of the same files with the digest check running beside it (each file
+# handed to md5sum as its transfer ends, the digests compared with the manifest's at the end), and against
+# the download alone; all from nginx over HTTPS on loopback. One module of 2000 files of 16 KB and 10 files
+# of 4 MB, built by tidepack. Also times a run in which everything is already current.
 #
 #   BUILD_DIR=build-release bash bench/update_vs_curl.sh [ROUNDS]
 #
@@ -92,10 +93,15 @@ count="$(wc -l < "$work/items")"
   done < "$work/items"
 } > "$work/curl.config"
 while read -r name md5; do
-  printf '%s  %s\n' "$(echo "$md5" | tr 'A-F' 'a-f')" "$name"
-done < "$work/items" > "$work/md5sums"
+  printf '%s  %s\n' "$(echo "$md5" | tr 'A-F' 'a-f')" "$work/curl/$name"
+done < "$work/items" | sort > "$work/expected"
 
-best_shell=""; best_curl=""
+curl_download() { # EXTRA...
+  curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max 5 --create-dirs --cacert "$ca" \
+    -K "$work/curl.config" "$@"
+}
+
+best_shell=""; best_curl=""; best_download=""
 for round in $(seq 1 "$rounds"); do
   rm -rf "$work/data" "$work/curl"
   sync
@@ -104,13 +110,22 @@ for round in $(seq 1 "$rounds"); do
   took=$(( $(now_ns) - start ))
   [ -z "$best_shell" ] || [ "$took" -lt "$best_shell" ] && best_shell=$took
 
-  mkdir -p "$work/curl"
+  rm -rf "$work/curl"; mkdir -p "$work/curl"
   sync
   start=$(now_ns)
-  curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max 5 --create-dirs --cacert "$ca" -K "$work/curl.config"
-  (cd "$work/curl" && md5sum --quiet -c "$work/md5sums")
+  # Each finished transfer's file goes to md5sum at once, a few files per call on a few processes.
+  curl_download --write-out '%{filename_effective}\n' | grep -v '/version\.json$' |
+    xargs -d '\n' -n 32 -P 4 md5sum | sort > "$work/computed"
+  cmp -s "$work/computed" "$work/expected" || { echo "update_vs_curl: curl's files do not match the manifest" >&2; exit 1; }
   took=$(( $(now_ns) - start ))
   [ -z "$best_curl" ] || [ "$took" -lt "$best_curl" ] && best_curl=$took
+
+  rm -rf "$work/curl"; mkdir -p "$work/curl"
+  sync
+  start=$(now_ns)
+  curl_download
+  took=$(( $(now_ns) - start ))
+  [ -z "$best_download" ] || [ "$took" -lt "$best_download" ] && best_download=$took
 done
 cmp -s "$work/data/lobby/version.json" "$manifest" || { echo "update_vs_curl: the shell's update is incomplete" >&2; exit 1; }
 
@@ -132,8 +147,8 @@ done
 
 ratio="$(awk -v s="$best_shell" -v c="$best_curl" 'BEGIN { printf "%.2f", s / c }')"
 echo "shell full update (tideupdate, MaxDownloadTask 5): $(seconds "$best_shell") s"
-echo "curl --parallel --parallel-max 5 + md5sum -c:      $(seconds "$best_curl") s"
+echo "curl --parallel --parallel-max 5, download alone:   $(seconds "$best_download") s ($(awk -v s="$best_shell" -v c="$best_download" 'BEGIN { printf "%.2f", s / c }')x of it)"
+echo "curl --parallel --parallel-max 5 with md5sum beside it: $(seconds "$best_curl") s"
+echo "goal update-full-vs-curl: ${ratio}x (target <= 1.0x)"
 echo "current run, whole process (start, settings fetch, check): $(seconds "$best_current_process") s"
-echo "goal update-full-shell-wall: $(seconds "$best_shell") s (target <= $(awk -v c="$best_curl" 'BEGIN { printf "%.3f", 1.1 * c / 1e9 }') s)"
-echo "goal update-full-vs-curl: ${ratio}x (target <= 1.1x)"
 echo "goal update-current-run: $(awk -v m="$best_current" 'BEGIN { printf "%.2f", m }') ms (target < 10 ms)"
