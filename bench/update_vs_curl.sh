@@ -3,7 +3,8 @@
 # `curl --parallel --parallel-max 5` of the same files with the digest check running beside it (each file
 # handed to md5sum as its transfer ends, the digests compared with the manifest's at the end), and against
 # the download alone; all from nginx over HTTPS on loopback. One module of 2000 files of 16 KB and 10 files
-# of 4 MB, built by tidepack. Also times a run in which everything is already current.
+# of 4 MB, built by tidepack. Also times a run in which everything is already current, and the same for a
+# module of 20 000 small files (the current-content check at scale), beside `find` listing their sizes.
 #
 #   BUILD_DIR=build-release bash bench/update_vs_curl.sh [ROUNDS]
 #
@@ -51,6 +52,11 @@ done
 for i in $(seq 0 9); do
   mkdir -p "$src/Lobby/Bundles/l$i"
   head -c $((4 * 1024 * 1024)) /dev/urandom > "$src/Lobby/Bundles/l$i/data.bin"
+done
+# The module at scale: 20 000 bundles of one small asset each.
+for i in $(seq -w 0 19999); do
+  mkdir -p "$src/Scale/Bundles/b$i"
+  echo "$i" > "$src/Scale/Bundles/b$i/item.txt"
 done
 "$tidepack" build "$src" "$work/out" -q
 rm -rf "$src"
@@ -145,6 +151,23 @@ for round in $(seq 1 $((4 * rounds))); do
   [ -z "$best_current_process" ] || [ "$took" -lt "$best_current_process" ] && best_current_process=$took
 done
 
+# The current-content check at scale: downloaded once, then timed as the current run above.
+"$tideupdate" "$work/data" -m Scale --resource-url "$base" --ca-file "$ca" -q > /dev/null
+best_scale=""; best_scale_process=""; best_find=""
+for round in $(seq 1 $((2 * rounds))); do
+  start=$(now_ns)
+  line="$("$tideupdate" "$work/data" -m Scale --resource-url "$base" --ca-file "$ca" -q | tail -n 1)"
+  took=$(( $(now_ns) - start ))
+  case "$line" in *" 0 bytes downloaded"*) ;; *) echo "update_vs_curl: the current run at scale downloaded: $line" >&2; exit 1 ;; esac
+  update_ms="$(echo "$line" | sed -nE 's/.*update ([0-9.]+) ms.*/\1/p')"
+  if [ -z "$best_scale" ] || awk -v a="$update_ms" -v b="$best_scale" 'BEGIN { exit !(a < b) }'; then best_scale="$update_ms"; fi
+  [ -z "$best_scale_process" ] || [ "$took" -lt "$best_scale_process" ] && best_scale_process=$took
+  start=$(now_ns)
+  find "$work/data/scale" -type f -printf '%s\n' > /dev/null
+  took=$(( $(now_ns) - start ))
+  [ -z "$best_find" ] || [ "$took" -lt "$best_find" ] && best_find=$took
+done
+
 ratio="$(awk -v s="$best_shell" -v c="$best_curl" 'BEGIN { printf "%.2f", s / c }')"
 echo "shell full update (tideupdate, MaxDownloadTask 5): $(seconds "$best_shell") s"
 echo "curl --parallel --parallel-max 5, download alone:   $(seconds "$best_download") s ($(awk -v s="$best_shell" -v c="$best_download" 'BEGIN { printf "%.2f", s / c }')x of it)"
@@ -152,3 +175,5 @@ echo "curl --parallel --parallel-max 5 with md5sum beside it: $(seconds "$best_c
 echo "goal update-full-vs-curl: ${ratio}x (target <= 1.0x)"
 echo "current run, whole process (start, settings fetch, check): $(seconds "$best_current_process") s"
 echo "goal update-current-run: $(awk -v m="$best_current" 'BEGIN { printf "%.2f", m }') ms (target < 10 ms)"
+echo "find listing the sizes of the 20 000 files: $(awk -v n="$best_find" 'BEGIN { printf "%.2f", n / 1e6 }') ms; whole tideupdate process at scale: $(seconds "$best_scale_process") s"
+echo "goal update-current-check-20000-files: $(awk -v m="$best_scale" 'BEGIN { printf "%.2f", m }') ms (target < 20 ms)"
