@@ -8,6 +8,8 @@ namespace {
 struct State {
     MemoryCounters current;
     std::optional<MemoryCounters> pinned;
+    bool sampled = false;
+    bool read = false;  // since the last sample
 };
 
 State& S() {
@@ -26,17 +28,37 @@ MemoryCounters HeapCounters() {
     return counters;
 }
 
-}  // namespace
-
-std::int64_t Profiler::GetTotalAllocatedMemory() { return S().current.allocated; }
-std::int64_t Profiler::GetTotalReservedMemory() { return S().current.reserved; }
-std::int64_t Profiler::GetTotalUnusedReservedMemory() { return S().current.unusedReserved; }
-
-void Profiler::SetCounters(std::optional<MemoryCounters> counters) {
-    S().pinned = counters;
-    if (counters) S().current = *counters;
+const MemoryCounters& Read() {
+    State& s = S();
+    if (!s.sampled) Profiler::Sample();
+    s.read = true;
+    return s.current;
 }
 
-void Profiler::Sample() { S().current = S().pinned ? *S().pinned : HeapCounters(); }
+}  // namespace
+
+std::int64_t Profiler::GetTotalAllocatedMemory() { return Read().allocated; }
+std::int64_t Profiler::GetTotalReservedMemory() { return Read().reserved; }
+std::int64_t Profiler::GetTotalUnusedReservedMemory() { return Read().unusedReserved; }
+
+void Profiler::SetCounters(std::optional<MemoryCounters> counters) {
+    State& s = S();
+    s.pinned = counters;
+    if (counters) s.current = *counters;
+    // Unpinned, the next read samples the heap at once.
+    s.sampled = counters.has_value();
+}
+
+void Profiler::Sample() {
+    State& s = S();
+    if (s.pinned) {
+        s.current = *s.pinned;
+    } else if (s.read || !s.sampled) {
+        // mallinfo2 walks the heap's bins: only worth it when someone looks.
+        s.current = HeapCounters();
+    }
+    s.sampled = true;
+    s.read = false;
+}
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #pragma once
 // Memory counters of the process's heap, read by diagnostics overlays. The
-// frame loop samples them once per frame (FrameLoop step "memory counters"),
-// so every reader within a frame sees the same figures. Tests may pin the
-// figures with SetCounters. Main thread only.
+// frame loop samples them once per frame (FrameLoop step "memory counters")
+// while anyone reads them, so every reader within a frame sees the same
+// figures and a frame nobody reads in costs nothing (the first read ever
+// samples at once). Tests may pin the figures with SetCounters. Main thread
+// only.
 #include <cstdint>
 #include <optional>
 
@@ -16,7 +18,7 @@ struct MemoryCounters {
 
 class Profiler {
 public:
-    // The figures of the latest sample (zero before the first frame).
+    // The figures of the latest sample.
     static std::int64_t GetTotalAllocatedMemory();
     static std::int64_t GetTotalReservedMemory();
     static std::int64_t GetTotalUnusedReservedMemory();
