@@ -1,5 +1,6 @@
 #include "ui/UiExports.h"
 
+#include "luabind/CallbackProperty.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
 #include "ui/AnimPlayer.h"
@@ -13,28 +14,8 @@
 namespace tideshell {
 namespace {
 
-// A Lua function stored in a component's callback: kept as the function so
-// that scripts read back what they wrote (a callback set from C++ reads nil).
-template <class... A>
-struct LuaCallback {
-    luabind::Function function;
-    void operator()(A... args) const { function.Call<void>(args...); }
-};
-
-template <class C, class... A>
-auto CallbackProperty(std::function<void(A...)> C::*member) {
-    auto get = [member](C& self) -> luabind::Function {
-        const auto* stored = (self.*member).template target<LuaCallback<A...>>();
-        return stored ? stored->function : luabind::Function();
-    };
-    auto set = [member](C& self, luabind::Function function) {
-        if (function.IsEmpty())
-            self.*member = nullptr;
-        else
-            self.*member = LuaCallback<A...>{std::move(function)};
-    };
-    return std::pair{get, set};
-}
+using luabind::AddProperty;
+using luabind::CallbackProperty;
 
 // Sprites are immutable; scripts hold them as plain sprite objects.
 using SpriteList = std::vector<std::shared_ptr<engine::Sprite>>;
@@ -48,11 +29,6 @@ auto SpritesProperty(std::vector<engine::SpritePtr> C::*member) {
     };
     auto set = [member](C& self, SpriteList sprites) { (self.*member).assign(sprites.begin(), sprites.end()); };
     return std::pair{get, set};
-}
-
-template <class C, class Pair>
-void AddProperty(luabind::Class<C>& cls, const char* name, Pair accessors) {
-    cls.Property(name, accessors.first, accessors.second);
 }
 
 void RegisterAnimations(luabind::State& state) {
@@ -173,6 +149,7 @@ void RegisterDragAndDrop(luabind::State& state) {
 void RegisterUiExports(luabind::State& state) {
     RegisterAnimations(state);
     RegisterDragAndDrop(state);
+    RegisterUiKitExports(state);
 }
 
 }  // namespace tideshell

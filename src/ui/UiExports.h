@@ -7,5 +7,8 @@
 namespace tideshell {
 
 void RegisterUiExports(luabind::State& state);
+// The UI kit's share of it (gestures, lists, adapters and the UIExt
+// extension namespace), kept in UiKitExports.cpp.
+void RegisterUiKitExports(luabind::State& state);
 
 }  // namespace tideshell

@@ -9,6 +9,8 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
+#include "luabind/Luabind.h"
+#include "shell/ShellExports.h"
 #include "testkit/LogCapture.h"
 #include "ui/ButtonClickAnim.h"
 #include "ui/ItemScrollView.h"
@@ -286,6 +288,48 @@ TEST_F(GestureTest, PassThroughLayersDoNotHandEventsToEachOther) {
     data.position = {0, 0};
     data.pointerCurrentRaycast = top;
     EXPECT_FALSE(pass->PassEvent(engine::UIEvent::PointerClick, data));
+}
+
+}  // namespace
+}  // namespace tideshell
+
+namespace tideshell {
+namespace {
+
+// The widgets as a lobby script drives them: callbacks written from Lua,
+// page commands, pass-through state.
+TEST_F(GestureTest, ScriptsDriveTheWidgets) {
+    luabind::State lua;
+    RegisterAllExports(lua);
+    auto button = Box("button", {2000, 0});  // beside the list
+    auto press = button->AddComponent<LongPress>();
+    auto [view, center] = MakePagedList(canvasT, 5);
+    lua.Globals().RawSet("press", press);
+    lua.Globals().RawSet("center", center);
+    lua.DoString(R"(
+        events = {}
+        press.delay = 0.5
+        press.onDown = function(t, e) events[#events + 1] = "down" end
+        press.onUp = function(t, e) events[#events + 1] = "up" end
+        sameFunction = press.onDown ~= nil
+        pages = {}
+        center:OnPageChange(function(page) pages[#pages + 1] = page end)
+        center:InitPageArray()
+        center:SetCurrentPageIndex(3, true)
+        total = center:GetTotalPages()
+        center:ToRight()
+        dragging = center.OnDraging
+        kinds = Host.UIExt.PopUpType.Move + Host.UIExt.AnimationPlayType.StartAndEnd
+    )");
+    Finger(TouchPhase::Began, {2000, 0});
+    Hold(0.8, {2000, 0});
+    Finger(TouchPhase::Ended, {2000, 0});
+    EXPECT_EQ(lua.Globals().RawGet<std::vector<std::string>>("events"), (std::vector<std::string>{"down", "up"}));
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("sameFunction"));
+    EXPECT_EQ(lua.Globals().RawGet<std::vector<int>>("pages"), (std::vector<int>{3, 4}));
+    EXPECT_EQ(lua.Globals().RawGet<int>("total"), 5);
+    EXPECT_FALSE(lua.Globals().RawGet<bool>("dragging"));
+    EXPECT_EQ(lua.Globals().RawGet<int>("kinds"), 5);
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+#include "ui/UiExports.h"
+
+#include "luabind/CallbackProperty.h"
+#include "luabind/EngineObjects.h"
+#include "luabind/Luabind.h"
+#include "ui/ButtonClickAnim.h"
+#include "ui/CViewPopUP.h"
+#include "ui/CoordinateHelp.h"
+#include "ui/GameDefine.h"
+#include "ui/HoleImage.h"
+#include "ui/ItemScrollView.h"
+#include "ui/LongPress.h"
+#include "ui/ParabolaPath.h"
+#include "ui/ScreenAdapters.h"
+#include "ui/ToggleHelper.h"
+#include "ui/UITouchPass.h"
+#include "ui/UUICenterOnChild.h"
+
+namespace tideshell {
+namespace {
+
+using luabind::AddProperty;
+using luabind::CallbackProperty;
+using luabind::Class;
+
+void RegisterGestures(luabind::State& state) {
+    Class<LongPress> longPress(state, "LongPress");
+    longPress.Base<engine::Behaviour>()
+        .Field("forbidClick", &LongPress::forbidClick)
+        .Field("delay", &LongPress::delay)
+        .Function("OnPointerDown", &LongPress::OnPointerDown)
+        .Function("OnPointerUp", &LongPress::OnPointerUp)
+        .Function("OnPointerExit", &LongPress::OnPointerExit);
+    AddProperty(longPress, "onDown", CallbackProperty(&LongPress::onDown));
+    AddProperty(longPress, "onUp", CallbackProperty(&LongPress::onUp));
+    AddProperty(longPress, "onExit", CallbackProperty(&LongPress::onExit));
+
+    Class<ButtonClickAnim>(state, "ButtonClickAnim")
+        .Base<engine::Behaviour>()
+        .Field("isPress", &ButtonClickAnim::isPress)
+        .Field("PlayAnim", &ButtonClickAnim::PlayAnim)
+        .Property("OtherScript", &ButtonClickAnim::OtherScript, &ButtonClickAnim::SetOtherScript)
+        .Function("OnDown", &ButtonClickAnim::OnDown)
+        .Function("OnUp", &ButtonClickAnim::OnUp);
+
+    Class<ToggleHelper>(state, "ToggleHelper")
+        .Base<engine::Behaviour>()
+        .Field("showWhenIsOn", &ToggleHelper::showWhenIsOn)
+        .Field("hideWhenIsOn", &ToggleHelper::hideWhenIsOn);
+
+    Class<ItemScrollView>(state, "ItemScrollView")
+        .Base<engine::Behaviour>()
+        .Field("scrollRect", &ItemScrollView::scrollRect)
+        .Field("loopRect", &ItemScrollView::loopRect);
+
+    Class<UITouchPass>(state, "UITouchPass").Base<engine::Behaviour>().Field("CacheGameObject", &UITouchPass::CacheGameObject);
+
+    Class<UUICenterOnChild> center(state, "UIExt.UUICenterOnChild");
+    center.Base<engine::Behaviour>()
+        .Field("scrollSpeed", &UUICenterOnChild::scrollSpeed)
+        .Field("uUIGrid", &UUICenterOnChild::uUIGrid)
+        .Property("CurrentPage", &UUICenterOnChild::CurrentPage, &UUICenterOnChild::SetCurrentPage)
+        .Property("OnDraging", &UUICenterOnChild::OnDraging)
+        .Function("InitPageArray", [](UUICenterOnChild& c) { c.InitPageArray(); },
+                  [](UUICenterOnChild& c, int count, int curPage) { c.InitPageArray(count, curPage); })
+        .Function("OnPageChange", [](UUICenterOnChild& c, luabind::Function action) {
+            c.OnChangePage = action.IsEmpty() ? std::function<void(int)>()
+                                              : luabind::LuaCallback<int>{std::move(action)};
+        })
+        .Function("ToLeft", &UUICenterOnChild::ToLeft)
+        .Function("ToRight", &UUICenterOnChild::ToRight)
+        .Function("ImmediateToLeft", &UUICenterOnChild::ImmediateToLeft)
+        .Function("ImmediateToRight", &UUICenterOnChild::ImmediateToRight)
+        .Function("SetCurrentPageIndex", &UUICenterOnChild::SetCurrentPageIndex)
+        .Function("GetCurrentPageIndex", &UUICenterOnChild::GetCurrentPageIndex)
+        .Function("GetTotalPages", &UUICenterOnChild::GetTotalPages);
+    AddProperty(center, "OnChangePage", CallbackProperty(&UUICenterOnChild::OnChangePage));
+}
+
+void RegisterAdapters(luabind::State& state) {
+    Class<AdapterCanvasResolution>(state, "AdapterCanvasResolution")
+        .Base<engine::Behaviour>()
+        .StaticProperty("ResolutionWidth", &AdapterCanvasResolution::ResolutionWidth)
+        .StaticProperty("ResolutionHeight", &AdapterCanvasResolution::ResolutionHeight)
+        .Function("AdaptOnce", &AdapterCanvasResolution::AdaptOnce);
+    Class<BackgroundAutoAdapt>(state, "BackgroundAutoAdapt")
+        .Base<engine::Behaviour>()
+        .Function("AdaptOnce", &BackgroundAutoAdapt::AdaptOnce);
+    Class<AdapterNoBorderScale>(state, "AdapterNoBorderScale")
+        .Base<engine::Behaviour>()
+        .Function("AdaptOnce", &AdapterNoBorderScale::AdaptOnce);
+}
+
+void RegisterExtensionKit(luabind::State& state) {
+    luabind::Enum<PopUpType>(state, "UIExt.PopUpType",
+                             {{"Fade", PopUpType::Fade}, {"Scale", PopUpType::Scale}, {"Move", PopUpType::Move}});
+    luabind::Enum<AnimationPlayType>(state, "UIExt.AnimationPlayType",
+                                     {{"None", AnimationPlayType::None},
+                                      {"OnlyStart", AnimationPlayType::OnlyStart},
+                                      {"OnlyEnd", AnimationPlayType::OnlyEnd},
+                                      {"StartAndEnd", AnimationPlayType::StartAndEnd}});
+    using Callback = CViewPopUP::Callback;
+    auto callback = [](luabind::Function f) { return f.IsEmpty() ? Callback() : Callback(luabind::LuaCallback<>{std::move(f)}); };
+    Class<CViewPopUP>(state, "UIExt.CViewPopUP")
+        .Base<engine::Behaviour>()
+        .Function("StartPlay", [callback](CViewPopUP& p, int index, luabind::Function f) { p.StartPlay(index, callback(std::move(f))); })
+        .Function("EndBack", [callback](CViewPopUP& p, int index, luabind::Function f) { p.EndBack(index, callback(std::move(f))); })
+        .Function("isHidePlaying", [callback](CViewPopUP& p, luabind::Function f) { return p.isHidePlaying(callback(std::move(f))); })
+        .Function("isEnd", &CViewPopUP::isEnd)
+        .Function("isPlaying", &CViewPopUP::isPlaying);
+    Class<PopUpItem>(state, "UIExt.PopUpItem")
+        .Function("Play", &PopUpItem::Play)
+        .Function("Back", &PopUpItem::Back)
+        .Function("OnComplete", &PopUpItem::OnComplete)
+        .Property("isEnd", &PopUpItem::isEnd)
+        .Property("isPlaying", &PopUpItem::isPlaying);
+
+    Class<HoleImage>(state, "UIExt.HoleImage")
+        .Base<engine::Behaviour>()
+        .Function("SetHole", &HoleImage::SetHole)
+        .Function("SetHoleRect",
+                  [](HoleImage& h, engine::Vector2 p, float w, float hh) { h.SetHoleRect(p, w, hh); },
+                  [](HoleImage& h, engine::Vector2 p, float w, float hh, engine::Vector2 p1, float w1, float h1) {
+                      h.SetHoleRect(p, w, hh, p1, w1, h1);
+                  })
+        .Function("IsRaycastLocationValid", [](HoleImage& h, engine::Vector2 screenPoint, engine::Ref<engine::Camera> camera) {
+            return h.IsRaycastLocationValid(screenPoint, camera.Get());
+        });
+
+    Class<ParabolaPath>(state, "UIExt.ParabolaPath")
+        .Function("Init", &ParabolaPath::Init)
+        .Property("start", &ParabolaPath::start)
+        .Property("end", &ParabolaPath::end)
+        .Property("height", &ParabolaPath::height)
+        .Property("gravity", &ParabolaPath::gravity)
+        .Property("upTime", &ParabolaPath::upTime)
+        .Property("downTime", &ParabolaPath::downTime)
+        .Property("totalTime", &ParabolaPath::totalTime)
+        .Property("top", &ParabolaPath::top)
+        .Property("velocityStart", &ParabolaPath::velocityStart)
+        .Property("position", &ParabolaPath::position)
+        .Property("velocity", &ParabolaPath::velocity)
+        .Property("time", &ParabolaPath::time, &ParabolaPath::SetTime)
+        .Field("isClampStartEnd", &ParabolaPath::isClampStartEnd)
+        .Function("GetPosition", &ParabolaPath::GetPosition)
+        .Function("GetVelocity", &ParabolaPath::GetVelocity);
+    Class<ParabolaPathUtils> flyer(state, "UIExt.ParabolaPathUtils");
+    flyer.Base<engine::Behaviour>()
+        .Field("target", &ParabolaPathUtils::target)
+        .Field("height", &ParabolaPathUtils::height)
+        .Field("gravity", &ParabolaPathUtils::gravity)
+        .Field("isplay", &ParabolaPathUtils::isplay)
+        .Function("SetStart", &ParabolaPathUtils::SetStart);
+    AddProperty(flyer, "callback", CallbackProperty(&ParabolaPathUtils::callback));
+
+    using Rect = engine::Ref<engine::RectTransform>;
+    using CanvasRef = engine::Ref<engine::Canvas>;
+    Class<CoordinateHelp>(state, "UIExt.CoordinateHelp")
+        .StaticFunction("WorldToCanvasPoint", &CoordinateHelp::WorldToCanvasPoint)
+        .StaticFunction("ScreenPointToLocalPointInRectangle",
+                        [](const Rect& rect, const CanvasRef& canvas, engine::Vector2 p) {
+                            return CoordinateHelp::ScreenPointToLocalPointInRectangle(rect, canvas, p);
+                        },
+                        [](const Rect& rect, const engine::Ref<engine::Camera>& camera, engine::Vector2 p) {
+                            return CoordinateHelp::ScreenPointToLocalPointInRectangle(rect, camera, p);
+                        })
+        .StaticFunction("UIPostionToScreenPoint", &CoordinateHelp::UIPostionToScreenPoint)
+        .StaticFunction("UIPostionToLocalPointInRectangle", &CoordinateHelp::UIPostionToLocalPointInRectangle);
+    Class<GameDefine>(state, "UIExt.GameDefine")
+        .Constant("VECOTR3_MAX", GameDefine::VECOTR3_MAX)
+        .Constant("VECTOR2_MAX", GameDefine::VECTOR2_MAX)
+        .Constant("VECTOR3_ZERO", GameDefine::VECTOR3_ZERO);
+}
+
+}  // namespace
+
+void RegisterUiKitExports(luabind::State& state) {
+    RegisterGestures(state);
+    RegisterAdapters(state);
+    RegisterExtensionKit(state);
+}
+
+}  // namespace tideshell
