@@ -356,9 +356,19 @@ engine::TweenPtr EngineHelper::GlideToLong(std::int64_t from, std::int64_t to, f
     return tween;
 }
 
+namespace {
+// The object's skeleton that is not drawn on a canvas, else its UI one.
+engine::Ref<engine::SkeletonAnimation> SkeletonOf(const engine::GameObject& obj) {
+    for (const auto& skeleton : obj.GetComponents<engine::SkeletonAnimation>()) {
+        if (!dynamic_cast<engine::SkeletonGraphic*>(skeleton.Get())) return skeleton;
+    }
+    return obj.GetComponent<engine::SkeletonGraphic>();
+}
+}  // namespace
+
 void EngineHelper::PlayOsteoAnim(const engine::Ref<engine::GameObject>& obj, const std::string& anim, bool loop) {
     if (!obj) return;
-    auto skeleton = obj->GetComponent<engine::SkeletonAnimation>();
+    auto skeleton = obj->GetComponent<engine::SkeletonGraphic>();
     if (!skeleton) return;
     skeleton->startingAnimation = anim;
     skeleton->startingLoop = loop;
@@ -368,7 +378,7 @@ void EngineHelper::PlayOsteoAnim(const engine::Ref<engine::GameObject>& obj, con
 void EngineHelper::PlayOsteo(const engine::Ref<engine::GameObject>& obj, const std::string& aniName, bool loop,
                              bool clearOnComplete) {
     if (!obj) return;
-    auto skeleton = obj->GetComponent<engine::SkeletonAnimation>();
+    auto skeleton = SkeletonOf(*obj);
     if (!skeleton) return;
     skeleton->ClearTracks();  // the setup pose: nothing plays
     auto entry = skeleton->SetAnimation(0, aniName, loop);

@@ -147,13 +147,14 @@ public:
                                         std::function<void(std::int64_t)> OnUpdate);
 
     // ---- skeleton playback --------------------------------------------------------
-    // Restarts obj's skeleton with anim as its starting animation.
+    // Restarts obj's UI skeleton (SkeletonGraphic) with anim as its starting
+    // animation; nothing without one.
     static void PlayOsteoAnim(const engine::Ref<engine::GameObject>& obj, const std::string& anim, bool loop);
     static void PlaySkeletonAnim(const engine::Ref<engine::GameObject>& obj, const std::string& anim, bool loop) {
         PlayOsteoAnim(obj, anim, loop);
     }
-    // aniName on track 0; with clearOnComplete every track is cleared when it
-    // completes.
+    // aniName on track 0 of obj's skeleton, else of its UI skeleton; with
+    // clearOnComplete every track is cleared when it completes.
     static void PlayOsteo(const engine::Ref<engine::GameObject>& obj, const std::string& aniName, bool loop,
                           bool clearOnComplete);
 

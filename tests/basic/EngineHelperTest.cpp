@@ -166,12 +166,23 @@ TEST_F(EngineHelperSceneTest, SkeletonPlaybackRestartsAndClearsWhenAsked) {
     auto object = engine::GameObject::Create("Fish");
     auto skeleton = object->AddComponent<engine::SkeletonAnimation>();
     skeleton->animations = {{"swim", 0.5f}, {"die", 0.2f}};
+    // Only a UI skeleton takes a new starting animation.
     EngineHelper::PlayOsteoAnim(object, "swim", true);
-    EXPECT_EQ("swim", skeleton->GetCurrent(0)->animation);
+    EXPECT_FALSE(skeleton->GetCurrent(0));
+    auto panel = engine::GameObject::CreateUI("Panel");
+    auto graphic = panel->AddComponent<engine::SkeletonGraphic>();
+    graphic->animations = skeleton->animations;
+    EngineHelper::PlaySkeletonAnim(panel, "swim", true);
+    EXPECT_EQ("swim", graphic->GetCurrent(0)->animation);
+    EXPECT_EQ("swim", graphic->startingAnimation);
+    // PlayOsteo takes the plain skeleton first, the UI one when there is no other.
     EngineHelper::PlayOsteo(object, "die", false, true);
     EXPECT_EQ("die", skeleton->GetCurrent(0)->animation);
+    EngineHelper::PlayOsteo(panel, "die", false, false);
+    EXPECT_EQ("die", graphic->GetCurrent(0)->animation);
     scope.StepFrames(10, 0.05);
     EXPECT_FALSE(skeleton->GetCurrent(0));
+    EXPECT_TRUE(graphic->GetCurrent(0));
 }
 
 TEST_F(EngineHelperSceneTest, ScreenQueriesUseTheControllersViewAndThePointer) {

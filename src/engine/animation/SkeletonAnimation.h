@@ -68,4 +68,12 @@ private:
     std::vector<std::function<void(TrackEntry&)>> onComplete_;
 };
 
+// The skeleton drawn on a canvas (the UI variant); it plays like
+// SkeletonAnimation and is told apart by type.
+class SkeletonGraphic final : public SkeletonAnimation {
+    ENGINE_COMPONENT(SkeletonGraphic, SkeletonAnimation)
+public:
+    SkeletonGraphic() = default;
+};
+
 }  // namespace engine
