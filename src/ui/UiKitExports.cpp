@@ -10,6 +10,7 @@
 #include "ui/HoleImage.h"
 #include "ui/ItemScrollView.h"
 #include "ui/LongPress.h"
+#include "ui/NotchFit.h"
 #include "ui/ParabolaPath.h"
 #include "ui/ScreenAdapters.h"
 #include "ui/ToggleHelper.h"
@@ -89,6 +90,12 @@ void RegisterAdapters(luabind::State& state) {
     Class<AdapterNoBorderScale>(state, "AdapterNoBorderScale")
         .Base<engine::Behaviour>()
         .Function("AdaptOnce", &AdapterNoBorderScale::AdaptOnce);
+    Class<NotchFit>(state, "NotchFit")
+        .Base<engine::Behaviour>()
+        .StaticProperty("NotchFitOffset", &NotchFit::NotchFitOffset)
+        .Field("offectY", &NotchFit::offectY)
+        .Field("isInitialized", &NotchFit::isInitialized)
+        .Function("SetNotchFit", &NotchFit::SetNotchFit);
 }
 
 void RegisterExtensionKit(luabind::State& state) {
