@@ -105,7 +105,7 @@ std::string NumberText(float value) { return CompositeFormat::ToText(value); }
 }  // namespace detail
 
 void BytesVar::SetString(const std::string& v) {
-    mValue = v.empty() ? nullptr : std::make_shared<std::vector<std::uint8_t>>(v.begin(), v.end());
+    if (!v.empty()) mValue = std::make_shared<std::vector<std::uint8_t>>(v.begin(), v.end());
 }
 
 void BytesVar::SetBytes(const ByteArray& v, bool bdump, int, int) {

@@ -36,6 +36,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <variant>
 #include <vector>
@@ -194,11 +195,25 @@ bool ParseBool(const std::string& text);
 std::string NumberText(double value);
 std::string NumberText(float value);
 
+// The numeric kinds: integral ones (T an integer) and floating ones.
 template <class Kind, class T, std::uint8_t Code>
-class IntegralVar : public PooledVar<Kind> {
+class NumberVar : public PooledVar<Kind> {
+    static constexpr bool kFloating = std::is_floating_point_v<T>;
+
+    // A float stored in an integral kind, or a floating value read as an
+    // integer: truncated toward zero, then narrowed.
+    template <class To, class From>
+    static To Converted(From value) {
+        if constexpr (std::is_floating_point_v<From> && !std::is_floating_point_v<To>) {
+            return static_cast<To>(TruncateToInt64(value));
+        } else {
+            return static_cast<To>(value);
+        }
+    }
+
 public:
-    IntegralVar() = default;
-    explicit IntegralVar(T value) : mValue(value) {}
+    NumberVar() = default;
+    explicit NumberVar(T value) : mValue(value) {}
     T mValue = 0;
 
     std::uint8_t GetVarType() const override { return Code; }
@@ -210,59 +225,37 @@ public:
     void SetShort(std::int16_t v) override { mValue = static_cast<T>(v); }
     void SetInt(std::int32_t v) override { mValue = static_cast<T>(v); }
     void SetInt64(std::int64_t v) override { mValue = static_cast<T>(v); }
-    void SetFloat(float v) override { mValue = static_cast<T>(TruncateToInt64(v)); }
-    void SetDouble(double v) override { mValue = static_cast<T>(TruncateToInt64(v)); }
-    void SetString(const std::string& v) override { mValue = ParseInteger<T>(v); }
-    void SetWideStr(const std::string& v) override { mValue = ParseInteger<T>(v); }
+    void SetFloat(float v) override { mValue = Converted<T>(v); }
+    void SetDouble(double v) override { mValue = Converted<T>(v); }
+    void SetString(const std::string& v) override { mValue = Parsed(v); }
+    void SetWideStr(const std::string& v) override { mValue = Parsed(v); }
     void SetBytes(const ByteArray& v, bool, int, int) override { mValue = v && !v->empty() ? 1 : 0; }
     void SetObject(const VarObject& v) override { mValue = v.index() != 0 ? 1 : 0; }
     void SetUObject(const EngineObject& v) override { mValue = v ? 1 : 0; }
 
-    bool GetBool() const override { return mValue == 1; }
-    std::uint8_t GetByte() const override { return static_cast<std::uint8_t>(mValue); }
-    std::int16_t GetShort() const override { return static_cast<std::int16_t>(mValue); }
-    std::int32_t GetInt() const override { return static_cast<std::int32_t>(mValue); }
-    std::int64_t GetInt64() const override { return static_cast<std::int64_t>(mValue); }
+    // Integers read as true only at 1; floating kinds above the
+    // single-precision threshold, compared at the kind's precision.
+    bool GetBool() const override {
+        if constexpr (kFloating) return mValue > static_cast<T>(0.00001f);
+        else return mValue == 1;
+    }
+    std::uint8_t GetByte() const override { return Converted<std::uint8_t>(mValue); }
+    std::int16_t GetShort() const override { return Converted<std::int16_t>(mValue); }
+    std::int32_t GetInt() const override { return Converted<std::int32_t>(mValue); }
+    std::int64_t GetInt64() const override { return Converted<std::int64_t>(mValue); }
     float GetFloat() const override { return static_cast<float>(mValue); }
     double GetDouble() const override { return static_cast<double>(mValue); }
-    std::string GetString() const override { return std::to_string(mValue); }
-    std::string GetWideStr() const override { return std::to_string(mValue); }
-};
+    std::string GetString() const override {
+        if constexpr (kFloating) return NumberText(mValue);
+        else return std::to_string(mValue);
+    }
+    std::string GetWideStr() const override { return GetString(); }
 
-template <class Kind, class T, std::uint8_t Code>
-class FloatingVar : public PooledVar<Kind> {
-public:
-    FloatingVar() = default;
-    explicit FloatingVar(T value) : mValue(value) {}
-    T mValue = 0;
-
-    std::uint8_t GetVarType() const override { return Code; }
-    void Clear() override { mValue = 0; }
-    void SetOwn(T value) { mValue = value; }
-
-    void SetBool(bool v) override { mValue = v ? 1 : 0; }
-    void SetByte(std::uint8_t v) override { mValue = static_cast<T>(v); }
-    void SetShort(std::int16_t v) override { mValue = static_cast<T>(v); }
-    void SetInt(std::int32_t v) override { mValue = static_cast<T>(v); }
-    void SetInt64(std::int64_t v) override { mValue = static_cast<T>(v); }
-    void SetFloat(float v) override { mValue = static_cast<T>(v); }
-    void SetDouble(double v) override { mValue = static_cast<T>(v); }
-    void SetString(const std::string& v) override { mValue = static_cast<T>(ParseFloating(v)); }
-    void SetWideStr(const std::string& v) override { mValue = static_cast<T>(ParseFloating(v)); }
-    void SetBytes(const ByteArray& v, bool, int, int) override { mValue = v && !v->empty() ? 1 : 0; }
-    void SetObject(const VarObject& v) override { mValue = v.index() != 0 ? 1 : 0; }
-    void SetUObject(const EngineObject& v) override { mValue = v ? 1 : 0; }
-
-    // The single-precision threshold, compared at the kind's precision.
-    bool GetBool() const override { return mValue > static_cast<T>(0.00001f); }
-    std::uint8_t GetByte() const override { return static_cast<std::uint8_t>(TruncateToInt64(mValue)); }
-    std::int16_t GetShort() const override { return static_cast<std::int16_t>(TruncateToInt64(mValue)); }
-    std::int32_t GetInt() const override { return static_cast<std::int32_t>(TruncateToInt64(mValue)); }
-    std::int64_t GetInt64() const override { return TruncateToInt64(mValue); }
-    float GetFloat() const override { return static_cast<float>(mValue); }
-    double GetDouble() const override { return static_cast<double>(mValue); }
-    std::string GetString() const override { return NumberText(mValue); }
-    std::string GetWideStr() const override { return NumberText(mValue); }
+private:
+    static T Parsed(const std::string& text) {
+        if constexpr (kFloating) return static_cast<T>(ParseFloating(text));
+        else return ParseInteger<T>(text);
+    }
 };
 
 // The three text kinds; Utf8 adds SetUtf8String and GetUtf8String.
@@ -343,29 +336,29 @@ public:
     std::string GetWideStr() const override { return GetString(); }
 };
 
-class ByteVar final : public detail::IntegralVar<ByteVar, std::uint8_t, VarType::VT_BYTE> {
+class ByteVar final : public detail::NumberVar<ByteVar, std::uint8_t, VarType::VT_BYTE> {
 public:
-    using IntegralVar::IntegralVar;
+    using NumberVar::NumberVar;
 };
-class ShortVar final : public detail::IntegralVar<ShortVar, std::int16_t, VarType::VT_SHORT> {
+class ShortVar final : public detail::NumberVar<ShortVar, std::int16_t, VarType::VT_SHORT> {
 public:
-    using IntegralVar::IntegralVar;
+    using NumberVar::NumberVar;
 };
-class IntVar final : public detail::IntegralVar<IntVar, std::int32_t, VarType::VT_INT> {
+class IntVar final : public detail::NumberVar<IntVar, std::int32_t, VarType::VT_INT> {
 public:
-    using IntegralVar::IntegralVar;
+    using NumberVar::NumberVar;
 };
-class Int64Var final : public detail::IntegralVar<Int64Var, std::int64_t, VarType::VT_INT64> {
+class Int64Var final : public detail::NumberVar<Int64Var, std::int64_t, VarType::VT_INT64> {
 public:
-    using IntegralVar::IntegralVar;
+    using NumberVar::NumberVar;
 };
-class FloatVar final : public detail::FloatingVar<FloatVar, float, VarType::VT_FLOAT> {
+class FloatVar final : public detail::NumberVar<FloatVar, float, VarType::VT_FLOAT> {
 public:
-    using FloatingVar::FloatingVar;
+    using NumberVar::NumberVar;
 };
-class DoubleVar final : public detail::FloatingVar<DoubleVar, double, VarType::VT_DOUBLE> {
+class DoubleVar final : public detail::NumberVar<DoubleVar, double, VarType::VT_DOUBLE> {
 public:
-    using FloatingVar::FloatingVar;
+    using NumberVar::NumberVar;
 };
 class StringVar final : public detail::TextVar<StringVar, VarType::VT_STRING> {
 public:
@@ -385,7 +378,8 @@ public:
 // Holds a byte array. With dump a private copy is stored, without it the
 // caller's array itself (later changes to it show through GetBytes).
 // Texts are stored as their UTF-8 bytes; an object must be a byte array
-// (InvalidCastError otherwise). Scalars store nothing.
+// (InvalidCastError otherwise). Scalars, no array, an empty text and no
+// object store nothing: the held array stays.
 class BytesVar final : public detail::PooledVar<BytesVar> {
 public:
     BytesVar() = default;

@@ -178,6 +178,12 @@ TEST(VarTest, ObjectVarUnboxesOnlyItsOwnTypeAndByteArraysAreShared) {
     EXPECT_THROW(bytes->SetObject(std::int32_t{1}), InvalidCastError);
     bytes->SetObject(shared);
     EXPECT_EQ(shared, bytes->GetBytes());
+    // Nothing to store keeps the array held.
+    bytes->SetString("");
+    bytes->SetBytes(nullptr, false, 0, 0);
+    bytes->SetObject({});
+    bytes->SetInt(3);
+    EXPECT_EQ(shared, bytes->GetBytes());
     box->Destroy();
     bytes->Destroy();
 }
