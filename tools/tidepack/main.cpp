@@ -6,6 +6,7 @@
 
 #include "ContentBuilder.h"
 #include "ContentInspector.h"
+#include "common/CommandLine.h"
 #include "content/ContentCipherConstants.h"
 
 int main(int argc, char** argv) {
@@ -29,15 +30,7 @@ int main(int argc, char** argv) {
     inspectCommand->add_option("--as", kind, "kind of the file: auto, package, scripts, bundle, manifest, settings")
         ->capture_default_str();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "tidepack: " << e.what() << "\n";
-        return 2;
-    }
+    if (const auto stop = tideshell::tools::ParseCommandLine(app, argc, argv, "tidepack")) return *stop;
     // The cipher settings are checked before any file is read or written.
     try {
         tideshell::content_cipher::CheckSettings();

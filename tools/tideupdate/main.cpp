@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/CommandLine.h"
 #include "content/AppSettings.h"
 #include "content/AssetBundleUpdateActor.h"
 #include "content/Common.h"
@@ -67,15 +68,7 @@ int main(int argc, char** argv) {
     app.add_option("--ca-file", caFile, "CA file that validates the resource server")->check(CLI::ExistingFile);
     app.add_option("--time-limit", timeLimit, "seconds before giving up")->capture_default_str();
     app.add_flag("-q,--quiet", quiet, "print only the outcome");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "tideupdate: " << e.what() << "\n";
-        return 2;
-    }
+    if (const auto stop = tideshell::tools::ParseCommandLine(app, argc, argv, "tideupdate")) return *stop;
 
     // Every setting is checked before anything is downloaded: a bad one exits with 2.
     try {
