@@ -51,8 +51,21 @@ struct ShakePreset {
 
 constexpr ShakePreset kShakePresets[] = {{1, 0.6f, 20.0f, 15}, {2, 0.8f, 30.0f, 15}, {3, 1.0f, 50.0f, 20}};
 
+// Ordered: the answer's members keep the order the SDK's callers read them in.
 std::string FailureJson(const std::string& message) {
-    return nlohmann::json{{"success", false}, {"errmessage", message}}.dump();
+    return nlohmann::ordered_json{{"success", false}, {"errmessage", message}}.dump();
+}
+
+// The message handlers are entered from the engine's message delivery; a
+// failing callback or bridge call (a script error, or anything else thrown)
+// is logged there and goes no further.
+template <class Body>
+void Guarded(Body&& body) {
+    try {
+        body();
+    } catch (...) {
+        engine::Log::Exception(std::current_exception());
+    }
 }
 
 // "<name> <json>": false for a text without a blank.
@@ -218,6 +231,9 @@ void GameController::SendSdkCommandReq(const std::string& commandReq, const std:
     } catch (const std::exception& e) {
         if (callback) callback(FailureJson(std::string(kAndroidCallFailurePrefix) + e.what()));
         return;
+    } catch (...) {
+        if (callback) callback(FailureJson(std::string(kAndroidCallFailurePrefix) + "unknown exception"));
+        return;
     }
     if (!callback) return;
     const std::string stem = commandReq.size() >= 3 ? commandReq.substr(0, commandReq.size() - 3) : "";
@@ -234,7 +250,7 @@ void GameController::OnSdkCommandAck(const std::string& content) {
         if (it->CommandAck != name) continue;
         auto callback = std::move(it->Callback);
         sdkCommandList.erase(it);
-        if (callback) callback(json);
+        if (callback) Guarded([&] { callback(json); });
         return;
     }
 }
@@ -245,7 +261,9 @@ void GameController::OnSdkCommandNtf(const std::string& content) {
         engine::Log::Warning("SDK notification without a command name dropped");
         return;
     }
-    if (auto bridge = LuaManager::Bridge()) bridge->OnSdkCommandNtf(name, json);
+    Guarded([&] {
+        if (auto bridge = LuaManager::Bridge()) bridge->OnSdkCommandNtf(name, json);
+    });
 }
 
 }  // namespace tideshell

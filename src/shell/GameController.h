@@ -79,6 +79,7 @@ public:
     void SendSdkCommandReq(const std::string& commandReq, const std::string& jsonContent,
                            std::function<void(const std::string&)> callback);
     // "<name> <json>" from the Android side; a text without a blank is dropped.
+    // Nothing thrown by a callback or the bridge leaves them: it is logged.
     void OnSdkCommandAck(const std::string& content);
     void OnSdkCommandNtf(const std::string& content);
 

@@ -56,6 +56,18 @@ class GameAwaiterSource;
 
 namespace detail {
 
+// A failure thrown by a continuation while a resumed routine completed its
+// own awaiter. Thrown out of the promise, it would leave the routine's frame
+// suspended for good (and never freed); so the promise parks it here, the
+// routine ends as usual, and the resumer raises it once resume() returned.
+// Only routines resumed by an awaiter's completion can meet a continuation:
+// nobody else holds their awaiter before their first suspension.
+inline thread_local std::exception_ptr parkedFailure;
+
+inline void RaiseParkedFailure() {
+    if (auto failure = std::exchange(parkedFailure, nullptr)) std::rethrow_exception(std::move(failure));
+}
+
 // One waiter: a function, or a routine suspended on the awaiter (kept as its
 // handle, so that abandoning can destroy it).
 struct Continuation {
@@ -66,6 +78,7 @@ struct Continuation {
     void Run() {
         if (routine) {
             routine.resume();
+            RaiseParkedFailure();
         } else {
             function();
         }
@@ -121,6 +134,7 @@ struct AwaiterStateBase {
             // The one-waiter path, as cheap as a single slot.
             if (const auto routine = std::exchange(first.routine, nullptr)) {
                 routine.resume();
+                RaiseParkedFailure();
                 return;
             }
             if (!first.function) return;
@@ -207,12 +221,20 @@ protected:
 };
 
 // Completes the routine's awaiter from inside the coroutine machinery. A
-// failure thrown by a continuation during SetResult must reach the resumer,
-// not be stored as the routine's own failure.
+// failure thrown by a continuation (during the routine's SetResult, or
+// during this SetException) must reach the resumer, not be stored as the
+// routine's own failure: it is parked, see parkedFailure.
 template <class Awaiter>
-void CompleteWithCurrentException(Awaiter& awaiter) {
-    if (awaiter.IsCompleted()) throw;
-    awaiter.SetException(std::current_exception());
+void CompleteWithCurrentException(Awaiter& awaiter) noexcept {
+    if (awaiter.IsCompleted()) {
+        parkedFailure = std::current_exception();
+        return;
+    }
+    try {
+        awaiter.SetException(std::current_exception());
+    } catch (...) {
+        parkedFailure = std::current_exception();
+    }
 }
 
 }  // namespace detail

@@ -43,8 +43,10 @@ struct RecordingBridge final : LuaBridge {
 struct StandInAndroid final : AndroidSide {
     std::vector<std::pair<std::string, std::string>> sent;
     bool fail = false;
+    bool failOddly = false;  // throws something that is no std::exception
     void SendCommandReq(const std::string& command, const std::string& json) override {
         if (fail) throw std::runtime_error("no activity");
+        if (failOddly) throw 7;
         sent.emplace_back(command, json);
     }
 };
@@ -272,12 +274,43 @@ TEST_F(GameControllerTest, SdkAnswersServeTheOldestRequestOfTheirName) {
 TEST_F(GameControllerTest, SdkRequestsThatCannotBeMadeAnswerAFailureAtOnce) {
     std::string answer;
     controller->SendSdkCommandReq("PayReq", "{}", [&](const std::string& json) { answer = json; });
-    EXPECT_EQ(answer, R"({"errmessage":"该平台不支持与sdk的交互逻辑","success":false})");
+    EXPECT_EQ(answer, R"({"success":false,"errmessage":"该平台不支持与sdk的交互逻辑"})");
     auto android = std::make_shared<StandInAndroid>();
     android->fail = true;
     AndroidSide::Install(android);
     controller->SendSdkCommandReq("PayReq", "{}", [&](const std::string& json) { answer = json; });
-    EXPECT_EQ(answer, R"({"errmessage":"Android接口调用异常:no activity","success":false})");
+    EXPECT_EQ(answer, R"({"success":false,"errmessage":"Android接口调用异常:no activity"})");
+    android->fail = false;
+    android->failOddly = true;
+    controller->SendSdkCommandReq("PayReq", "{}", [&](const std::string& json) { answer = json; });
+    EXPECT_EQ(answer, R"({"success":false,"errmessage":"Android接口调用异常:unknown exception"})");
+    EXPECT_TRUE(controller->sdkCommandList.empty());
+}
+
+TEST_F(GameControllerTest, FailuresOfSdkCallbacksAndTheBridgeStayInsideTheMessageHandlers) {
+    AndroidSide::Install(std::make_shared<StandInAndroid>());
+    struct ThrowingBridge final : LuaBridge {
+        std::string GetLanguageValue(const std::string& key) override { return key; }
+        void OnEscapeLogic() override {}
+        void OnRecvNotifyData(const std::string&, std::span<const std::uint8_t>) override {}
+        void OnNetError(const std::string&) override {}
+        void OnNetReconnect(std::int32_t) override {}
+        void OnClickHandlerNotFound(const std::string&, const std::string&) override {}
+        void OnSdkCommandNtf(const std::string&, const std::string&) override { throw "not an exception object"; }
+    };
+    LuaManager::bridge_ = std::make_shared<ThrowingBridge>();
+    std::vector<std::string> logged;
+    auto subscription = engine::Log::Subscribe(
+        [&](const std::string& message, const std::string&, engine::LogType type) {
+            if (type == engine::LogType::Exception) logged.push_back(message);
+        });
+    controller->SendSdkCommandReq("PayReq", "{}", [](const std::string&) { throw std::runtime_error("script error"); });
+    controller->SendSdkCommandReq("ShareReq", "{}", [](const std::string&) { throw 42; });
+    // Called as the engine's message delivery calls them.
+    EXPECT_NO_THROW(controller->OnSdkCommandAck("PayAck {}"));
+    EXPECT_NO_THROW(controller->OnSdkCommandAck("ShareAck {}"));
+    EXPECT_NO_THROW(controller->OnSdkCommandNtf("LoginNtf {}"));
+    EXPECT_EQ(logged, (std::vector<std::string>{"script error", "unknown exception", "unknown exception"}));
     EXPECT_TRUE(controller->sdkCommandList.empty());
 }
 

@@ -115,6 +115,46 @@ TEST(GameAwaiter, FailureOfTheContinuationReachesTheCompleter) {
     EXPECT_TRUE(awaiter.IsCompleted());
 }
 
+// Holds `held` in its frame, so the frame's end shows in the use count.
+GameAwaiter<int> PassOn(GameAwaiter<int> source, std::shared_ptr<int> held, bool fail) {
+    const int value = co_await source;
+    if (fail) throw std::runtime_error("routine failed");
+    co_return value + *held;
+}
+
+GameAwaiter<int> PassOnTwice(GameAwaiter<int> source, std::shared_ptr<int> held) {
+    co_return co_await PassOn(source, held, false);
+}
+
+TEST(GameAwaiter, AContinuationThrowingOutOfARoutinesCompletionReachesTheCompleterAndTheRoutineEnds) {
+    struct Case {
+        const char* name;
+        bool routineFails;  // the routine completes with a failure, not a result
+        bool nested;        // the continuation belongs to a routine waiting on the routine
+    };
+    for (const Case c : {Case{"result", false, false}, Case{"failure", true, false}, Case{"nested", false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto held = std::make_shared<int>(1);
+        GameAwaiter<int> source;
+        GameAwaiter<int> routine = c.nested ? PassOnTwice(source, held) : PassOn(source, held, c.routineFails);
+        routine.OnCompleted([] { throw std::logic_error("from continuation"); });
+        try {
+            source.SetResult(1);
+            FAIL() << "no failure";
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), "from continuation");
+        }
+        EXPECT_TRUE(routine.IsCompleted());
+        if (c.routineFails) {
+            EXPECT_THROW(routine.GetResult(), std::runtime_error);
+        } else {
+            EXPECT_EQ(routine.GetResult(), 2);
+        }
+        // Every routine frame is gone with what it held.
+        EXPECT_EQ(held.use_count(), 1);
+    }
+}
+
 GameAwaiter<int> Twice(GameAwaiter<int> source, std::vector<std::string>& steps) {
     steps.push_back("start");
     int value = co_await source;
