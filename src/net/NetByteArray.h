@@ -20,6 +20,12 @@ public:
         EntityLength = length;
     }
 
+    // Lets the bytes go; the next AcceptData allocates afresh.
+    void Release() {
+        Data = {};
+        EntityLength = 0;
+    }
+
     std::vector<std::uint8_t> Data;
     std::int32_t EntityLength = 0;  // valid bytes of Data
 

@@ -73,6 +73,8 @@ void NetComponent::cleanup() {
 
 void NetComponent::Connect(const std::string& ip, int port, int timeoutInMillionSeconds, ConnectCallback callback) {
     if (isReconnecting_) RaiseGuarded(NetReconnectEvent, 2);
+    // The connection being left owes them; they leave before it closes.
+    flushAcknowledgements();
     cleanup();
     cacheIp_ = ip;
     cachePort_ = port;
@@ -88,6 +90,9 @@ void NetComponent::Connect(const std::string& ip, int port, int timeoutInMillion
 
 void NetComponent::Disconnect() {
     if (isReconnecting_) RaiseGuarded(NetReconnectEvent, 2);
+    // Left on purpose, the connection still gets what it is owed: the
+    // session lets queued bytes leave before it closes the socket.
+    flushAcknowledgements();
     cleanup();
 }
 
@@ -175,6 +180,13 @@ void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int 
         if (!answer.lengthValid) {
             engine::Log::Error("接收重连应答消息的包体长度错误:" + std::to_string(length - 1));
         }
+        if (!isReconnecting_) {
+            // A peer answering a request never made is not speaking the
+            // protocol: the connection ends as a network error.
+            const std::string message = "非重连状态下收到重连回应包！";
+            engine::Log::Error(message);
+            throw NetProtocolError(message);
+        }
         onReceiveReconnectAck(answer.errcode, answer.remoteRecvId);
         break;
     }
@@ -186,25 +198,32 @@ void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int 
             buffer.subspan(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(length) - 1),
             NetFrame::CipherFlagOf(control));
         break;
-    case NetFrameMark::Unused:
-        engine::Log::Error("不支持的控制标记：" + std::to_string(static_cast<int>(NetFrameMark::Unused)));
-        break;
+    case NetFrameMark::Unused: {
+        // No frame of this mark exists: what follows cannot be trusted to
+        // be framed either, so the connection ends as a network error.
+        const std::string message = "不支持的控制标记：" + std::to_string(static_cast<int>(NetFrameMark::Unused));
+        engine::Log::Error(message);
+        throw NetProtocolError(message);
+    }
     }
 }
 
 void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int cipherFlag) {
     NetFrame::ProtocolMessage message;
+    // Acknowledged and counted whether it can be read or not: the server
+    // counted it as sent, and a frame left uncounted would be resent after
+    // every reconnect, to be dropped again.
+    ++pendingAcknowledgements_;
+    cacheData_.AddReceiveCount();
     try {
         message = frameCipher_ ? NetFrame::ReadProtocolMessage(body, cipherFlag, *frameCipher_)
                                : NetFrame::ReadProtocolMessage(body, cipherFlag, nullptr);
     } catch (const NetProtocolError& e) {
-        // Not acknowledged and not counted; the session ends the connection
-        // with this text, so the counts stay those the server can resume.
+        // An unknown cipher flag, or a name without its terminator: the
+        // frame is dropped; the stream around it is intact.
         engine::Log::Error(e.what());
-        throw;
+        return;
     }
-    ++pendingAcknowledgements_;
-    cacheData_.AddReceiveCount();
     try {
         // Most messages are notifications, with no request waiting.
         const auto pending =
@@ -308,10 +327,6 @@ void NetComponent::scheduleRetry(std::int32_t attemptId, std::function<void()> s
 }
 
 void NetComponent::onReceiveReconnectAck(int errcode, std::int32_t remoteRecvId) {
-    if (!isReconnecting_) {
-        engine::Log::Error("非重连状态下收到重连回应包！");
-        return;
-    }
     if (errcode != 0 || remoteRecvId == 0) {
         engine::Log::Error("重连被拒绝 errcode:" + std::to_string(errcode) +
                            " remoteRecvId:" + std::to_string(remoteRecvId));

@@ -122,7 +122,7 @@ bool NetData::splitNetDataToProtocols(int maxFrames, std::uint64_t arrivedBy) {
                                 " content=" + HexDump(at, std::min(buffered, 100)));
                 break;
             }
-            if (length < NetFrame::kLengthFieldSize || length > NetFrame::kMaxFrameLength) {
+            if (length < NetFrame::kHeaderSize || length > NetFrame::kMaxFrameLength) {
                 failure.emplace("invalid frame length " + std::to_string(length) +
                                 " ms.Length=" + std::to_string(buffered));
                 break;
@@ -142,6 +142,16 @@ bool NetData::splitNetDataToProtocols(int maxFrames, std::uint64_t arrivedBy) {
             offset = 0;
         }
         netDataBufferStart_ = offset;
+        // A very large frame grew the buffer; once it is through, the
+        // buffer goes back to its usual size rather than keep that memory.
+        const auto uncut = static_cast<std::size_t>(netDataBufferLength_ - netDataBufferStart_);
+        if (netDataBuffer_.size() > kKeptBufferSize && uncut <= kReceiveBufferSize) {
+            std::vector<std::uint8_t> usual(kReceiveBufferSize);
+            if (uncut > 0) std::memcpy(usual.data(), netDataBuffer_.data() + netDataBufferStart_, uncut);
+            netDataBuffer_.swap(usual);
+            netDataBufferLength_ = static_cast<std::int32_t>(uncut);
+            netDataBufferStart_ = 0;
+        }
         // Everything appended so far is visible under the lock. A pass that
         // stopped at a bound leaves frames to cut, so it counts no bytes as
         // seen; bytes appended but not yet counted bring one more pass later.
@@ -163,6 +173,11 @@ bool NetData::MarkDisconnected(std::string message) {
     disconnectMessage = std::move(message);
     isDisconnected.store(true, std::memory_order_release);
     return true;
+}
+
+std::size_t NetData::ReceiveBufferCapacity() {
+    std::lock_guard lock(netDataLock_);
+    return netDataBuffer_.size();
 }
 
 int NetData::BufferedByteCount() {

@@ -34,6 +34,10 @@ public:
     // and the main thread never finds half of it and contends for the lock
     // while the rest is appended.
     static constexpr int kReceiveSpillSize = 12288;
+    // The received-bytes buffer and the frame buffers keep up to this much
+    // room for the next frames; beyond it (after a very large frame) they go
+    // back to their usual size once that frame is through.
+    static constexpr std::size_t kKeptBufferSize = 64 * 1024;
 
     explicit NetData(asio::io_context& context);
     NetData(const NetData&) = delete;
@@ -54,9 +58,9 @@ public:
     // maxFrames of them and only those that lie within the first arrivedBy
     // bytes of the stream (see ArrivedByteCount); true when it stopped at
     // maxFrames with such frames still uncut. Raises NetProtocolError for a
-    // length field that no frame can have (0, negative, 1 to 3, beyond
-    // NetFrame::kMaxFrameLength); the frames cut before it stay ready for
-    // dispatch.
+    // length field that no frame can have (0, negative, 1 to 4: too short
+    // for the header, beyond NetFrame::kMaxFrameLength); the frames cut
+    // before it stay ready for dispatch.
     bool splitNetDataToProtocols(int maxFrames = std::numeric_limits<int>::max(),
                                  std::uint64_t arrivedBy = std::numeric_limits<std::uint64_t>::max());
     // Main thread: stores one frame into the next spare frame buffer. Inline,
@@ -86,6 +90,7 @@ public:
                 const int length = frame.EntityLength - NetFrame::kLengthFieldSize;
                 frame.EntityLength = NetFrame::kLengthFieldSize;
                 handler(std::span<std::uint8_t>(frame.Data), NetFrame::kLengthFieldSize, length);
+                if (frame.Data.size() > kKeptBufferSize) frame.Release();
             }
         }
     }
@@ -96,6 +101,11 @@ public:
     bool MarkDisconnected(std::string message);
 
     int WaitingFrameCount() const { return cacheProtocolValidLength; }
+    // Main thread: the last cutting pass saw every byte that had arrived and
+    // left the start of a frame uncut, waiting for its rest.
+    bool AwaitsRestOfFrame() const { return bytesCut_ < bytesSeen_; }
+    // Room of the received-bytes buffer (tests).
+    std::size_t ReceiveBufferCapacity();
     // Main thread: whether bytes arrived that no cutting pass has seen yet.
     bool HasUnseenBytes() const { return bytesArrived_.load(std::memory_order_acquire) != bytesSeen_; }
     // Main thread: bytes of the stream appended so far.
@@ -122,6 +132,12 @@ public:
     std::vector<NetByteArray> cacheProtocolDataList;
     std::size_t cacheProtocolHead = 0;
     std::int32_t cacheProtocolValidLength = 0;
+    // Main thread: the connection's time-out (0 or less: none), and since
+    // when (clock seconds) the rest of a frame has been awaited with no byte
+    // arriving, counted from the arrival count stallArrived.
+    int timeoutMilliseconds = 0;
+    double stallSince = 0.0;
+    std::uint64_t stallArrived = 0;
     // False once the session dropped this NetData: late completions test it.
     std::atomic<bool> isCurrent{true};
     // I/O thread only: a dropped connection still sending what was queued

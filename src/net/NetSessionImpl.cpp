@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "engine/Clock.h"
 #include "engine/Log.h"
 #include "net/NetFrame.h"
 #include "net/NetIoService.h"
@@ -55,6 +56,7 @@ void NetSessionImpl::_connectWithTimeout(const std::string& ip, int port, int ti
     // Direct writes from the main thread must never block it.
     data->socket.non_blocking(true);
     data->state = NetConnectState::Connecting;
+    data->timeoutMilliseconds = timeoutInMillionSeconds;
     netData_ = data;
     data->socket.async_connect(endpoint, [data](const std::error_code& error) { _beginConnectCallback(data, error); });
     // Not yet established as far as the main thread knows, even when the I/O
@@ -265,9 +267,10 @@ void NetSessionImpl::_run() {
     {
         // The usual poll between arrivals finds nothing to do; it returns
         // before taking a reference on the connection.
-        const NetData& current = *netData_;
+        NetData& current = *netData_;
         if (current.state == NetConnectState::Established && !current.HasUnseenBytes() &&
-            current.WaitingFrameCount() == 0 && !current.isDisconnected.load(std::memory_order_acquire)) {
+            current.WaitingFrameCount() == 0 && !current.isDisconnected.load(std::memory_order_acquire) &&
+            !(current.AwaitsRestOfFrame() && _frameStalled(current))) {
             return;
         }
     }
@@ -309,6 +312,7 @@ void NetSessionImpl::_run() {
             // A handler that dropped or replaced the connection ends its frames.
             if (netData_ != data) break;
         }
+        if (netData_ == data && data->AwaitsRestOfFrame()) _frameStalled(*data);
     } else if (data->state == NetConnectState::Connecting && data->isEstablished) {
         data->isEstablished = false;
         data->state = NetConnectState::Established;
@@ -322,6 +326,25 @@ void NetSessionImpl::_run() {
         netData_.reset();
         NetErrorEvent.Raise(data->disconnectMessage);
     }
+}
+
+bool NetSessionImpl::_frameStalled(NetData& data) {
+    const double now = engine::Clock::Current().Seconds();
+    const std::uint64_t arrived = data.ArrivedByteCount();
+    // Bytes came since the last look (or this is the first look at this
+    // frame): the wait starts afresh.
+    if (arrived != data.stallArrived) {
+        data.stallArrived = arrived;
+        data.stallSince = now;
+        return false;
+    }
+    if (data.timeoutMilliseconds <= 0 || (now - data.stallSince) * 1000.0 <= data.timeoutMilliseconds) return false;
+    const std::string message = "the rest of a frame did not come within " +
+                                std::to_string(data.timeoutMilliseconds) + " ms (" +
+                                std::to_string(data.BufferedByteCount()) + " bytes of it received)";
+    engine::Log::Error(message);
+    data.MarkDisconnected(message);
+    return true;
 }
 
 void NetSessionImpl::Disconnect() { _disconnect(); }

@@ -50,6 +50,10 @@ private:
     static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
     static void _endReceive(const std::shared_ptr<NetData>& data, const std::error_code& error);
     void _run();
+    // With part of a frame buffered: true (and the connection marked broken)
+    // once no byte has come for longer than the connection's time-out, so a
+    // frame announced and never finished cannot hold the connection for good.
+    static bool _frameStalled(NetData& data);
     // Hands the queued bytes, then more, to the socket, or queues more behind
     // the send in flight; false (and the connection marked broken) when the
     // socket refuses them.

@@ -425,39 +425,94 @@ TEST_F(NetComponentTest, LargeFramesAndBurstsOverTheSocket) {
 }
 
 TEST_F(NetComponentTest, MalformedStreamsFromTheServer) {
+    enum class Outcome {
+        EndsConnection,  // a network error, then a reconnect that resumes
+        Dropped,         // the frame alone goes, counted as received
+    };
     struct Case {
         MalformedFrame kind;
-        std::string log;      // error logged first (prefix)
-        bool endsConnection;  // through the error path: a reconnect that resumes
+        std::string log;  // error logged first (prefix)
+        Outcome outcome;
     };
     const std::vector<Case> cases = {
-        {MalformedFrame::ZeroLength, "len==0 ms.Length=8 content=00 00 00 00 54 49 44 45 ", true},
-        {MalformedFrame::NegativeLength, "invalid frame length -1", true},
-        {MalformedFrame::ShortLength, "invalid frame length 2", true},
-        {MalformedFrame::HugeLength, "invalid frame length 2147483632", true},
-        {MalformedFrame::CipherFlag2, "不支持的协议加密方式：2", true},
-        {MalformedFrame::NoNameTerminator, "解析协议名称出错：\n", true},
-        {MalformedFrame::Mark3, "不支持的控制标记：3", false},
-        {MalformedFrame::BadReconnectLength, "接收重连应答消息的包体长度错误:3", false},
+        {MalformedFrame::ZeroLength, "len==0 ms.Length=8 content=00 00 00 00 54 49 44 45 ", Outcome::EndsConnection},
+        {MalformedFrame::NegativeLength, "invalid frame length -1", Outcome::EndsConnection},
+        {MalformedFrame::ShortLength, "invalid frame length 2", Outcome::EndsConnection},
+        {MalformedFrame::Headerless, "invalid frame length 4", Outcome::EndsConnection},
+        {MalformedFrame::HugeLength, "invalid frame length 2147483632", Outcome::EndsConnection},
+        {MalformedFrame::Mark3, "不支持的控制标记：3", Outcome::EndsConnection},
+        {MalformedFrame::BadReconnectLength, "接收重连应答消息的包体长度错误:3", Outcome::EndsConnection},
+        {MalformedFrame::CipherFlag2, "不支持的协议加密方式：2", Outcome::Dropped},
+        {MalformedFrame::NoNameTerminator, "解析协议名称出错：\n", Outcome::Dropped},
     };
     Login();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.log);
         const int resumedBefore = CountLogs("重连成功");
+        const int receivedBefore = net_->MessageCache().GetReceiveId();
         server->SendMalformed(c.kind);
         ASSERT_TRUE(RunUntil([&] { return HasLogStartingWith(c.log); }));
-        if (c.endsConnection) {
-            EXPECT_TRUE(HasLogStartingWith("网络错误：" + c.log));
+        if (c.outcome == Outcome::EndsConnection) {
+            ASSERT_TRUE(RunUntil([&] { return CountLogs("重连成功") == resumedBefore + 1; }));
+            EXPECT_EQ(net_->MessageCache().GetReceiveId(), receivedBefore);
+        } else {
+            EXPECT_EQ(net_->MessageCache().GetReceiveId(), receivedBefore + 1);
+            // The server counted it as sent: a reconnect resumes without
+            // sending it again, so it cannot come round once more.
+            server->DropConnections();
             ASSERT_TRUE(RunUntil([&] { return CountLogs("重连成功") == resumedBefore + 1; }));
         }
         // Either way the session goes on.
         answers.clear();
         Echo("still");
         ASSERT_TRUE(RunUntil([&] { return answers.size() == 1; }));
-        EXPECT_EQ(CountLogs("重连成功"), resumedBefore + (c.endsConnection ? 1 : 0));
+        RunFor(0.05);
+        EXPECT_EQ(CountLogs("重连成功"), resumedBefore + 1);
+        int logged = 0;
+        for (const auto& line : Logs()) logged += line.starts_with(c.log) ? 1 : 0;
+        EXPECT_EQ(logged, 1);
     }
+    EXPECT_TRUE(HasLogStartingWith("网络错误：不支持的控制标记：3"));
     EXPECT_EQ(CountLogs("非重连状态下收到重连回应包！"), 1);
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NetComponentTest, AFrameWhoseRestNeverComesEndsTheConnectionAfterItsTimeOut) {
+    Login();  // connected with a time-out of 3000 ms
+    server->SendMalformed(MalformedFrame::Unfinished);
+    RunFor(0.1);
+    Advance(2.9);
+    EXPECT_FALSE(HasLogStartingWith("the rest of a frame did not come within 3000 ms"));
+    Advance(0.2);
+    EXPECT_TRUE(HasLogStartingWith("the rest of a frame did not come within 3000 ms (10 bytes of it received)"));
+    EXPECT_TRUE(HasLogStartingWith("网络错误：the rest of a frame"));
+    ASSERT_TRUE(RunUntil([&] { return CountLogs("重连成功") == 1; }));
+    Echo("after the stall");
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 1; }));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NetComponentTest, AcknowledgementsOwedWhenTheScriptsDisconnectLeaveFirst) {
+    bool disconnectInHandler = false;
+    net_->RecvNtfEvent.Subscribe([&](std::string_view, NetComponent::Payload) {
+        if (disconnectInHandler && notifications.size() == 3) net_->Disconnect();
+    });
+    int received = 0;  // protocol messages the client has received
+    for (const bool inHandler : {false, true}) {
+        SCOPED_TRACE(inHandler ? "in the third notification's handler" : "after the Run");
+        notifications.clear();
+        Login();
+        disconnectInHandler = inHandler;
+        Request("NtfReq", "3 0");
+        // Received in the last Run: acknowledgements are owed, none sent yet.
+        ASSERT_TRUE(RunUntil([&] { return notifications.size() == 3; }));
+        if (!inHandler) net_->Disconnect();
+        EXPECT_FALSE(net_->IsConnected());
+        // The login's answer, the request's and three notifications.
+        received += 5;
+        ASSERT_TRUE(RunUntil([&] { return server->Stats().acksReceived == received; }));
+        EXPECT_TRUE(errors.empty());
+    }
 }
 
 TEST_F(NetComponentTest, MalformedStreamWithoutSessionEndsItAsNetworkError) {

@@ -94,12 +94,6 @@ TEST_F(NetDataCutting, FrameSplitOverManyReadsComesOutWithItsLastByte) {
     EXPECT_EQ(data.BufferedByteCount(), 0);
 }
 
-TEST_F(NetDataCutting, LengthFieldOnlyIsHandedOnWithEmptyBody) {
-    Feed(Concat({LengthOnly(4), Frame("AAck", "")}), 3);
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_TRUE(frames[0].empty());
-}
-
 TEST_F(NetDataCutting, BuffersAreRecycledAcrossDispatches) {
     const Bytes frame = Frame("AAck", "x");
     for (int round = 0; round < 50; ++round) Feed(Concat({frame, frame, frame}), 4096);
@@ -179,6 +173,21 @@ TEST_F(NetDataCutting, ZeroLengthFailsWithHexDumpOfTheBufferedBytes) {
     EXPECT_EQ(data.WaitingFrameCount(), 1);
 }
 
+TEST_F(NetDataCutting, BuffersGoBackToTheirUsualSizeAfterAVeryLargeFrame) {
+    const Bytes large = Frame("BigNtf", std::string(1 << 20, 'b'));
+    const Bytes small = Frame("AAck", "1");
+    // The large frame, and the start of the next one, which waits uncut.
+    Feed(Concat({large, Bytes(small.begin(), small.begin() + 3)}), 64 * 1024);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size(), large.size() - 4);
+    EXPECT_EQ(data.ReceiveBufferCapacity(), static_cast<std::size_t>(NetData::kReceiveBufferSize));
+    for (const auto& buffer : data.cacheProtocolDataList) EXPECT_LE(buffer.Data.size(), NetData::kKeptBufferSize);
+    // The waiting start survived the move into the smaller buffer.
+    Feed(Bytes(small.begin() + 3, small.end()), 64);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1], Bytes(small.begin() + 4, small.end()));
+}
+
 TEST_F(NetDataCutting, ZeroLengthDumpStopsAtOneHundredBytes) {
     const Bytes bad = LengthOnly(0, Bytes(300, 0xAB));
     data.acceptNetData(bad.data(), static_cast<int>(bad.size()));
@@ -195,7 +204,8 @@ TEST_F(NetDataCutting, ZeroLengthDumpStopsAtOneHundredBytes) {
 }
 
 TEST_F(NetDataCutting, ImpossibleLengthsFailWithoutWaitingOrReading) {
-    for (const std::int32_t length : {-1, -100000, 1, 2, 3, NetFrame::kMaxFrameLength + 1}) {
+    // 4: the length field alone, with no room for the control byte.
+    for (const std::int32_t length : {-1, -100000, 1, 2, 3, 4, NetFrame::kMaxFrameLength + 1}) {
         NetData fresh(context);
         const Bytes bad = LengthOnly(length, {0});
         fresh.acceptNetData(bad.data(), static_cast<int>(bad.size()));

@@ -166,6 +166,29 @@ TEST_F(NetSessionImplTest, SendsOfAHandlerThatThenDisconnectsStillLeave) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(NetSessionImplTest, ASendInsideRunThatFailsToLeaveIsReportedAsANetworkError) {
+    // A raw peer that accepts and then neither reads nor closes: the
+    // reference server would close on the client's half-close below, and its
+    // end of stream would be reported instead of the failed send.
+    asio::io_context peerContext;
+    asio::ip::tcp::acceptor acceptor(peerContext, {asio::ip::make_address_v4("127.0.0.1"), 0});
+    asio::ip::tcp::socket peer(peerContext);
+    std::thread accepting([&] { acceptor.accept(peer); });
+    std::optional<bool> result;
+    session.Connect("127.0.0.1", acceptor.local_endpoint().port(), 3000, [&](bool ok) {
+        result = ok;
+        // Inside Run: the socket can no longer send, and the bytes accepted
+        // here fail to leave when the Run hands them over at its end.
+        session.CurrentNetData()->socket.shutdown(asio::socket_base::shutdown_send);
+        EXPECT_TRUE(Send(EchoFrame("doomed")));
+    });
+    ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
+    accepting.join();
+    EXPECT_TRUE(result.value_or(false));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("SOCKET发送数据异常：", 0), 0u) << errors[0];
+}
+
 TEST_F(NetSessionImplTest, BadAddressRaisesAfterDroppingTheEarlierConnection) {
     std::optional<bool> result;
     session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });

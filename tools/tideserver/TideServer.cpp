@@ -44,6 +44,7 @@ bool ParseMalformedFrame(const std::string& name, MalformedFrame& kind) {
         {"short", MalformedFrame::ShortLength},     {"huge", MalformedFrame::HugeLength},
         {"mark3", MalformedFrame::Mark3},           {"cipher2", MalformedFrame::CipherFlag2},
         {"noname", MalformedFrame::NoNameTerminator}, {"badreconnect", MalformedFrame::BadReconnectLength},
+        {"headerless", MalformedFrame::Headerless}, {"unfinished", MalformedFrame::Unfinished},
     };
     const auto found = kNames.find(name);
     if (found == kNames.end()) return false;
@@ -463,6 +464,8 @@ struct TideServer::Impl {
         case MalformedFrame::NegativeLength: withLength(-1, {0}); break;
         case MalformedFrame::ShortLength: withLength(2, {0}); break;
         case MalformedFrame::HugeLength: withLength(0x7FFFFFF0, {0}); break;
+        case MalformedFrame::Headerless: withLength(4, {}); break;
+        case MalformedFrame::Unfinished: withLength(NetFrame::kMaxFrameLength, {0, 'S', 't', 'a', 'l', 'l'}); break;
         case MalformedFrame::Mark3: withLength(6, {0xC0, 0}); break;
         case MalformedFrame::CipherFlag2: {
             const Bytes payload = ToBytes("x");
@@ -474,6 +477,12 @@ struct TideServer::Impl {
         case MalformedFrame::BadReconnectLength: withLength(8, {NetFrame::kReconnectControl, 0, 0, 0}); break;
         }
         Write(connection, bytes);
+        // The two unreadable protocol messages are framed soundly: they are
+        // counted and kept like any message sent, as a server with a fault
+        // in one message would.
+        if ((kind == MalformedFrame::CipherFlag2 || kind == MalformedFrame::NoNameTerminator) && connection->session) {
+            connection->session->cache.AddMessageToQueue(std::move(bytes));
+        }
     }
 
     void Close(const ConnectionPtr& connection, bool byFault) {

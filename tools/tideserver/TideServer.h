@@ -25,13 +25,16 @@ enum class ReconnectAnswerMode {
     Silent,        // never answer
 };
 
-// Raw frames the server can send to provoke the client's error paths; none
-// is counted or cached.
+// Raw frames the server can send to provoke the client's error paths. The
+// two unreadable protocol messages (CipherFlag2, NoNameTerminator) are
+// counted and cached like any message sent; the others are neither.
 enum class MalformedFrame {
     ZeroLength,        // length field 0, then the bytes "TIDE"
     NegativeLength,    // length field -1
     ShortLength,       // length field 2
+    Headerless,        // length field 4: no room for the control byte
     HugeLength,        // length field beyond any frame
+    Unfinished,        // the largest frame announced, 6 of its bytes sent, never the rest
     Mark3,             // control byte 0xC0
     CipherFlag2,       // protocol message with cipher flag 2
     NoNameTerminator,  // protocol message without the name's 0x00
@@ -102,8 +105,8 @@ private:
     int port_ = 0;
 };
 
-// Parses "zero", "negative", "short", "huge", "mark3", "cipher2", "noname",
-// "badreconnect"; false for another name.
+// Parses "zero", "negative", "short", "headerless", "huge", "unfinished",
+// "mark3", "cipher2", "noname", "badreconnect"; false for another name.
 bool ParseMalformedFrame(const std::string& name, MalformedFrame& kind);
 
 }  // namespace tideshell
