@@ -139,7 +139,7 @@ TEST_F(BootTest, FreshBootHandsOverToTheLobbyAndASecondBootDownloadsNothing) {
     EXPECT_NE(out.find("[Lobby] logged in"), std::string::npos) << out;
     EXPECT_NE(out.find("[Lobby] connection lost, reconnecting"), std::string::npos) << out;
     EXPECT_NE(out.find("[Lobby] echo after the reconnect: still here"), std::string::npos) << out;
-    EXPECT_NE(out.find("[Lobby] sdk answer: {\"errmessage\":\"该平台不支持与sdk的交互逻辑\",\"success\":false}"),
+    EXPECT_NE(out.find("[Lobby] sdk answer: {\"success\":false,\"errmessage\":\"该平台不支持与sdk的交互逻辑\"}"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("3 notifications"), std::string::npos) << out;
