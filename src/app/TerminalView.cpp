@@ -55,16 +55,47 @@ TerminalView::TerminalView(std::FILE* out, bool interactive, Answer answer)
 
 TerminalView::~TerminalView() {
     Finish();
+    // Returns once no console line is passing through this view any more.
+    if (ownsConsole_) engine::Console::SetSink(nullptr);
     if (rawMode_) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
 }
 
 void TerminalView::Attach() {
     hook_ = engine::FrameLoop::AddSystemHook("TerminalView", [this] { Frame(); });
+    engine::Console::SetSink([this](engine::Console::Stream stream, std::string_view line) { PassLine(stream, line); });
+    ownsConsole_ = true;
 }
 
 void TerminalView::Finish() {
+    std::lock_guard lock(mutex_);
+    EndLineLocked();
+}
+
+void TerminalView::EndLineLocked() {
     if (lineOpen_) std::fputc('\n', out_);
     lineOpen_ = false;
+    std::fflush(out_);
+}
+
+void TerminalView::PrintLines(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    EndLineLocked();
+    std::fputs(text.c_str(), out_);
+    std::fflush(out_);
+}
+
+void TerminalView::PassLine(engine::Console::Stream stream, std::string_view line) {
+    std::lock_guard lock(mutex_);
+    if (!lineOpen_) {
+        engine::Console::WriteDirect(stream, line);
+        return;
+    }
+    // The line takes the status line's place; the status line comes back
+    // below it, so it stays the last line and is never written behind.
+    std::fputs("\r\033[K", out_);
+    std::fflush(out_);
+    engine::Console::WriteDirect(stream, line);
+    std::fputs(drawnLine_.c_str(), out_);
     std::fflush(out_);
 }
 
@@ -74,9 +105,7 @@ void TerminalView::Frame() {
     if (wnd->handedOver()) {
         if (!handedOver_) {
             DrawProgress(wnd->tipText(), 100.0f, verified_, total_);
-            Finish();
-            std::fprintf(out_, "boot: handed over to the Lua lobby; %lld bytes downloaded\n", total_);
-            std::fflush(out_);
+            PrintLines("boot: handed over to the Lua lobby; " + std::to_string(total_) + " bytes downloaded\n");
         }
         handedOver_ = true;
         return;
@@ -107,9 +136,11 @@ void TerminalView::DrawProgress(const std::string& status, float percent, long l
     bar.append(static_cast<std::size_t>(kWidth - filled), '.');
     std::string line = status + "  [" + bar + "] " + std::to_string(whole) + "%";
     if (total > 0) line += "  " + ByteText(verified) + " / " + ByteText(total);
+    std::lock_guard lock(mutex_);
     if (interactive_) {
         std::fprintf(out_, "\r\033[K%s", line.c_str());
         lineOpen_ = true;
+        drawnLine_ = line;
     } else {
         std::fprintf(out_, "%s\n", line.c_str());
     }
@@ -121,19 +152,19 @@ void TerminalView::AnswerDialog() {
     const auto& dialog = wnd->dialog();
     if (dialogShownForRun_ != wnd->bootRuns()) {
         dialogShownForRun_ = wnd->bootRuns();
-        Finish();
-        std::string buttons = "[" + Translate(dialog.okCaptionKey, {}) + "]";
+        // Translated before the view takes its lock: a translation may log.
+        const std::string ok = Translate(dialog.okCaptionKey, {});
+        std::string buttons = "[" + ok + "]";
         if (dialog.cancelVisible) buttons += " [" + Translate(dialog.cancelCaptionKey, {}) + "]";
-        std::fprintf(out_, "dialog: %s  %s\n", Translate(dialog.messageKey, dialog.messageParams).c_str(),
-                     buttons.c_str());
+        std::string text = "dialog: " + Translate(dialog.messageKey, dialog.messageParams) + "  " + buttons + "\n";
         if (rawMode_) {
-            std::fprintf(out_, "press Enter for [%s]%s\n", Translate(dialog.okCaptionKey, {}).c_str(),
-                         dialog.cancelVisible ? ", Esc or q for the other button" : "");
+            text += "press Enter for [" + ok + "]" +
+                    (dialog.cancelVisible ? ", Esc or q for the other button" : "") + "\n";
         } else {
             const char* chosen = answer_ == Answer::Ok ? "ok" : answer_ == Answer::Cancel ? "cancel" : "none";
-            std::fprintf(out_, "answer: %s\n", chosen);
+            text += std::string("answer: ") + chosen + "\n";
         }
-        std::fflush(out_);
+        PrintLines(text);
         lastStatus_.clear();
         if (!rawMode_) {
             if (answer_ == Answer::Ok) wnd->ClickOk();

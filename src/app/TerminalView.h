@@ -3,11 +3,21 @@
 // percentage and the bytes downloaded of the total. On a terminal the line
 // is redrawn in place and a dialog is answered with a key; otherwise every
 // change is a plain line and the --answer option answers dialogs.
-// Main thread: Frame runs as a frame-loop system hook.
+//
+// The view owns the terminal: while attached, every line written through
+// engine::Console (log lines, the scripts' print, the socket's diagnostics)
+// passes through it, and a line that comes while the status line is drawn
+// in place takes that line's place, the status line drawn again below it.
+//
+// Threads: Frame runs on the main thread as a frame-loop system hook;
+// console lines may come from any thread.
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "app/AppOptions.h"
+#include "engine/Console.h"
 #include "engine/FrameLoop.h"
 
 namespace tideshell::app {
@@ -19,7 +29,7 @@ public:
     TerminalView(const TerminalView&) = delete;
     TerminalView& operator=(const TerminalView&) = delete;
 
-    // Starts drawing every frame.
+    // Starts drawing every frame and takes over the console's lines.
     void Attach();
     // One frame: draw what changed, answer an open dialog.
     void Frame();
@@ -32,7 +42,15 @@ private:
     void DrawProgress(const std::string& status, float percent, long long verified, long long total);
     void AnswerDialog();
     int ReadKey();
+    // The console's sink: one line of another writer.
+    void PassLine(engine::Console::Stream stream, std::string_view line);
+    // Writes lines of the view's own (each ending in a line end), after
+    // ending the in-place line.
+    void PrintLines(const std::string& text);
+    void EndLineLocked();
 
+    // Guards what is written to out_ and the in-place line's state.
+    std::mutex mutex_;
     std::FILE* out_;
     bool interactive_;
     Answer answer_;
@@ -46,6 +64,8 @@ private:
     int dialogShownForRun_ = 0;
     bool handedOver_ = false;
     bool lineOpen_ = false;
+    std::string drawnLine_;  // the in-place line as drawn last
+    bool ownsConsole_ = false;
     bool rawMode_ = false;
 };
 

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 #include "app/AppOptions.h"
 #include "app/ExitCodes.h"
@@ -19,6 +18,7 @@
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Device.h"
+#include "engine/Console.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
@@ -74,7 +74,9 @@ void Configure(const AppOptions& options) {
     if (!options.resourcesDir.empty()) engine::Resources::SetRoot(std::filesystem::absolute(options.resourcesDir));
     engine::Log::SetConsoleLevel(LevelOf(options.logLevel));
     for (const std::string& answer : options.deviceAnswers) engine::DevicePlatform::SetFromText(answer);
-    engine::Application::SetOpenUrlHandler([](const std::string& url) { std::printf("open URL: %s\n", url.c_str()); });
+    engine::Application::SetOpenUrlHandler([](const std::string& url) {
+        engine::Console::WriteLine(engine::Console::Stream::Out, "open URL: " + url);
+    });
 }
 
 // Scenes name these components; the linker keeps a library's registration
@@ -131,7 +133,8 @@ int Run(const AppOptions& options) {
     view.Finish();
     engine::FrameLoop::Shutdown();
     if (limitReached) {
-        std::fprintf(stderr, "tideshell: run limit reached after %lld frames\n", frames);
+        engine::Console::WriteLine(engine::Console::Stream::Err,
+                                   "tideshell: run limit reached after " + std::to_string(frames) + " frames");
         return kExitRunLimit;
     }
     if (!view.handedOver()) return kExitBootFailed;
@@ -149,10 +152,10 @@ int main(int argc, char** argv) {
     try {
         return Run(*options);
     } catch (const std::invalid_argument& e) {
-        std::cerr << "tideshell: " << e.what() << "\n";
+        engine::Console::WriteLine(engine::Console::Stream::Err, std::string("tideshell: ") + e.what());
         return kExitUsage;
     } catch (const std::exception& e) {
-        std::cerr << "tideshell: internal error: " << e.what() << "\n";
+        engine::Console::WriteLine(engine::Console::Stream::Err, std::string("tideshell: internal error: ") + e.what());
         return kExitInternal;
     }
 }

@@ -1,9 +1,10 @@
 #include "engine/Log.h"
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 #include <vector>
+
+#include "engine/Console.h"
 
 namespace engine {
 namespace {
@@ -57,9 +58,19 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
         // Appended piecewise: g++ 12 at -O3 warns falsely on "literal" + string.
         std::string line;
         line.reserve(message.size() + 16);
-        line.append("[").append(ToString(type)).append("] ").append(message).append("\n");
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        line.append("[").append(ToString(type)).append("] ").append(message);
+        Console::WriteLine(Console::Stream::Err, line);
     }
+    Notify(type, message, stackTrace);
+}
+
+void Log::Print(std::string_view message) {
+    if (State().consoleEnabled.load(std::memory_order_relaxed)) Console::WriteLine(Console::Stream::Out, message);
+    Notify(LogType::Info, message, {});
+}
+
+void Log::Notify(LogType type, std::string_view message, std::string_view stackTrace) {
+    auto& state = State();
     // Call listeners on a copy: a listener may subscribe or unsubscribe.
     std::vector<std::shared_ptr<Listener>> listeners;
     {

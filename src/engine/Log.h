@@ -38,12 +38,20 @@ public:
     static void Exception(const std::exception& e, std::string_view stackTrace = {});
     static void Exception(std::exception_ptr e);
     static void Write(LogType type, std::string_view message, std::string_view stackTrace = {});
+    // A line the program prints for whoever runs it (the scripts' print): on
+    // the console's standard output whatever the console level, and to the
+    // listeners at info level.
+    static void Print(std::string_view message);
 
     [[nodiscard]] static Subscription Subscribe(Listener listener);
 
-    // Console sink (stderr): on by default, filtered by level.
+    // Console lines (standard error, through engine::Console): on by
+    // default, filtered by level.
     static void SetConsoleEnabled(bool enabled);
     static void SetConsoleLevel(LogType minimum);
+
+private:
+    static void Notify(LogType type, std::string_view message, std::string_view stackTrace);
 };
 
 const char* ToString(LogType type);

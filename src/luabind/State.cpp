@@ -44,15 +44,15 @@ void Warn(void* data, const char* message, int toContinue) noexcept {
 }
 
 // No C++ exception may leave into the Lua library.
-void LogInfo(const char* text) noexcept {
+void PrintLine(const char* text) noexcept {
     try {
-        engine::Log::Info(text);
+        engine::Log::Print(text);
     } catch (...) {
     }
 }
 
-// print goes to the engine log (info level): the process is headless and
-// its log is what people read.
+// print goes to the terminal's standard output at any log level (the
+// scripts talk to whoever runs the process), and to the log's listeners.
 int Print(lua_State* L) {
     int count = lua_gettop(L);
     luaL_Buffer line;
@@ -63,7 +63,7 @@ int Print(lua_State* L) {
         luaL_addvalue(&line);
     }
     luaL_pushresult(&line);
-    LogInfo(lua_tostring(L, -1));
+    PrintLine(lua_tostring(L, -1));
     return 0;
 }
 

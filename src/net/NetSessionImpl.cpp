@@ -4,13 +4,13 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 #include <algorithm>
-#include <cstdio>
 #include <span>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
 
 #include "engine/Clock.h"
+#include "engine/Console.h"
 #include "engine/Log.h"
 #include "net/NetFrame.h"
 #include "net/NetIoService.h"
@@ -24,12 +24,9 @@ constexpr int kCloseLingerSeconds = 5;
 // Frames cut per pass of Run; their buffers are recycled from pass to pass.
 constexpr int kFramesPerPass = 64;
 
-// Standard output, as the socket's own diagnostics; one write per line so
-// lines of the I/O thread do not interleave with others.
-void PrintLine(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+// Standard output, as the socket's own diagnostics, through the terminal's
+// one owner; any thread.
+void PrintLine(const std::string& line) { engine::Console::WriteLine(engine::Console::Stream::Out, line); }
 
 }  // namespace
 

@@ -12,9 +12,10 @@ function Net.wait(done, seconds)
 end
 
 function Net.connect(ip, port)
-    local net = Host.NetComponent.Instance
-    net:Connect(ip, port, 3000)
-    return Net.wait(function() return net.IsConnected end, 5)
+    local result
+    Host.NetComponent.Instance:Connect(ip, port, 3000, function(connected) result = connected end)
+    Net.wait(function() return result ~= nil end, 5)
+    return result == true
 end
 
 function Net.request(name, payload, summary)
