@@ -24,8 +24,10 @@ struct State {
 };
 
 State& S() {
-    static State state;
-    return state;
+    // Never destroyed: a drawer's handle may be released by a component the
+    // world destroys at exit, after this file's statics are gone.
+    static State* state = new State();
+    return *state;
 }
 
 Rect Absolute(Rect rect) {
