@@ -33,6 +33,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Reconnect answer codes of this server.
 constexpr std::int8_t kUnknownSession = 1;
 constexpr std::int8_t kCannotResend = 2;
+// Notifications one NtfReq may ask for; a larger count is cut to this.
+constexpr int kMaxBurstCount = 10000;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -83,6 +85,8 @@ struct TideServer::Impl {
         bool isWriting = false;
         bool sendDue = false;  // queued while a read was handled; sent at its end
         bool closed = false;
+        // No socket behind it: what is written is dropped (ReadOffline).
+        bool offline = false;
         int messagesReceived = 0;
         std::shared_ptr<Session> session;
     };
@@ -129,14 +133,19 @@ struct TideServer::Impl {
             }
             std::error_code ignored;
             connection->socket.set_option(tcp::no_delay(true), ignored);
-            connection->session = std::make_shared<Session>();
-            connection->session->connection = connection;
-            connections.insert(connection);
-            ++stats.connectionsAccepted;
+            Attach(connection);
             Verbose("client connected");
             Read(connection);
             Accept();
         });
+    }
+
+    // A new connection starts a fresh, unnamed session.
+    void Attach(const ConnectionPtr& connection) {
+        connection->session = std::make_shared<Session>();
+        connection->session->connection = connection;
+        connections.insert(connection);
+        ++stats.connectionsAccepted;
     }
 
     void Read(const ConnectionPtr& connection) {
@@ -147,15 +156,19 @@ struct TideServer::Impl {
                                                    Close(connection, false);
                                                    return;
                                                }
-                                               connection->pending.insert(connection->pending.end(),
-                                                                          connection->readBuffer.begin(),
-                                                                          connection->readBuffer.begin() +
-                                                                              static_cast<std::ptrdiff_t>(received));
-                                               deferringWrites = true;
-                                               CutFrames(connection);
-                                               SendDeferredWrites();
+                                               Received(connection, std::span<const std::uint8_t>(
+                                                                        connection->readBuffer.data(), received));
                                                if (!connection->closed) Read(connection);
                                            });
+    }
+
+    // One read's bytes: the frames they complete are handled, and what that
+    // writes leaves in one send at the end.
+    void Received(const ConnectionPtr& connection, std::span<const std::uint8_t> bytes) {
+        connection->pending.insert(connection->pending.end(), bytes.begin(), bytes.end());
+        deferringWrites = true;
+        CutFrames(connection);
+        SendDeferredWrites();
     }
 
     void CutFrames(const ConnectionPtr& connection) {
@@ -246,6 +259,7 @@ struct TideServer::Impl {
         } else if (name == "NtfReq") {
             int count = 0, interval = 0;
             std::istringstream(payload) >> count >> interval;
+            count = std::min(count, kMaxBurstCount);
             Answer(session, [this, payload](const std::shared_ptr<Session>& s) { SendMessage(s, "NtfAck", payload); });
             StartBurst(session, count, interval);
         } else if (name == "FaultReq") {
@@ -437,6 +451,10 @@ struct TideServer::Impl {
     }
 
     void StartWrite(const ConnectionPtr& connection) {
+        if (connection->offline) {
+            connection->queued.clear();
+            return;
+        }
         connection->writing.clear();
         connection->writing.swap(connection->queued);
         connection->isWriting = true;
@@ -605,6 +623,29 @@ void TideServer::Notify(const std::string& name, const std::string& payload) {
         for (const auto& session : targets) impl_->SendMessage(session, name, payload);
         return 0;
     });
+}
+
+bool TideServer::ReadOffline(std::span<const std::span<const std::uint8_t>> reads) {
+    if (impl_->running) throw std::logic_error("ReadOffline needs a server that is not started");
+    auto connection = std::make_shared<Impl::Connection>(impl_->context);
+    connection->offline = true;
+    impl_->Attach(connection);
+    for (const auto read : reads) {
+        if (connection->closed) break;
+        impl_->Received(connection, read);
+    }
+    const bool open = !connection->closed;
+    impl_->Close(connection, false);
+    // Answers delayed and notifications on a timer never come: their waits
+    // end here, on this thread, with what they hold.
+    for (auto& [guid, session] : impl_->sessions) {
+        if (session->delayTimer) session->delayTimer->cancel();
+        if (session->burstTimer) session->burstTimer->cancel();
+    }
+    impl_->sessions.clear();
+    impl_->context.poll();
+    impl_->context.restart();
+    return open;
 }
 
 TideServerStats TideServer::Stats() {

@@ -12,6 +12,7 @@
 // thread has applied them. Not to be called from the server thread.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace tideshell {
@@ -98,6 +99,13 @@ public:
     TideServerStats Stats();
     // Sessions that currently have a client connection.
     int ConnectedSessionCount();
+
+    // Handles reads as one fresh client connection would have sent them, in
+    // order, on the calling thread, with no socket: what the server writes is
+    // dropped. Returns whether the server kept the connection open. Only on
+    // a server that was never started (the fuzz target of the server's
+    // reading); its sessions are gone afterwards.
+    bool ReadOffline(std::span<const std::span<const std::uint8_t>> reads);
 
 private:
     struct Impl;
