@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "basic/CompositeFormat.h"
 #include "content/Common.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -55,9 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     LocaleSelector::GetLanguageKeyByProtocolErrcode("1001");
     LocaleSelector::GetLanguageKeyByProtocolErrcode("");
-    // The table just configured, looked up with and without arguments.
+    // The table just configured, looked up with and without arguments; a
+    // translation whose placeholders do not fit them is a documented failure.
     const FormatArg args[] = {FormatArg(std::int32_t{3}), FormatArg("x")};
-    I18n::Translate("Hello {0}", args);
-    I18n::Translate("");
+    for (const char* key : {"Hello {0}", ""}) {
+        try {
+            I18n::Translate(key, args);
+        } catch (const FormatError&) {
+        }
+    }
     return 0;
 }
