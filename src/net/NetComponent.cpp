@@ -219,8 +219,9 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
         message = frameCipher_ ? NetFrame::ReadProtocolMessage(body, cipherFlag, *frameCipher_)
                                : NetFrame::ReadProtocolMessage(body, cipherFlag, nullptr);
     } catch (const NetProtocolError& e) {
-        // An unknown cipher flag, or a name without its terminator: the
-        // frame is dropped; the stream around it is intact.
+        // An unknown cipher flag, a ciphered message while no key is set,
+        // or a name without its terminator: the frame is dropped; the
+        // stream around it is intact.
         engine::Log::Error(e.what());
         return;
     }
