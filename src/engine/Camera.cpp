@@ -1,11 +1,16 @@
 #include "engine/Camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <string>
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Transform.h"
+#include "engine/detail/World.h"
 
 namespace engine {
 namespace {
@@ -17,6 +22,16 @@ Vector2 HalfExtent(const Camera& camera) {
                                  ? camera.orthographicSize
                                  : std::tan(camera.fieldOfView * std::numbers::pi_v<float> / 360.0f);
     return {halfHeight * camera.aspect(), halfHeight};
+}
+
+struct Listeners {
+    std::map<int, std::function<void(Camera&)>> byId;  // by id: order added
+    int nextId = 1;
+};
+
+Listeners& L() {
+    static Listeners listeners;
+    return listeners;
 }
 
 }  // namespace
@@ -52,6 +67,51 @@ Ray Camera::ScreenPointToRay(Vector3 screen) const {
     return {nearPoint, direction.normalized()};
 }
 
+namespace detail {
+
+class RenderPhase {
+public:
+    static void Run() {
+        World& w = World::Get();
+        std::vector<Ref<Camera>> cameras;
+        for (Behaviour* b : w.behaviours)
+            if (auto* camera = dynamic_cast<Camera*>(b); camera && Live(*camera)) cameras.emplace_back(camera);
+        std::stable_sort(cameras.begin(), cameras.end(),
+                         [](const Ref<Camera>& a, const Ref<Camera>& b) { return a->depth < b->depth; });
+        const auto listeners = L().byId;  // listeners may add or remove listeners
+        for (const auto& ref : cameras) {
+            Camera* camera = ref.Get();
+            if (!camera || !Live(*camera)) continue;
+            for (auto& [id, listener] : listeners) {
+                try {
+                    listener(*camera);
+                } catch (const std::exception& e) {
+                    Log::Exception(e, "pre-render listener");
+                }
+            }
+            for (const auto& b : camera->owner().GetComponents<Behaviour>())
+                if (b && Live(*b)) CallHook(*b, &Behaviour::OnPreRender, "OnPreRender");
+            if (ref) ++ref->renderCount_;
+            // By index over the length now, as the update walk does.
+            const std::size_t count = w.behaviours.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                Behaviour* b = w.behaviours[i];
+                if (b && Live(*b)) CallHook(*b, &Behaviour::OnRenderObject, "OnRenderObject");
+            }
+        }
+    }
+
+private:
+    static bool Live(const Behaviour& b) {
+        return b.isActiveAndEnabled() && !b.IsDestroyPending() && !b.owner().IsDestroyPending();
+    }
+};
+
+void RunRenderPhase() { RenderPhase::Run(); }
+void ResetRenderPhase() { L() = Listeners{}; }
+
+}  // namespace detail
+
 void Camera::DescribeType(ComponentTypeBuilder<Camera>& type) {
     type.Field("depth", &Camera::depth)
         .Field("orthographic", &Camera::orthographic)
@@ -61,6 +121,14 @@ void Camera::DescribeType(ComponentTypeBuilder<Camera>& type) {
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane);
 }
+
+int Camera::AddPreRenderListener(std::function<void(Camera&)> listener) {
+    int id = L().nextId++;
+    L().byId.emplace(id, std::move(listener));
+    return id;
+}
+
+void Camera::RemovePreRenderListener(int id) { L().byId.erase(id); }
 
 Ref<Camera> Camera::main() {
     auto object = GameObject::FindWithTag("MainCamera");

@@ -10,7 +10,13 @@
 // point's z is the distance in front of the camera. Orthographic: the view is 2 * orthographicSize high and as
 // wide as the screen's aspect makes it. Perspective: fieldOfView is the
 // vertical angle in degrees.
+//
+// The render phase of each frame (FrameLoop.h) goes through every enabled
+// camera in ascending depth: the pre-render listeners and OnPreRender of
+// the behaviours on the camera's object, the (empty) rendering, then
+// OnRenderObject of every enabled behaviour.
 #include <cstdint>
+#include <functional>
 
 #include <optional>
 
@@ -59,10 +65,27 @@ public:
     void ResetWorldToCameraMatrix() { customWorldToCamera_.reset(); }
     bool hasCustomWorldToCameraMatrix() const { return customWorldToCamera_.has_value(); }
 
+    // Runs listener(camera) before each camera renders, every frame, until
+    // RemovePreRenderListener with the returned id. Listeners added or
+    // removed while the phase runs take effect in the next frame's phase.
+    static int AddPreRenderListener(std::function<void(Camera&)> listener);
+    static void RemovePreRenderListener(int id);
+    // Frames this camera went through the render phase.
+    long long renderCount() const { return renderCount_; }
+
     static void DescribeType(ComponentTypeBuilder<Camera>& type);
 
 private:
     std::optional<Matrix4x4> customWorldToCamera_;
+    friend class detail::RenderPhase;
+    long long renderCount_ = 0;
 };
+
+namespace detail {
+// The frame loop's render phase.
+void RunRenderPhase();
+// Forgets the pre-render listeners (engine reset).
+void ResetRenderPhase();
+}  // namespace detail
 
 }  // namespace engine

@@ -27,6 +27,14 @@
 //              deactivation, before OnDestroy).
 //   OnDestroy  once at teardown, only when Awake ran.
 //   OnApplicationQuit   on every awake behaviour when the application quits.
+// Contact hooks (physics/Physics.h), on the enabled behaviours of both
+// objects of a contact, once per physics step:
+//   OnTriggerEnter/Stay/Exit(other collider), OnCollisionEnter/Stay/Exit
+//   (the collision record), and their 2D forms.
+// Render hooks (FrameLoop.h), per camera in ascending depth:
+//   OnPreRender     on the enabled behaviours of the camera's own object,
+//                   before it renders;
+//   OnRenderObject  on every enabled behaviour, after it rendered.
 // A throwing hook is logged and the frame goes on.
 #include <memory>
 #include <string>
@@ -42,6 +50,10 @@ namespace engine {
 class GameObject;
 class Transform;
 class Routine;
+class Collider;
+class Collider2D;
+struct Collision;
+struct Collision2D;
 template <class T>
 class ComponentTypeBuilder;
 
@@ -50,6 +62,8 @@ struct World;
 class Lifecycle;
 class RoutineScheduler;
 struct RoutineSlot;
+class ContactDispatch;
+class RenderPhase;
 template <class T, class Base>
 const ComponentType& RegisterComponentType();
 }  // namespace detail
@@ -155,11 +169,27 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnCollisionEnter(Collision&) {}
+    virtual void OnCollisionStay(Collision&) {}
+    virtual void OnCollisionExit(Collision&) {}
+    virtual void OnTriggerEnter2D(Collider2D&) {}
+    virtual void OnTriggerStay2D(Collider2D&) {}
+    virtual void OnTriggerExit2D(Collider2D&) {}
+    virtual void OnCollisionEnter2D(Collision2D&) {}
+    virtual void OnCollisionStay2D(Collision2D&) {}
+    virtual void OnCollisionExit2D(Collision2D&) {}
+    virtual void OnPreRender() {}
+    virtual void OnRenderObject() {}
 
 private:
     friend struct detail::World;
     friend class detail::Lifecycle;
     friend class detail::RoutineScheduler;
+    friend class detail::ContactDispatch;
+    friend class detail::RenderPhase;
     bool enabled_ = true;
     bool enabledState_ = false;
     bool awoken_ = false;

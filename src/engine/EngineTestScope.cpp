@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "engine/Application.h"
+#include "engine/Camera.h"
 #include "engine/Device.h"
 #include "engine/FrameLoop.h"
 #include "engine/ImmediateGui.h"
@@ -14,8 +15,10 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Profiler.h"
 #include "engine/Resources.h"
+#include "engine/Shader.h"
 #include "engine/WallClock.h"
 #include "engine/detail/World.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 
@@ -67,6 +70,9 @@ void EngineTestScope::ResetEngine(const std::filesystem::path& dataDir) {
     ImmediateGui::Reset();
     Profiler::SetCounters(std::nullopt);
     detail::ResetFrameLoop();
+    detail::ResetPhysics();
+    detail::ResetRenderPhase();
+    detail::ResetShaders();
 }
 
 void EngineTestScope::Step(double seconds) {

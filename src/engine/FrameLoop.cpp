@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/Application.h"
+#include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/ImmediateGui.h"
 #include "engine/Input.h"
@@ -16,6 +17,7 @@
 #include "engine/Profiler.h"
 #include "engine/WorkerPool.h"
 #include "engine/detail/World.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 namespace {
@@ -72,6 +74,7 @@ void RunFixedSteps() {
         t.fixedTime += t.fixedDeltaTime;
         t.inFixedStep = true;
         detail::WalkBehaviours(detail::Lifecycle::Hook::FixedUpdate);
+        detail::RunPhysicsStep();
         t.inFixedStep = false;
     }
 }
@@ -138,6 +141,7 @@ void FrameLoop::RunFrame() {
         detail::RunRoutines();
         detail::WalkBehaviours(detail::Lifecycle::Hook::LateUpdate);
         RunFixedSteps();
+        detail::RunRenderPhase();
         Profiler::Sample();
         ImmediateGui::RunPass();
         w.FlushDestroys();

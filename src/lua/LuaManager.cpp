@@ -5,6 +5,7 @@
 
 #include "core/SysDefines.h"
 #include "engine/Log.h"
+#include "engine/Scene.h"
 #include "engine/Time.h"
 #include "lua/LuaExports.h"
 #include "lua/LuaScriptManager.h"
@@ -37,6 +38,11 @@ return function(name)
     return require(name)
 end
 )lua";
+
+LuaManager::BoundComponentFinder& Finder() {
+    static LuaManager::BoundComponentFinder finder;
+    return finder;
+}
 
 bool IsFunction(const luabind::Ref& value) { return value.Type() == LUA_TFUNCTION; }
 
@@ -101,6 +107,8 @@ std::optional<luabind::Bytes> LuaManager::GameLoader(std::string& filename) {
 
 void LuaManager::ClearEntryTable() { scriptEntryTable = luabind::Table(); }
 
+void LuaManager::SetBoundComponentFinder(BoundComponentFinder finder) { Finder() = std::move(finder); }
+
 void LuaManager::Entry() {
     ClearEntryTable();
     const std::string& packageName = SysDefines::GamePackage;
@@ -118,6 +126,12 @@ void LuaManager::Entry() {
 
 void LuaManager::ClearLuaEvents() {
     if (!scriptEntryTable) return;
+    if (Finder()) {
+        std::vector<engine::Ref<engine::Behaviour>> bound;
+        for (const auto& root : engine::SceneManager::GetActiveScene().GetRootGameObjects())
+            for (auto& component : Finder()(*root)) bound.push_back(std::move(component));
+        for (auto it = bound.rbegin(); it != bound.rend(); ++it) engine::Destroy(*it);
+    }
     CallOptional(scriptEntryTable, "UnInit");
     ClearEntryTable();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "lua/LuaBridge.h"
@@ -68,9 +69,18 @@ public:
     static std::optional<luabind::Bytes> GameLoader(std::string& filename);
     static void ClearEntryTable();
 
+    // The Lua-bound components on an object and its descendants, active
+    // ones only. The window layer, which owns them, installs it when its
+    // first such component wakes (none can exist before).
+    using BoundComponentFinder = std::function<std::vector<engine::Ref<engine::Behaviour>>(engine::GameObject& root)>;
+    static void SetBoundComponentFinder(BoundComponentFinder finder);
+
     // (Re)enters the game package named by SysDefines::GamePackage.
     void Entry();
-    // Leaves the current game package.
+    // Leaves the current game package: schedules every active Lua-bound
+    // component of the active scene for destruction (their teardown runs at
+    // the end of the frame, after the entry table's "UnInit"), then calls
+    // "UnInit" and drops the entry table. Nothing without an entry table.
     void ClearLuaEvents();
     void DoQuitRoom();
     void QuickEnterGame();

@@ -3,6 +3,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Text.h"
 #include "locale/TextI18n.h"
+#include "ui/LuaBehaviour.h"
 
 namespace tideshell {
 
@@ -127,6 +128,12 @@ std::string MethodExtension::GetVar(const engine::Ref<engine::GameObject>& go, c
     if (!vars) return {};
     auto it = vars->strDic_.find(key);
     return it == vars->strDic_.end() ? std::string() : it->second;
+}
+
+luabind::Table MethodExtension::GetLuaObject(const engine::Ref<engine::GameObject>& go) {
+    if (!go) return {};
+    auto component = go->GetComponent<LuaBehaviour>();
+    return component ? component->luaData() : luabind::Table();
 }
 
 }  // namespace tideshell

@@ -9,6 +9,7 @@
 #include "basic/CompositeFormat.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
+#include "luabind/Ref.h"
 #include "ui/EventTriggerListener.h"
 #include "ui/MonoEvent.h"
 
@@ -58,6 +59,9 @@ public:
     static void SetVar(const engine::Ref<engine::GameObject>& go, const std::string& key, std::string val);
     // "" when the object has no variables or no such key; adds nothing.
     static std::string GetVar(const engine::Ref<engine::GameObject>& go, const std::string& key);
+
+    // The Lua instance of go's Lua-bound component, or empty.
+    static luabind::Table GetLuaObject(const engine::Ref<engine::GameObject>& go);
 
     template <class T>
     static bool IsNull(const engine::Ref<T>& o) {
