@@ -17,7 +17,6 @@
 // OnRenderObject of every enabled behaviour.
 #include <cstdint>
 #include <functional>
-
 #include <optional>
 
 #include "engine/Component.h"
