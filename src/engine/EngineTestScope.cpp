@@ -12,13 +12,13 @@
 #include "engine/Input.h"
 #include "engine/Layers.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/Physics.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Profiler.h"
 #include "engine/Resources.h"
 #include "engine/Shader.h"
 #include "engine/WallClock.h"
 #include "engine/detail/World.h"
-#include "engine/physics/Physics.h"
 
 namespace engine {
 

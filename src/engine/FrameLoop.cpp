@@ -13,11 +13,11 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/Physics.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Profiler.h"
 #include "engine/WorkerPool.h"
 #include "engine/detail/World.h"
-#include "engine/physics/Physics.h"
 
 namespace engine {
 namespace {

@@ -70,8 +70,8 @@ public:
     static void ClearEntryTable();
 
     // The Lua-bound components on an object and its descendants, active
-    // ones only. The window layer, which owns them, installs it when its
-    // first such component wakes (none can exist before).
+    // ones only; the shell installs the window layer's at start-up. Without
+    // one, leaving a game package destroys no component.
     using BoundComponentFinder = std::function<std::vector<engine::Ref<engine::Behaviour>>(engine::GameObject& root)>;
     static void SetBoundComponentFinder(BoundComponentFinder finder);
 

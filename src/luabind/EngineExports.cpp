@@ -8,17 +8,23 @@
 #include "engine/AsyncOperation.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
+#include "engine/GameObject.h"
 #include "engine/Physics.h"
 #include "engine/RectTransformUtility.h"
+#include "engine/Shader.h"
+#include "engine/Transform.h"
+#include "engine/animation/SkeletonGraphic.h"
 #include "engine/bundle/ImageAssets.h"
+#include "engine/bundle/Material.h"
 #include "engine/tween/TweenAnimation.h"
+#include "engine/ui/Shadow.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
 
 namespace luabind {
 namespace {
 
-// Screen facts, rays, physics hits, rectangle screen points and pictures.
+// Screen facts, rays, rectangle screen points and pictures.
 void RegisterProjection(State& state) {
     using engine::RectTransformUtility;
     Class<engine::Ray>(state, "Engine.Ray")
@@ -28,20 +34,6 @@ void RegisterProjection(State& state) {
         .Field("origin", &engine::Ray::origin)
         .Field("direction", &engine::Ray::direction)
         .Function("GetPoint", &engine::Ray::GetPoint);
-    Class<engine::RaycastHit>(state, "Engine.RaycastHit")
-        .Field("collider", &engine::RaycastHit::collider)
-        .Field("transform", &engine::RaycastHit::transform)
-        .Field("point", &engine::RaycastHit::point)
-        .Field("distance", &engine::RaycastHit::distance);
-    Class<engine::BoxCollider>(state, "Engine.BoxCollider")
-        .Field("center", &engine::BoxCollider::center)
-        .Field("size", &engine::BoxCollider::size);
-    Class<engine::Physics>(state, "Engine.Physics")
-        .StaticFunction("Raycast", [](const engine::Ray& ray, float maxDistance, int layerMask) {
-            engine::RaycastHit hit;
-            const bool found = engine::Physics::Raycast(ray, hit, maxDistance, layerMask);
-            return std::tuple<bool, std::optional<engine::RaycastHit>>(found, found ? std::optional(hit) : std::nullopt);
-        });
     Class<engine::Screen>(state, "Engine.Screen")
         .StaticProperty("width", &engine::Screen::width)
         .StaticProperty("height", &engine::Screen::height)
@@ -83,6 +75,117 @@ void RegisterProjection(State& state) {
         .Function("EncodeToPNG", [](engine::Texture2D& texture) { return texture.EncodeToPNG(); });
 }
 
+void RegisterPhysics(State& state) {
+    using namespace engine;
+    Class<Collider>(state, "Engine.Collider")
+        .Field("isTrigger", &Collider::isTrigger)
+        .Field("center", &Collider::center)
+        .Property("enabled", &Collider::enabled, &Collider::SetEnabled);
+    Class<BoxCollider>(state, "Engine.BoxCollider").Base<Collider>().Field("size", &BoxCollider::size);
+    Class<SphereCollider>(state, "Engine.SphereCollider").Base<Collider>().Field("radius", &SphereCollider::radius);
+    Class<Collider2D>(state, "Engine.Collider2D")
+        .Field("isTrigger", &Collider2D::isTrigger)
+        .Field("offset", &Collider2D::offset)
+        .Property("enabled", &Collider2D::enabled, &Collider2D::SetEnabled);
+    Class<BoxCollider2D>(state, "Engine.BoxCollider2D").Base<Collider2D>().Field("size", &BoxCollider2D::size);
+    Class<CircleCollider2D>(state, "Engine.CircleCollider2D")
+        .Base<Collider2D>()
+        .Field("radius", &CircleCollider2D::radius);
+    Class<Collision>(state, "Engine.Collision")
+        .Field("collider", &Collision::collider)
+        .Field("gameObject", &Collision::gameObject)
+        .Field("transform", &Collision::transform)
+        .Field("point", &Collision::point);
+    Class<Collision2D>(state, "Engine.Collision2D")
+        .Field("collider", &Collision2D::collider)
+        .Field("otherCollider", &Collision2D::otherCollider)
+        .Field("gameObject", &Collision2D::gameObject)
+        .Field("transform", &Collision2D::transform)
+        .Field("point", &Collision2D::point);
+    Class<RaycastHit>(state, "Engine.RaycastHit")
+        .Field("collider", &RaycastHit::collider)
+        .Field("transform", &RaycastHit::transform)
+        .Field("point", &RaycastHit::point)
+        .Field("normal", &RaycastHit::normal)
+        .Field("distance", &RaycastHit::distance);
+    Class<Physics>(state, "Engine.Physics")
+        .StaticFunction("Raycast",
+                        [](const Ray& ray, float maxDistance, int layerMask) {
+                            RaycastHit hit;
+                            const bool found = Physics::Raycast(ray, hit, maxDistance, layerMask);
+                            return std::tuple<bool, std::optional<RaycastHit>>(found,
+                                                                              found ? std::optional(hit) : std::nullopt);
+                        })
+        .StaticFunction("InjectContact", &Physics::InjectContact)
+        .StaticFunction("RemoveContact", &Physics::RemoveContact)
+        .StaticFunction("InjectContact2D", &Physics::InjectContact2D)
+        .StaticFunction("RemoveContact2D", &Physics::RemoveContact2D)
+        .StaticProperty("ContactCount", &Physics::ContactCount);
+}
+
+void RegisterMaterials(State& state) {
+    using namespace engine;
+    Class<Shader>(state, "Engine.Shader")
+        .StaticFunction("Find", [](const std::string& name) { return Shader::Find(name); })
+        .Property("name", [](Shader& shader) { return shader.name(); });
+    Class<Material>(state, "Engine.Material")
+        .StaticFunction("Create", &Material::Create)
+        .StaticFunction("Copy", &Material::Copy)
+        .Property("name", [](Material& m) { return m.name(); })
+        .Property("shader", &Material::shader, &Material::SetShader)
+        .Property("renderQueue", &Material::renderQueue, &Material::SetRenderQueue)
+        .Property("shaderKeywords", &Material::shaderKeywords)
+        .Function("EnableKeyword", [](Material& m, const std::string& k) { m.EnableKeyword(k); })
+        .Function("DisableKeyword", [](Material& m, const std::string& k) { m.DisableKeyword(k); })
+        .Function("IsKeywordEnabled", [](Material& m, const std::string& k) { return m.IsKeywordEnabled(k); })
+        .Function("HasProperty", [](Material& m, const std::string& p) { return m.HasProperty(p); })
+        .Function("SetFloat", [](Material& m, const std::string& p, float v) { m.SetFloat(p, v); })
+        .Function("GetFloat", [](Material& m, const std::string& p) { return m.GetFloat(p); })
+        .Function("SetColor", [](Material& m, const std::string& p, Color v) { m.SetColor(p, v); })
+        .Function("GetColor", [](Material& m, const std::string& p) { return m.GetColor(p); })
+        .Function("SetVector", [](Material& m, const std::string& p, Vector4 v) { m.SetVector(p, v); })
+        .Function("GetVector", [](Material& m, const std::string& p) { return m.GetVector(p); })
+        .Function("SetTexture",
+                  [](Material& m, const std::string& p, engine::Ref<Texture2D> texture) { m.SetTexture(p, texture); })
+        .Function("GetTexture", [](Material& m, const std::string& p) { return m.GetTexture(p); });
+    Class<Graphic>(state, "Engine.Graphic")
+        .Property("color", &Graphic::color, &Graphic::SetColor)
+        .Property("material", &Graphic::material, &Graphic::SetMaterial)
+        .Function("SetMaterialDirty", &Graphic::SetMaterialDirty)
+        .StaticProperty("defaultMaterial", &Graphic::defaultMaterial);
+    Class<Shadow>(state, "Engine.Shadow")
+        .Field("effectColor", &Shadow::effectColor)
+        .Field("effectDistance", &Shadow::effectDistance)
+        .Field("useGraphicAlpha", &Shadow::useGraphicAlpha)
+        .Property("enabled", &Shadow::enabled, &Shadow::SetEnabled);
+    Class<Outline>(state, "Engine.Outline").Base<Shadow>();
+}
+
+void RegisterSkeletonGraphic(State& state) {
+    using namespace engine;
+    Class<TrackEntry>(state, "Engine.TrackEntry")
+        .Field("animation", &TrackEntry::animation)
+        .Field("duration", &TrackEntry::duration)
+        .Field("loop", &TrackEntry::loop)
+        .Field("time", &TrackEntry::time);
+    Class<SkeletonGraphic>(state, "Engine.SkeletonGraphic")
+        .Base<Graphic>()
+        .Field("startingAnimation", &SkeletonGraphic::startingAnimation)
+        .Field("startingLoop", &SkeletonGraphic::startingLoop)
+        .Field("timeScale", &SkeletonGraphic::timeScale)
+        .Field("freeze", &SkeletonGraphic::freeze)
+        .Property("IsValid", &SkeletonGraphic::IsValid)
+        .Function("Initialize", &SkeletonGraphic::Initialize)
+        .Function("SetToSetupPose", &SkeletonGraphic::SetToSetupPose)
+        .Function("SetAnimation",
+                  [](SkeletonGraphic& g, int track, const std::string& name, bool loop) {
+                      return g.animationState().SetAnimation(track, name, loop);
+                  })
+        .Function("GetCurrent", [](SkeletonGraphic& g, int track) { return g.animationState().GetCurrent(track); })
+        .Function("ClearTrack", [](SkeletonGraphic& g, int track) { g.animationState().ClearTrack(track); })
+        .Function("ClearTracks", [](SkeletonGraphic& g) { g.animationState().ClearTracks(); });
+}
+
 }  // namespace
 
 void RegisterEngineExports(State& state) {
@@ -102,6 +205,9 @@ void RegisterEngineExports(State& state) {
         .Function("ScreenToWorldPoint", &engine::Camera::ScreenToWorldPoint)
         .Function("ScreenPointToRay", &engine::Camera::ScreenPointToRay);
     RegisterProjection(state);
+    RegisterPhysics(state);
+    RegisterMaterials(state);
+    RegisterSkeletonGraphic(state);
     Class<engine::TweenAnimation>(state, "TweenAnimation")
         .Field("duration", &engine::TweenAnimation::duration)
         .Field("delay", &engine::TweenAnimation::delay)

@@ -10,11 +10,13 @@
 #include "shell/GameController.h"
 #include "shell/LogCat.h"
 #include "shell/ShellExports.h"
+#include "ui/LuaBehaviour.h"
 
 namespace tideshell {
 
 void InstallShellHooks() {
     LuaManager::SetExportRegistrar(&RegisterAllExports);
+    LuaManager::SetBoundComponentFinder(&LuaBehaviour::FindActive);
     AssetBundleUpdateActor::SetScriptPackageLoader(
         [](std::string moduleName) { return LuaScriptManager::LoadScriptPackage(std::move(moduleName)); });
     PackagesManager::SetLanguageReloader([] { return LocaleSelector::ReloadAsync(false); });

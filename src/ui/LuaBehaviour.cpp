@@ -6,7 +6,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Unicode.h"
-#include "engine/physics/Collider.h"
+#include "engine/Collider.h"
 #include "lua/LuaManager.h"
 #include "luabind/EngineObjects.h"
 #include "ui/EventTriggerListener.h"
@@ -94,12 +94,13 @@ void LuaBehaviour::DescribeType(engine::ComponentTypeBuilder<LuaBehaviour>& type
         .Field("buttonInvokers", &LuaBehaviour::buttonInvokers);
 }
 
+std::vector<engine::Ref<engine::Behaviour>> LuaBehaviour::FindActive(engine::GameObject& root) {
+    std::vector<engine::Ref<engine::Behaviour>> found;
+    for (const auto& component : root.GetComponentsInChildren<LuaBehaviour>()) found.emplace_back(component);
+    return found;
+}
+
 void LuaBehaviour::OnAwake() {
-    LuaManager::SetBoundComponentFinder([](engine::GameObject& root) {
-        std::vector<engine::Ref<engine::Behaviour>> found;
-        for (const auto& component : root.GetComponentsInChildren<LuaBehaviour>()) found.emplace_back(component);
-        return found;
-    });
     if (!luaFile.empty()) SetLuaFile(luaFile);
 }
 

@@ -95,6 +95,10 @@ public:
     // Runs one button's callback (the click handlers call it).
     void OnButtonClicked(const ButtonInvoker& invoker);
 
+    // The components on root and below it whose objects are active (the
+    // Lua host's finder for leaving a game package).
+    static std::vector<engine::Ref<engine::Behaviour>> FindActive(engine::GameObject& root);
+
     static void DescribeType(engine::ComponentTypeBuilder<LuaBehaviour>& type);
 
 protected:

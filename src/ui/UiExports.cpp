@@ -7,6 +7,8 @@
 #include "ui/CSpriteAnimation.h"
 #include "ui/CannoAnimation.h"
 #include "ui/FpsDisplayState.h"
+#include "ui/LuaWnd.h"
+#include "ui/MethodExtension.h"
 #include "ui/UGUIDrag.h"
 #include "ui/UGUIDrop.h"
 #include "ui/UIModelDrag.h"
@@ -144,12 +146,57 @@ void RegisterDragAndDrop(luabind::State& state) {
         .Function("Clear", &UIModelDrag::Clear);
 }
 
+void RegisterLuaComponents(luabind::State& state) {
+    using luabind::Class;
+    Class<InjectionObject>(state, "InjectionObject")
+        .Field("name", &InjectionObject::name)
+        .Field("value", &InjectionObject::value);
+    Class<InjectionString>(state, "InjectionString")
+        .Field("name", &InjectionString::name)
+        .Field("value", &InjectionString::value);
+    Class<ButtonInvoker>(state, "ButtonInvoker")
+        .Field("button", &ButtonInvoker::button)
+        .Field("luaCallbackName", &ButtonInvoker::luaCallbackName)
+        .Field("luaCallbackParam", &ButtonInvoker::luaCallbackParam)
+        .Field("audioName", &ButtonInvoker::audioName)
+        .Field("lockType", &ButtonInvoker::lockType)
+        .Field("lockTime", &ButtonInvoker::lockTime);
+    Class<LuaBehaviour>(state, "LuaBehaviour")
+        .Base<UIWnd>()
+        .Function("Close", [](LuaBehaviour& self) { self.Close(); })
+        .Function("SetLuaFile", &LuaBehaviour::SetLuaFile)
+        .Function("ClearLuaFile", &LuaBehaviour::ClearLuaFile)
+        .Property("IsUI", [](LuaBehaviour& self) { return self.IsUI(); })
+        .Property("luaData", [](LuaBehaviour& self) { return self.luaData(); })
+        .Field("luaFile", &LuaBehaviour::luaFile)
+        .Field("injectionObjects", &LuaBehaviour::injectionObjects)
+        .Field("injectionStrings", &LuaBehaviour::injectionStrings)
+        .Field("buttonInvokers", &LuaBehaviour::buttonInvokers)
+        .Field("scriptTable", &LuaBehaviour::scriptTable)
+        .Field("luaStart", &LuaBehaviour::luaStart)
+        .Field("luaOnClose", &LuaBehaviour::luaOnClose)
+        .Field("luaOnAnimationEnd", &LuaBehaviour::luaOnAnimationEnd);
+    Class<LuaWnd>(state, "LuaWnd")
+        .Base<LuaBehaviour>()
+        .Field("orderInLayer", &LuaWnd::orderInLayer)
+        .Field("escapeClose", &LuaWnd::escapeClose)
+        .Field("isAudio", &LuaWnd::isAudio)
+        .Property("OrderInLayer", [](LuaWnd& self) { return self.OrderInLayer(); })
+        .Property("EscapeClose", [](LuaWnd& self) { return self.EscapeClose(); })
+        .Property("AllowOnlyOneInstance", [](LuaWnd& self) { return self.AllowOnlyOneInstance(); })
+        .Property("IsUI", [](LuaWnd& self) { return self.IsUI(); })
+        .Function("SetGrey", &LuaWnd::SetGrey)
+        .Function("GetGrayMat", &LuaWnd::GetGrayMat);
+    Class<MethodExtension>(state, "MethodExtension").StaticFunction("GetLuaObject", &MethodExtension::GetLuaObject);
+}
+
 }  // namespace
 
 void RegisterUiExports(luabind::State& state) {
     RegisterAnimations(state);
     RegisterDragAndDrop(state);
     RegisterUiKitExports(state);
+    RegisterLuaComponents(state);
 }
 
 }  // namespace tideshell

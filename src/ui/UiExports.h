@@ -1,7 +1,7 @@
 #pragma once
 // What scripts reach of the UI components: the frame animations, drag and
-// drop and the frame-rate overlay. Registration is per runtime, main thread
-// only.
+// drop, the frame-rate overlay and the Lua-bound components and windows.
+// Registration is per runtime, main thread only.
 #include "luabind/State.h"
 
 namespace tideshell {

@@ -1,5 +1,6 @@
 #pragma once
-// The UI fixture with the real Lua host running the lobby's script package:
+// The UI fixture with the real Lua host (every export registered, the shell's
+// hooks installed) running the lobby's script package:
 // Lobby.Main defines the bridge (recording unresolved clicks) and the
 // global click targets; the package's classes drive the components under
 // test. Windows open from templates given by path.
@@ -10,6 +11,7 @@
 #include "engine/Template.h"
 #include "lua/LuaManager.h"
 #include "lua/ScriptPackages.h"
+#include "shell/ShellHooks.h"
 #include "UiTestFixture.h"
 
 namespace tideshell::testing_ui {
@@ -44,6 +46,7 @@ function Panel:OnRenderObject() renders = (renders or 0) + 1 end
 function Panel:OnDestroy() note(self, 'OnDestroy'); lastDestroyed = self end
 function Panel:OnOk(go, param) clicks[#clicks + 1] = 'instance OnOk ' .. param .. ' ' .. tostring(go == self.okButton) end
 Panel['购买'] = function(self, go, param) clicks[#clicks + 1] = 'instance 购买 ' .. param end
+function Panel:Grey(go, param) self.owner:SetGrey(self.transform, param == 'on') end
 function Panel:OnTriggerEnter(other) contacts[#contacts + 1] = 'enter'; lastOther = other end
 function Panel:OnTriggerStay(other) contacts[#contacts + 1] = 'stay' end
 function Panel:OnTriggerExit(other) contacts[#contacts + 1] = 'exit' end
@@ -70,6 +73,7 @@ protected:
                                  {"Lobby/Scripts/UI/Plain.lua.txt", "return {}"},
                                  {"Lobby/Scripts/UI/Nothing.lua.txt", "local unused = 1"}});
         tideshell::testing::ScriptPackages::Load("Lobby");
+        InstallShellHooks();
         LuaManager::Init();
         UIManager::SetPrefabLoader([this](const std::string& path) -> std::shared_ptr<const engine::Template> {
             auto it = templates.find(path);

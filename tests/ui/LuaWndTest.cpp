@@ -85,6 +85,29 @@ TEST_F(LuaWndTest, GreyingTwiceThenRestoringOnceGivesEveryGraphicItsOwnStateBack
     EXPECT_TRUE(shadows[1]->enabled());
 }
 
+TEST_F(LuaWndTest, ScriptsGreyAndRestoreTheirWindowFromAButton) {
+    engine::Shader::Register(LuaWnd::kGrayShader);
+    json window = Window("Lobby.UI.Panel",
+                         {{"buttonInvokers", json::array({{{"button", {{"ref", "grey"}}},
+                                                           {"luaCallbackName", "Grey"},
+                                                           {"luaCallbackParam", "on"}},
+                                                          {{"button", {{"ref", "restore"}}},
+                                                           {"luaCallbackName", "Grey"},
+                                                           {"luaCallbackParam", "off"}}})}},
+                         json::array({Child("label", json::array({{{"type", "engine::Text"},
+                                                                   {"fields", {{"color", {1, 0.8, 0, 1}}}}}})),
+                                      Child("grey", json::array({{{"type", "engine::Button"}}})),
+                                      Child("restore", json::array({{{"type", "engine::Button"}}}))}));
+    AddTemplate("Lobby/UIPanel/Greyed.prefab", window);
+    auto wnd = Open("Lobby/UIPanel/Greyed.prefab");
+    engine::PointerEventData data;
+    EventTriggerListener::Get(wnd->transform()->Find("grey"))->OnPointerClick(data);
+    EXPECT_EQ(On<engine::Text>(wnd, "label")->color(), engine::Color::white());
+    EventTriggerListener::Get(wnd->transform()->Find("restore"))->OnPointerClick(data);
+    EXPECT_EQ(On<engine::Text>(wnd, "label")->color(), kLabel);
+    EXPECT_EQ(lua().DoString("return Host.LuaWnd ~= nil and Host.LuaBehaviour ~= nil").at(0).Type(), LUA_TBOOLEAN);
+}
+
 TEST_F(LuaWndTest, WithoutTheGreyShaderImagesKeepTheirDefaultAndEachAttemptLogsNull) {
     testkit::LogCapture log;
     auto wnd = Open("Lobby/UIPanel/Shop.prefab");

@@ -1,11 +1,11 @@
-#include "engine/physics/Collider.h"
+#include "engine/Collider.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
-#include "engine/physics/Physics.h"
+#include "engine/Physics.h"
 
 namespace engine {
 namespace {
