@@ -14,6 +14,7 @@
 #include "engine/Input.h"
 #include "engine/Transform.h"
 #include "engine/animation/SkeletonAnimation.h"
+#include "engine/animation/SkeletonGraphic.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/EventSystem.h"
 
@@ -357,12 +358,17 @@ engine::TweenPtr EngineHelper::GlideToLong(std::int64_t from, std::int64_t to, f
 }
 
 namespace {
-// The object's skeleton that is not drawn on a canvas, else its UI one.
-engine::Ref<engine::SkeletonAnimation> SkeletonOf(const engine::GameObject& obj) {
-    for (const auto& skeleton : obj.GetComponents<engine::SkeletonAnimation>()) {
-        if (!dynamic_cast<engine::SkeletonGraphic*>(skeleton.Get())) return skeleton;
-    }
-    return obj.GetComponent<engine::SkeletonGraphic>();
+// The object's skeleton that is not drawn on a canvas, else its UI one: the
+// component (which keeps the tracks alive) and its tracks.
+struct SkeletonTracks {
+    engine::Ref<engine::Behaviour> owner;
+    engine::AnimationState* state = nullptr;
+};
+
+SkeletonTracks SkeletonOf(const engine::GameObject& obj) {
+    if (auto skeleton = obj.GetComponent<engine::SkeletonAnimation>()) return {skeleton, &skeleton->animationState()};
+    if (auto graphic = obj.GetComponent<engine::SkeletonGraphic>()) return {graphic, &graphic->animationState()};
+    return {};
 }
 }  // namespace
 
@@ -372,19 +378,19 @@ void EngineHelper::PlayOsteoAnim(const engine::Ref<engine::GameObject>& obj, con
     if (!skeleton) return;
     skeleton->startingAnimation = anim;
     skeleton->startingLoop = loop;
-    skeleton->Initialize();
+    skeleton->Initialize(true);
 }
 
 void EngineHelper::PlayOsteo(const engine::Ref<engine::GameObject>& obj, const std::string& aniName, bool loop,
                              bool clearOnComplete) {
     if (!obj) return;
-    auto skeleton = SkeletonOf(*obj);
-    if (!skeleton) return;
-    skeleton->ClearTracks();  // the setup pose: nothing plays
-    auto entry = skeleton->SetAnimation(0, aniName, loop);
+    auto [owner, state] = SkeletonOf(*obj);
+    if (!state) return;
+    state->ClearTracks();  // the setup pose: nothing plays
+    auto entry = state->SetAnimation(0, aniName, loop);
     if (entry && clearOnComplete) {
-        entry->OnComplete([handle = skeleton](engine::TrackEntry&) {
-            if (handle) handle->ClearTracks();
+        entry->OnComplete([owner = owner, state = state](engine::TrackEntry&) {
+            if (owner) state->ClearTracks();
         });
     }
 }

@@ -15,6 +15,7 @@
 #include "engine/Physics.h"
 #include "engine/Transform.h"
 #include "engine/animation/SkeletonAnimation.h"
+#include "engine/animation/SkeletonGraphic.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/GraphicRaycaster.h"

@@ -49,12 +49,4 @@ private:
     AnimationState state_{animations};
 };
 
-// The skeleton drawn on a canvas (the UI variant); it plays like
-// SkeletonAnimation and is told apart by type.
-class SkeletonGraphic final : public SkeletonAnimation {
-    ENGINE_COMPONENT(SkeletonGraphic, SkeletonAnimation)
-public:
-    SkeletonGraphic() = default;
-};
-
 }  // namespace engine

@@ -28,6 +28,12 @@ public:
 
     AnimationState& animationState() { return state_; }
     const AnimationState& animationState() const { return state_; }
+    // The tracks' operations, as SkeletonAnimation offers them.
+    TrackEntryPtr SetAnimation(int track, const std::string& name, bool loop) {
+        return state_.SetAnimation(track, name, loop);
+    }
+    TrackEntryPtr GetCurrent(int track) const { return state_.GetCurrent(track); }
+    void ClearTracks() { state_.ClearTracks(); }
 
     bool IsValid() const { return initialized_; }
     // Builds the skeleton and its animation state: always when overwrite,
