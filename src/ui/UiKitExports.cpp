@@ -11,6 +11,7 @@
 #include "ui/ItemScrollView.h"
 #include "ui/LongPress.h"
 #include "ui/NotchFit.h"
+#include "ui/PageView.h"
 #include "ui/ParabolaPath.h"
 #include "ui/ScreenAdapters.h"
 #include "ui/ToggleHelper.h"
@@ -53,6 +54,16 @@ void RegisterGestures(luabind::State& state) {
         .Base<engine::Behaviour>()
         .Field("scrollRect", &ItemScrollView::scrollRect)
         .Field("loopRect", &ItemScrollView::loopRect);
+
+    Class<PageView>(state, "PageView")
+        .Base<engine::Behaviour>()
+        .Field("smooting", &PageView::smooting)
+        .Field("sensitivity", &PageView::sensitivity)
+        .Field("currentPageIndex", &PageView::currentPageIndex)
+        .Field("OnPageIndexChangedBehaviour", &PageView::OnPageIndexChangedBehaviour)
+        .Function("ScrollPageTo", &PageView::ScrollPageTo)
+        .Function("GetPageCount", &PageView::GetPageCount)
+        .Function("SetPageIndex", &PageView::SetPageIndex);
 
     Class<UITouchPass>(state, "UITouchPass").Base<engine::Behaviour>().Field("CacheGameObject", &UITouchPass::CacheGameObject);
 
