@@ -526,10 +526,15 @@ TEST_F(UpdateActorTest, QueuedFilesThatCannotFitFailBeforeAnyDownload) {
     EXPECT_EQ(run.actor->bytesToDownload, 0);
 }
 
-TEST_F(UpdateActorTest, AFailedRunEndsOnceAndTheCacheLetsGo) {
+TEST_F(UpdateActorTest, AnUnlistedFailureEndsTheRunOnceAndTheCacheLetsGo) {
     LobbySource({100});
     Publish();
-    fs::remove(Served("lobby/version.json"));
+    // A script package that cannot be loaded once the files are current: a
+    // failure none of the listed ones names. Produced through the loader the
+    // shell installs, since as root no file on disk refuses to be read.
+    Actor::SetScriptPackageLoader([](std::string) -> GameAwaiter<> {
+        throw std::runtime_error("the script package cannot be read");
+    });
 
     bool fromCache = true;
     const auto actor = Actor::Create("Lobby", fromCache);
@@ -545,7 +550,8 @@ TEST_F(UpdateActorTest, AFailedRunEndsOnceAndTheCacheLetsGo) {
     EXPECT_FALSE(*actor->result);
     EXPECT_EQ(actor->showTextKey, Actor::kFailedKey);
     ASSERT_TRUE(actor->showTextParams.has_value());
-    EXPECT_NE(actor->showTextParams->front(), "");
+    EXPECT_EQ(actor->showTextParams->front(), "the script package cannot be read");
+    InstallShellHooks();
 
     const auto next = Actor::Create("Lobby", fromCache);
     EXPECT_FALSE(fromCache);
