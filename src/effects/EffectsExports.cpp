@@ -2,6 +2,10 @@
 
 #include "effects/CameraShake.h"
 #include "effects/GyroControl.h"
+#include "effects/SelfDestroyers.h"
+#include "effects/SpinWheel.h"
+#include "effects/SyncGameObject.h"
+#include "luabind/CallbackProperty.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
 
@@ -88,11 +92,43 @@ void RegisterGyroControl(luabind::State& state) {
         .Function("ResetCamera", &G::ResetCamera);
 }
 
+void RegisterSmallEffects(luabind::State& state) {
+    luabind::Class<SpinWheel> wheel(state, "Launch.Lua.SpinWheel");
+    wheel.Base<engine::Behaviour>()
+        .Function("RotateUp",
+                  [](SpinWheel& w, int itemNum, int itemIndex, bool cw, luabind::Function callback) {
+                      w.RotateUp(itemNum, itemIndex, cw,
+                                 callback.IsEmpty() ? SpinWheel::Callback()
+                                                    : SpinWheel::Callback(luabind::LuaCallback<>{std::move(callback)}));
+                  })
+        .StaticFunction("GetFitAngle", &SpinWheel::GetFitAngle)
+        .Property("Spinning", [](SpinWheel& w) { return w.Spinning; })
+        .Property("anglePerItem", [](SpinWheel& w) { return w.anglePerItem; })
+        .Property("itemNumber", [](SpinWheel& w) { return w.itemNumber; })
+        .Property("targetItemIndex", [](SpinWheel& w) { return w.targetItemIndex; })
+        .Field("CW", &SpinWheel::CW)
+        .Field("randomTime", &SpinWheel::randomTime)
+        .Field("speed", &SpinWheel::speed);
+    luabind::AddProperty(wheel, "EndCallBack", luabind::CallbackProperty(&SpinWheel::EndCallBack));
+
+    luabind::Class<DelayDestroySelf>(state, "Launch.DelayDestroySelf")
+        .Base<engine::Behaviour>()
+        .Field("Delay", &DelayDestroySelf::Delay);
+    luabind::Class<DestroyForTime>(state, "Launch.DestroyForTime")
+        .Base<engine::Behaviour>()
+        .Field("DestroyTime", &DestroyForTime::DestroyTime);
+    luabind::Class<SyncGameObject>(state, "SyncGameObject")
+        .Base<engine::Behaviour>()
+        .Field("syncTarget", &SyncGameObject::syncTarget)
+        .Field("syncAngles", &SyncGameObject::syncAngles);
+}
+
 }  // namespace
 
 void RegisterEffectsExports(luabind::State& state) {
     RegisterCameraShake(state);
     RegisterGyroControl(state);
+    RegisterSmallEffects(state);
 }
 
 }  // namespace tideshell
