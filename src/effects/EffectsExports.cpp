@@ -2,6 +2,7 @@
 
 #include "effects/CameraShake.h"
 #include "effects/GyroControl.h"
+#include "effects/MaterialExtension.h"
 #include "effects/SelfDestroyers.h"
 #include "effects/SpinWheel.h"
 #include "effects/SyncGameObject.h"
@@ -111,6 +112,10 @@ void RegisterSmallEffects(luabind::State& state) {
         .Field("speed", &SpinWheel::speed);
     luabind::AddProperty(wheel, "EndCallBack", luabind::CallbackProperty(&SpinWheel::EndCallBack));
 
+    luabind::Class<MaterialExtension>(state, "Launch.MaterialExtension")
+        .StaticFunction("IsGray", &MaterialExtension::IsGray)
+        .StaticFunction("SetGray", &MaterialExtension::SetGray)
+        .StaticFunction("SetAtlasLayout", &MaterialExtension::SetAtlasLayout);
     luabind::Class<DelayDestroySelf>(state, "Launch.DelayDestroySelf")
         .Base<engine::Behaviour>()
         .Field("Delay", &DelayDestroySelf::Delay);
