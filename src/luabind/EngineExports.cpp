@@ -11,6 +11,7 @@
 #include "engine/GameObject.h"
 #include "engine/Physics.h"
 #include "engine/RectTransformUtility.h"
+#include "engine/Scene.h"
 #include "engine/Shader.h"
 #include "engine/Transform.h"
 #include "engine/animation/SkeletonGraphic.h"
@@ -192,6 +193,9 @@ void RegisterEngineExports(State& state) {
     Class<engine::AsyncOperation>(state, "Engine.AsyncOperation")
         .Property("isDone", &engine::AsyncOperation::isDone)
         .Property("progress", &engine::AsyncOperation::progress);
+    Class<engine::SceneManager>(state, "Engine.SceneManager")
+        .StaticFunction("LoadSceneAsync", [](const std::string& name) { return engine::SceneManager::LoadSceneAsync(name); })
+        .StaticFunction("GetActiveSceneName", [] { return engine::SceneManager::GetActiveScene().name(); });
     Class<engine::Camera>(state, "Camera")
         .Field("depth", &engine::Camera::depth)
         .Field("orthographic", &engine::Camera::orthographic)

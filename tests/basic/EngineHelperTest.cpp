@@ -243,6 +243,20 @@ TEST_F(EngineHelperSceneTest, ScriptsCastRaysThroughTheEngineAndTheHelper) {
         width = Host.Engine.Screen.width
         qrWidth = E.GetQRCode('x', 64, 48).width
     )");
+    // A rectangle and a screen point handed to the script.
+    auto panel = engine::GameObject::CreateUI("Panel")->GetComponent<engine::RectTransform>();
+    panel->SetAnchoredPosition({300, 200});
+    lua.Globals().RawSet("panel", panel);
+    lua.Globals().RawSet("inside", engine::Vector2(320, 210));
+    lua.Globals().RawSet("outside", engine::Vector2(351, 210));
+    lua.DoString(R"(
+        local U = Host.Engine.RectTransformUtility
+        contains = U.RectangleContainsScreenPoint(panel, inside, nil) and not U.RectangleContainsScreenPoint(panel, outside, nil)
+        local ok, local_ = U.ScreenPointToLocalPointInRectangle(panel, inside, nil)
+        localOk = ok and local_ ~= nil
+    )");
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("contains"));
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("localOk"));
     auto g = lua.Globals();
     EXPECT_FLOAT_EQ(4.0f, g.RawGet<float>("engineDistance"));
     EXPECT_FLOAT_EQ(14.0f, g.RawGet<float>("helperDistance"));

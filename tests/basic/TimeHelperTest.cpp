@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "basic/BasicExports.h"
 #include "engine/EngineTestScope.h"
 #include "engine/WallClock.h"
+#include "luabind/Luabind.h"
 
 namespace tideshell {
 namespace {
@@ -62,6 +64,23 @@ TEST_F(TimeHelperTest, CalendarBoundariesFollowTheLocalZone) {
         EXPECT_EQ(c.week, TimeHelper::GetWeekStartTime());
         EXPECT_EQ(c.month, TimeHelper::GetMonthStartTime());
     }
+}
+
+TEST_F(TimeHelperTest, ScriptsReadTheServerClockAndCalendar) {
+    engine::WallClock::SetUnixSeconds(static_cast<double>(kSunday0930Utc));
+    engine::WallClock::SetTimeZoneOffset(8 * kHour);
+    luabind::State lua;
+    RegisterBasicExports(lua);
+    lua.DoString(R"(
+        local T = Host.TimeHelper
+        T.SetServerTimestamp(T.GetServerTimestamp() + 30)
+        delta = T.serverTimeDelta
+        today = T.GetTodayStartTime()
+        ticks = T.TICKS_OF_SECOND
+    )");
+    EXPECT_EQ(30, lua.Globals().RawGet<std::int64_t>("delta"));
+    EXPECT_EQ(1710028800 - 8 * kHour, lua.Globals().RawGet<std::int64_t>("today"));
+    EXPECT_EQ(10000000, lua.Globals().RawGet<std::int64_t>("ticks"));
 }
 
 }  // namespace

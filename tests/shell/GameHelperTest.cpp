@@ -29,6 +29,7 @@
 #include "engine/Template.h"
 #include "engine/bundle/ImageAssets.h"
 #include "lua/LuaScriptManager.h"
+#include "luabind/EngineExports.h"
 #include "luabind/Luabind.h"
 #include "net/NetComponent.h"
 #include "shell/GameController.h"
@@ -270,14 +271,19 @@ TEST_F(GameHelperDeviceTest, AFailingNativeSideGivesTheDefaultsAndLogsWhereTheyA
 
 TEST_F(GameHelperDeviceTest, SceneLoadsAndOperationsCallBackOnceDone) {
     engine::SceneManager::RegisterScene("Next", engine::Template::Parse(R"({"name": "Next", "objects": []})", "Next.json"));
+    luabind::RegisterEngineExports(lua);
     lua.DoString(R"(
-        loaded = 0
+        loaded, listened = 0, 0
         Host.GameHelper.LoadSceneAsync('Next', function() loaded = loaded + 1 end)
+        operation = Host.Engine.SceneManager.LoadSceneAsync('Next')
+        Host.GameHelper.ListenComplete(operation, function() listened = listened + 1 end)
     )");
     EXPECT_EQ(0, lua.Globals().RawGet<int>("loaded"));
     scope.Step();
+    lua.DoString("done = operation.isDone and Host.Engine.SceneManager.GetActiveSceneName()");
     EXPECT_EQ(1, lua.Globals().RawGet<int>("loaded"));
-    EXPECT_EQ("Next", engine::SceneManager::GetActiveScene().name());
+    EXPECT_EQ(1, lua.Globals().RawGet<int>("listened"));
+    EXPECT_EQ("Next", lua.Globals().RawGet<std::string>("done"));
 }
 
 // The controller's channels: SDK commands and the restart.
