@@ -27,6 +27,9 @@ Vector2 HalfExtent(const Camera& camera) {
 struct Listeners {
     std::map<int, std::function<void(Camera&)>> byId;  // by id: order added
     int nextId = 1;
+    // Cameras enabled at some time, so that the phase need not look through
+    // every behaviour; dead and disabled ones are skipped.
+    std::vector<Ref<Camera>> cameras;
 };
 
 Listeners& L() {
@@ -73,9 +76,10 @@ class RenderPhase {
 public:
     static void Run() {
         World& w = World::Get();
+        std::erase_if(L().cameras, [](const Ref<Camera>& c) { return c.IsNull(); });
         std::vector<Ref<Camera>> cameras;
-        for (Behaviour* b : w.behaviours)
-            if (auto* camera = dynamic_cast<Camera*>(b); camera && Live(*camera)) cameras.emplace_back(camera);
+        for (const auto& camera : L().cameras)
+            if (Live(*camera)) cameras.push_back(camera);
         std::stable_sort(cameras.begin(), cameras.end(),
                          [](const Ref<Camera>& a, const Ref<Camera>& b) { return a->depth < b->depth; });
         const auto listeners = L().byId;  // listeners may add or remove listeners
@@ -120,6 +124,12 @@ void Camera::DescribeType(ComponentTypeBuilder<Camera>& type) {
         .Field("fieldOfView", &Camera::fieldOfView)
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane);
+}
+
+void Camera::OnEnable() {
+    Ref<Camera> self(this);
+    auto& cameras = L().cameras;
+    if (std::find(cameras.begin(), cameras.end(), self) == cameras.end()) cameras.push_back(self);
 }
 
 int Camera::AddPreRenderListener(std::function<void(Camera&)> listener) {

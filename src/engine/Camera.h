@@ -74,6 +74,10 @@ public:
 
     static void DescribeType(ComponentTypeBuilder<Camera>& type);
 
+protected:
+    // Joins the render phase's list of cameras.
+    void OnEnable() override;
+
 private:
     std::optional<Matrix4x4> customWorldToCamera_;
     friend class detail::RenderPhase;
@@ -83,7 +87,7 @@ private:
 namespace detail {
 // The frame loop's render phase.
 void RunRenderPhase();
-// Forgets the pre-render listeners (engine reset).
+// Forgets the pre-render listeners and the cameras (engine reset).
 void ResetRenderPhase();
 }  // namespace detail
 

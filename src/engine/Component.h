@@ -183,6 +183,13 @@ protected:
     virtual void OnCollisionExit2D(Collision2D&) {}
     virtual void OnPreRender() {}
     virtual void OnRenderObject() {}
+    // Whether LateUpdate and FixedUpdate do anything (both by default); the
+    // frame's walks pass by a behaviour that says they do not, which saves a
+    // call per frame for each of many components that bind hooks at run time.
+    void SetFrameHookUse(bool lateUpdate, bool fixedUpdate) {
+        usesLateUpdate_ = lateUpdate;
+        usesFixedUpdate_ = fixedUpdate;
+    }
 
 private:
     friend struct detail::World;
@@ -195,6 +202,8 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool startQueued_ = false;
+    bool usesLateUpdate_ = true;
+    bool usesFixedUpdate_ = true;
     int slot_ = -1;  // index in the world's behaviour list while awake
     std::vector<std::unique_ptr<detail::RoutineSlot>> routines_;
     std::vector<int> invokeRoutines_;

@@ -243,11 +243,17 @@ void World::Reset() {
     frameDepth = 0;
 }
 
+namespace {
+void LogHookFailure(const std::exception& e, const Behaviour& b, const char* name) {
+    Log::Exception(e, std::string(name) + " of " + b.GetType().name() + " on \"" + b.owner().name() + "\"");
+}
+}  // namespace
+
 void CallHook(Behaviour& b, void (Behaviour::*hook)(), const char* name) {
     try {
         (b.*hook)();
     } catch (const std::exception& e) {
-        Log::Exception(e, std::string(name) + " of " + b.GetType().name() + " on \"" + b.owner().name() + "\"");
+        LogHookFailure(e, b, name);
     }
 }
 
@@ -307,19 +313,36 @@ void Lifecycle::RunStarts() {
 }
 
 void Lifecycle::Walk(Hook hook) {
-    World& w = World::Get();
-    void (Behaviour::*method)() = hook == Hook::Update       ? &Behaviour::Update
-                                  : hook == Hook::LateUpdate ? &Behaviour::LateUpdate
-                                                             : &Behaviour::FixedUpdate;
-    const char* name = hook == Hook::Update ? "Update" : hook == Hook::LateUpdate ? "LateUpdate" : "FixedUpdate";
-    // By index over the length at the start: behaviours that wake during
-    // the walk are appended and wait for the next frame; removed ones are
-    // null until compaction at the end of the frame.
-    const std::size_t count = w.behaviours.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Behaviour* b = w.behaviours[i];
-        if (!b || !b->started_ || !b->enabledState_ || b->destroyPending_ || b->gameObject_->destroyPending_) continue;
-        CallHook(*b, method, name);
+    // The hook is called directly in each walk (no member pointer through
+    // CallHook): the walk runs for every behaviour, every frame.
+    auto walk = [](const char* name, bool Behaviour::*uses, auto call) {
+        World& w = World::Get();
+        // By index over the length at the start: behaviours that wake during
+        // the walk are appended and wait for the next frame; removed ones are
+        // null until compaction at the end of the frame.
+        const std::size_t count = w.behaviours.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Behaviour* b = w.behaviours[i];
+            if (!b || (uses && !(b->*uses)) || !b->started_ || !b->enabledState_ || b->destroyPending_ ||
+                b->gameObject_->destroyPending_)
+                continue;
+            try {
+                call(*b);
+            } catch (const std::exception& e) {
+                LogHookFailure(e, *b, name);
+            }
+        }
+    };
+    switch (hook) {
+        case Hook::Update:
+            walk("Update", nullptr, [](Behaviour& b) { b.Update(); });
+            break;
+        case Hook::LateUpdate:
+            walk("LateUpdate", &Behaviour::usesLateUpdate_, [](Behaviour& b) { b.LateUpdate(); });
+            break;
+        case Hook::FixedUpdate:
+            walk("FixedUpdate", &Behaviour::usesFixedUpdate_, [](Behaviour& b) { b.FixedUpdate(); });
+            break;
     }
 }
 

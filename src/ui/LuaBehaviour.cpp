@@ -185,6 +185,7 @@ void LuaBehaviour::BindHooks() {
     luaOnCollisionEnter2D = read("OnCollisionEnter2D");
     luaOnCollisionStay2D = read("OnCollisionStay2D");
     luaOnCollisionExit2D = read("OnCollisionExit2D");
+    SetFrameHookUse(static_cast<bool>(luaLateUpdate), static_cast<bool>(luaFixedUpdate));
 }
 
 void LuaBehaviour::ClearHooks() {
@@ -194,6 +195,7 @@ void LuaBehaviour::ClearHooks() {
           &luaOnTriggerEnter2D, &luaOnTriggerStay2D, &luaOnTriggerExit2D, &luaOnCollisionEnter, &luaOnCollisionStay,
           &luaOnCollisionExit, &luaOnCollisionEnter2D, &luaOnCollisionStay2D, &luaOnCollisionExit2D})
         *hook = luabind::Function();
+    SetFrameHookUse(false, false);
 }
 
 void LuaBehaviour::TearDown() {
