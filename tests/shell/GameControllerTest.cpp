@@ -22,6 +22,7 @@
 #include "tasks/TimerCore.h"
 #include "ui/UIManager.h"
 #include "ui/UIMessageBox.h"
+#include "ui/LuaWnd.h"
 #include "ui/UIWnd.h"
 
 namespace tideshell {
@@ -367,6 +368,24 @@ TEST_F(GameControllerTest, TheBackKeyClosesTheTopMessageBoxWithTheAnswerFalse) {
     EXPECT_FALSE(topAnswer.GetResult());
     EXPECT_FALSE(answer.IsCompleted()) << "the key reached the box below";
     EXPECT_TRUE(bridge->calls.empty());
+}
+
+TEST_F(GameControllerTest, TheBackKeyPassesALuaWindowThatMayNotCloseOnIt) {
+    auto wnd = engine::GameObject::CreateUI("Shop", controller->UIParent())->AddComponent<LuaWnd>();
+    wnd->escapeClose = false;
+    UIManager::Instance().Add("Shop", wnd);
+    engine.Step();
+    engine::Input::InjectKeyDown(engine::KeyCode::Escape);
+    engine.Step();
+    engine::Input::InjectKeyUp(engine::KeyCode::Escape);
+    engine.Step();
+    ASSERT_TRUE(wnd);
+    EXPECT_FALSE(wnd->isClosing);
+    EXPECT_TRUE(bridge->calls.empty()) << "the key is swallowed, not handed to the scripts";
+    wnd->escapeClose = true;
+    engine::Input::InjectKeyDown(engine::KeyCode::Escape);
+    engine.Step();
+    EXPECT_FALSE(wnd);
 }
 
 }  // namespace
