@@ -8,7 +8,12 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "locale/I18n.h"
+#include "engine/ui/Text.h"
 #include "shell/HotUpdateWnd.h"
+#include "ui/UIHintMessage.h"
+#include "ui/UIManager.h"
+#include "ui/UIMessageBox.h"
+#include "ui/UIWaiting.h"
 
 namespace tideshell::app {
 namespace {
@@ -28,6 +33,20 @@ std::string Translate(const std::string& key, const std::vector<std::string>& pa
     } catch (const std::exception&) {
         return key;
     }
+}
+
+// What a label of the window shows; empty when it has none.
+std::string ShownText(const engine::Ref<engine::Transform>& label) {
+    if (!label) return {};
+    auto text = label->gameObject()->GetComponent<engine::Text>();
+    return text ? text->text() : std::string();
+}
+
+template <class T>
+bool Seen(const std::vector<engine::Ref<T>>& seen, const engine::Ref<T>& window) {
+    for (const auto& s : seen)
+        if (s == window) return true;
+    return false;
 }
 
 std::string ByteText(long long bytes) {
@@ -100,6 +119,7 @@ void TerminalView::PassLine(engine::Console::Stream stream, std::string_view lin
 }
 
 void TerminalView::Frame() {
+    if (handedOver_) DrawLobbyDialogs();
     HotUpdateWnd* wnd = FindBootWindow();
     if (!wnd) return;
     if (wnd->handedOver()) {
@@ -179,6 +199,40 @@ void TerminalView::AnswerDialog() {
     if (key == 27 || key == 'q' || key == 'x' || key == 'c') {
         if (dialog.cancelVisible) wnd->ClickCancel();
     }
+}
+
+void TerminalView::DrawLobbyDialogs() {
+    if (!UIManager::HasInstance()) return;
+    const bool waiting = static_cast<bool>(UIManager::Instance().FindWnd(UIWaiting::kWindowId).As<UIWaiting>());
+    if (waiting != waitingShown_) PrintLines(waiting ? "waiting: shown\n" : "waiting: done\n");
+    waitingShown_ = waiting;
+
+    auto parent = engine::GameObject::Find("UIParent");
+    if (!parent) return;
+    std::erase_if(hintsShown_, [](const auto& hint) { return !hint; });
+    for (const auto& hint : parent->GetComponentsInChildren<UIHintMessage>()) {
+        if (Seen(hintsShown_, hint)) continue;
+        hintsShown_.push_back(hint);
+        PrintLines("hint: " + ShownText(hint->_label ? hint->_label->transform() : nullptr) + "\n");
+    }
+    std::erase_if(boxesShown_, [](const auto& box) { return !box || box->isClosing || box->isClosed; });
+    for (const auto& box : parent->GetComponentsInChildren<UIMessageBox>()) {
+        if (box->isClosing || box->isClosed || Seen(boxesShown_, box)) continue;
+        boxesShown_.push_back(box);
+        std::string buttons;
+        for (const auto& button : {box->_btnOk, box->_btnCancel})
+            if (button && button->activeSelf()) buttons += " [" + ShownText(button->transform()->Find("txt")) + "]";
+        PrintLines("message box: " + ShownText(box->Find("panel/back/content")) + " " + buttons + "\n");
+        if (rawMode_) continue;
+        const char* chosen = answer_ == Answer::Ok ? "ok" : answer_ == Answer::Cancel ? "cancel" : "none";
+        PrintLines(std::string("answer: ") + chosen + "\n");
+        if (answer_ != Answer::None) box->Answer(answer_ == Answer::Ok);
+    }
+    // On a terminal the newest open box takes the key.
+    if (!rawMode_ || boxesShown_.empty()) return;
+    const int key = ReadKey();
+    if (key == '\n' || key == '\r') boxesShown_.back()->Answer(true);
+    if (key == 27 || key == 'q') boxesShown_.back()->Answer(false);
 }
 
 int TerminalView::ReadKey() {

@@ -2,7 +2,10 @@
 // The boot as text: the translated status line and a progress bar with its
 // percentage and the bytes downloaded of the total. On a terminal the line
 // is redrawn in place and a dialog is answered with a key; otherwise every
-// change is a plain line and the --answer option answers dialogs.
+// change is a plain line and the --answer option answers dialogs. After the
+// hand-over the lobby's dialogs show as lines: each hint once, the waiting
+// indicator as it comes and goes, and each message box with its buttons,
+// answered as the boot's dialog is.
 //
 // The view owns the terminal: while attached, every line written through
 // engine::Console (log lines, the scripts' print, the socket's diagnostics)
@@ -15,10 +18,17 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/AppOptions.h"
 #include "engine/Console.h"
 #include "engine/FrameLoop.h"
+#include "engine/Object.h"
+
+namespace tideshell {
+class UIHintMessage;
+class UIMessageBox;
+}  // namespace tideshell
 
 namespace tideshell::app {
 
@@ -41,6 +51,7 @@ public:
 private:
     void DrawProgress(const std::string& status, float percent, long long verified, long long total);
     void AnswerDialog();
+    void DrawLobbyDialogs();
     int ReadKey();
     // The console's sink: one line of another writer.
     void PassLine(engine::Console::Stream stream, std::string_view line);
@@ -67,6 +78,10 @@ private:
     std::string drawnLine_;  // the in-place line as drawn last
     bool ownsConsole_ = false;
     bool rawMode_ = false;
+    // The lobby's dialogs already shown (destroyed ones are dropped).
+    std::vector<engine::Ref<UIHintMessage>> hintsShown_;
+    std::vector<engine::Ref<UIMessageBox>> boxesShown_;
+    bool waitingShown_ = false;
 };
 
 }  // namespace tideshell::app

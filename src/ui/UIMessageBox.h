@@ -96,6 +96,8 @@ public:
     void SetDurationTime(int durationInSeconds);
     // Animated close: the close animation plays once, then the box closes.
     void Close() override;
+    // Answers as a button does and closes; the first answer stays.
+    void Answer(bool answer);
 
     // The answer given so far; empty until a button or the countdown chose.
     const std::optional<bool>& result() const { return _result; }
@@ -112,7 +114,6 @@ protected:
 
 private:
     void Configure(MessageBoxType type);
-    void Answer(bool answer);
     void SetButtonTextI18n(const engine::Ref<engine::GameObject>& button, std::string lanKey, FormatArgs args);
     // Completes when the panel's scale tween completes.
     GameAwaiter<> PlayAnimation(bool isOpen);

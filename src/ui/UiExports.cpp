@@ -1,5 +1,9 @@
 #include "ui/UiExports.h"
 
+#include <string>
+#include <vector>
+
+#include "core/SingletonHandle.h"
 #include "luabind/CallbackProperty.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
@@ -11,7 +15,44 @@
 #include "ui/MethodExtension.h"
 #include "ui/UGUIDrag.h"
 #include "ui/UGUIDrop.h"
+#include "ui/UIHintMessage.h"
+#include "ui/UIManager.h"
+#include "ui/UIMessageBox.h"
 #include "ui/UIModelDrag.h"
+#include "ui/UIWaiting.h"
+
+namespace tideshell {
+namespace {
+
+// One language parameter from a script's list: numbers keep their kind
+// (the plural choice reads it), anything else is its text.
+struct ScriptArg {
+    FormatArg value;
+};
+
+}  // namespace
+}  // namespace tideshell
+
+template <>
+struct luabind::Convert<tideshell::ScriptArg> {
+    static bool Check(lua_State* L, int index) {
+        const int type = lua_type(L, index);
+        return type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TBOOLEAN;
+    }
+    static tideshell::ScriptArg Get(lua_State* L, int index) {
+        switch (lua_type(L, index)) {
+            case LUA_TNUMBER:
+                if (lua_isinteger(L, index)) return {static_cast<std::int64_t>(lua_tointeger(L, index))};
+                return {static_cast<double>(lua_tonumber(L, index))};
+            case LUA_TBOOLEAN:
+                return {lua_toboolean(L, index) != 0};
+            case LUA_TSTRING:
+                return {std::string(lua_tostring(L, index))};
+            default:
+                detail::ThrowBadArgument(L, index, "a number, a string or a boolean");
+        }
+    }
+};
 
 namespace tideshell {
 namespace {
@@ -190,6 +231,126 @@ void RegisterLuaComponents(luabind::State& state) {
     Class<MethodExtension>(state, "MethodExtension").StaticFunction("GetLuaObject", &MethodExtension::GetLuaObject);
 }
 
+using luabind::Class;
+using Args = std::vector<ScriptArg>;
+using Callback = UIMessageBox::Callback;
+
+FormatArgs ToFormatArgs(const Args& args) {
+    FormatArgs out;
+    out.reserve(args.size());
+    for (const auto& arg : args) out.push_back(arg.value);
+    return out;
+}
+
+// The Show… family with and without the parameter list.
+template <class R>
+auto WithArgs(R (*show)(std::string, FormatArgs)) {
+    return [show](const std::string& lanKey, const Args& args) { return show(lanKey, ToFormatArgs(args)); };
+}
+template <class R>
+auto WithoutArgs(R (*show)(std::string, FormatArgs)) {
+    return [show](const std::string& lanKey) { return show(lanKey, {}); };
+}
+
+// A text setter of the box with and without the parameter list.
+template <class Setter>
+void TextSetter(Class<UIMessageBox>& cls, const char* name, Setter setter) {
+    cls.Function(
+        name, [setter](UIMessageBox& box, const std::string& lanKey) { (box.*setter)(lanKey, {}); },
+        [setter](UIMessageBox& box, const std::string& lanKey, const Args& args) {
+            (box.*setter)(lanKey, ToFormatArgs(args));
+        });
+}
+
+void RegisterMessageBox(luabind::State& state) {
+    luabind::Enum<MessageBoxType>(state, "MessageBoxType",
+                                  {{"Ok", MessageBoxType::Ok},
+                                   {"OkCancel", MessageBoxType::OkCancel},
+                                   {"Yes", MessageBoxType::Yes},
+                                   {"YesNo", MessageBoxType::YesNo},
+                                   {"GotIt", MessageBoxType::GotIt}});
+    Class<UIMessageBox> cls(state, "UIMessageBox");
+    cls.Base<UIWnd>()
+        .StaticFunction(
+            "Create",
+            [](MessageBoxType type, const std::string& lanKey) { return UIMessageBox::Create(type, lanKey); },
+            [](MessageBoxType type, const std::string& lanKey, const Args& args) {
+                return UIMessageBox::Create(type, lanKey, ToFormatArgs(args));
+            })
+        .StaticFunction("ShowOk", WithoutArgs(&UIMessageBox::ShowOk), WithArgs(&UIMessageBox::ShowOk))
+        .StaticFunction("ShowYes", WithoutArgs(&UIMessageBox::ShowYes), WithArgs(&UIMessageBox::ShowYes))
+        .StaticFunction("ShowGotIt", WithoutArgs(&UIMessageBox::ShowGotIt), WithArgs(&UIMessageBox::ShowGotIt))
+        .StaticFunction("ShowOkCancel", WithoutArgs(&UIMessageBox::ShowOkCancel),
+                        WithArgs(&UIMessageBox::ShowOkCancel))
+        .StaticFunction("ShowYesNo", WithoutArgs(&UIMessageBox::ShowYesNo), WithArgs(&UIMessageBox::ShowYesNo))
+        .StaticFunction(
+            "Show",
+            [](const std::string& content, MessageBoxType type, Callback okclick, Callback cancelclick) {
+                return UIMessageBox::Show(content, type, std::move(okclick), std::move(cancelclick));
+            },
+            [](const std::string& content, MessageBoxType type, Callback okclick) {
+                return UIMessageBox::Show(content, type, std::move(okclick));
+            },
+            [](const std::string& content, MessageBoxType type) { return UIMessageBox::Show(content, type); })
+        .StaticFunction(
+            "ShowByTime",
+            [](const std::string& content, MessageBoxType type, int time, Callback okclick, Callback cancelclick) {
+                return UIMessageBox::ShowByTime(content, type, time, std::move(okclick), std::move(cancelclick));
+            },
+            [](const std::string& content, MessageBoxType type, int time, Callback okclick) {
+                return UIMessageBox::ShowByTime(content, type, time, std::move(okclick));
+            },
+            [](const std::string& content, MessageBoxType type, int time) {
+                return UIMessageBox::ShowByTime(content, type, time);
+            })
+        .Function("WaitAsync", &UIMessageBox::WaitAsync)
+        .Function("SetOkText", &UIMessageBox::SetOkText)
+        .Function("SetCancelText", &UIMessageBox::SetCancelText)
+        .Function("SetDurationTime", &UIMessageBox::SetDurationTime)
+        .Function("Close", [](UIMessageBox& box) { box.Close(); })
+        .Function("Answer", &UIMessageBox::Answer)
+        .Field("Mask", &UIMessageBox::Mask)
+        .Field("Panel", &UIMessageBox::Panel);
+    TextSetter(cls, "SetTitleTextI18n", &UIMessageBox::SetTitleTextI18n);
+    TextSetter(cls, "SetContentTextI18n", &UIMessageBox::SetContentTextI18n);
+    TextSetter(cls, "SetOkTextI18n", &UIMessageBox::SetOkTextI18n);
+    TextSetter(cls, "SetCancelTextI18n", &UIMessageBox::SetCancelTextI18n);
+}
+
+// The window manager's dialog operations.
+void RegisterManagerDialogs(luabind::State& state) {
+    Class<UIManager>(state, "UIManager")
+        .StaticProperty("Instance", [] { return &UIManager::Instance(); })
+        .Function("PushWaiting", &UIManager::PushWaiting)
+        .Function("PopWaiting", &UIManager::PopWaiting)
+        .Function("CloseWaiting", &UIManager::CloseWaiting)
+        .Function(
+            "ShowHintMessage", [](UIManager& ui, const std::string& message) { ui.ShowHintMessage(message); },
+            [](UIManager& ui, const std::string& message, const Args& args) {
+                ui.ShowHintMessage(message, ToFormatArgs(args));
+            })
+        .Function("CloseAllHintMessage", &UIManager::CloseAllHintMessage)
+        .Function("FindLuaObject", &UIManager::FindLuaObject);
+}
+
+void RegisterHintAndWaiting(luabind::State& state) {
+    Class<UIHintMessage>(state, "UIHintMessage")
+        .Base<UIWnd>()
+        .Field("LifeInSeconds", &UIHintMessage::LifeInSeconds)
+        .Field("MoveDuration", &UIHintMessage::MoveDuration)
+        .Field("OffsetSpacingY", &UIHintMessage::OffsetSpacingY)
+        .Function(
+            "SetLangText", [](UIHintMessage& hint, const std::string& lanKey) { hint.SetLangText(lanKey); },
+            [](UIHintMessage& hint, const std::string& lanKey, const Args& args) {
+                hint.SetLangText(lanKey, ToFormatArgs(args));
+            })
+        .Function("RaiseUp", &UIHintMessage::RaiseUp);
+    Class<UIWaiting>(state, "UIWaiting")
+        .Base<UIWnd>()
+        .Function("Retain", &UIWaiting::Retain)
+        .Function("Release", &UIWaiting::Release);
+}
+
 }  // namespace
 
 void RegisterUiExports(luabind::State& state) {
@@ -197,6 +358,9 @@ void RegisterUiExports(luabind::State& state) {
     RegisterDragAndDrop(state);
     RegisterUiKitExports(state);
     RegisterLuaComponents(state);
+    RegisterManagerDialogs(state);
+    RegisterMessageBox(state);
+    RegisterHintAndWaiting(state);
 }
 
 }  // namespace tideshell

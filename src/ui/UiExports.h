@@ -1,7 +1,8 @@
 #pragma once
 // What scripts reach of the UI components: the frame animations, drag and
-// drop, the frame-rate overlay and the Lua-bound components and windows.
-// Registration is per runtime, main thread only.
+// drop, the frame-rate overlay, the Lua-bound components and windows, the
+// message box, hint and waiting windows and the window manager's dialog
+// operations. Registration is per runtime, main thread only.
 #include "luabind/State.h"
 
 namespace tideshell {

@@ -143,6 +143,12 @@ TEST_F(BootTest, FreshBootHandsOverToTheLobbyAndASecondBootDownloadsNothing) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("3 notifications"), std::string::npos) << out;
+    // The lobby's dialogs come from the built-in templates the start-up's loader finds.
+    EXPECT_NE(out.find("waiting: shown"), std::string::npos) << out;
+    EXPECT_NE(out.find("waiting: done"), std::string::npos) << out;
+    EXPECT_NE(out.find("hint: Welcome, demo-player"), std::string::npos) << out;
+    EXPECT_NE(out.find("message box: Leave the lobby?  [Yes] [No]"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Lobby] leave the lobby: false"), std::string::npos) << out;
 
     auto second = Shell(server, "second");
     ASSERT_EQ(second.Wait(), 0) << second.Output();

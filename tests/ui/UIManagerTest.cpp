@@ -12,15 +12,6 @@
 
 namespace tideshell {
 
-// A window that reports a Lua instance, as Lua-bound windows do.
-class ProbeLuaWnd : public UIWnd {
-    ENGINE_COMPONENT(ProbeLuaWnd, UIWnd)
-public:
-    ProbeLuaWnd() = default;
-    luabind::Table instance;
-    luabind::Table LuaObject() const override { return instance; }
-};
-
 namespace {
 
 using engine::GameObject;

@@ -16,6 +16,20 @@
 #include "tasks/TimerCore.h"
 #include "ui/EventTriggerListener.h"
 #include "ui/UIManager.h"
+#include "ui/UIWnd.h"
+
+namespace tideshell {
+
+// A window that reports a Lua instance, as Lua-bound windows do.
+class ProbeLuaWnd : public UIWnd {
+    ENGINE_COMPONENT(ProbeLuaWnd, UIWnd)
+public:
+    ProbeLuaWnd() = default;
+    luabind::Table instance;
+    luabind::Table LuaObject() const override { return instance; }
+};
+
+}  // namespace tideshell
 
 namespace tideshell::testing_ui {
 

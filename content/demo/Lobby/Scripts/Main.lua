@@ -31,7 +31,11 @@ local function run()
     local address = Host.PackagesManager.GetTableContent('GameServer') or '127.0.0.1 7301'
     local ip, port = address:match('(%S+)%s+(%d+)')
     print(string.format('[Lobby] started; tables: %d; game server %s:%s', Net.count_tables(), ip, port))
-    if not Net.connect(ip, tonumber(port)) then
+    local ui = Host.UIManager.Instance
+    ui:PushWaiting()
+    local connected = Net.connect(ip, tonumber(port))
+    ui:PopWaiting()
+    if not connected then
         print('[Lobby] the game server is not reachable')
         Host.GameController.Instance:DoQuitGame()
         return
@@ -40,6 +44,7 @@ local function run()
     local sid, key = login:match('([^\n]*)\n(.*)')
     Host.NetComponent.Instance:SetEncryptProtocolKey(sid, key)
     print('[Lobby] logged in; the session is enciphered from here on')
+    ui:ShowHintMessage('["Welcome, {0}", "demo-player"]')
     print('[Lobby] echo: ' .. Net.request('EchoReq', 'hello from the lobby', summary))
     Net.request('NtfReq', '3 50', summary)
     Net.wait(function() return summary.notifications >= 3 end, 5)
@@ -53,6 +58,8 @@ local function run()
     print('[Lobby] sdk answer: ' .. tostring(SdkResult))
     print(string.format('[Lobby] summary: %d requests, %d answers, %d notifications, %d reconnects, %d errors',
         summary.requests, summary.answers, summary.notifications, summary.reconnects, summary.errors))
+    local leave = Host.Await(Host.UIMessageBox.ShowYesNo('Leave the lobby?'))
+    print('[Lobby] leave the lobby: ' .. tostring(leave))
     Host.NetComponent.Instance:Disconnect()
     Host.GameController.Instance:DoQuitGame()
 end
