@@ -7,8 +7,8 @@
 
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
-#include "locale/I18n.h"
 #include "engine/ui/Text.h"
+#include "locale/I18n.h"
 #include "shell/HotUpdateWnd.h"
 #include "ui/UIHintMessage.h"
 #include "ui/UIManager.h"
