@@ -45,6 +45,16 @@ void RunCallback(const UIMessageBox::Callback& callback) {
     }
 }
 
+// The box's answer; false at once for a box that could not open.
+GameAwaiter<bool> AnswerOf(const engine::Ref<UIMessageBox>& box) {
+    return box ? box->WaitAsync() : GameAwaiter<bool>::FromResult(false);
+}
+
+// Completes once the box has closed; at once for a box that could not open.
+GameAwaiter<> WhenClosed(const engine::Ref<UIMessageBox>& box) {
+    return box ? static_cast<GameAwaiter<>>(box->WaitAsync()) : GameAwaiter<>::CompletedAwaiter();
+}
+
 GameAwaiter<> AnswerCallbacks(GameAwaiter<bool> answer, MessageBoxType type, UIMessageBox::Callback okclick,
                               UIMessageBox::Callback cancelclick) {
     const bool accepted = co_await answer;
@@ -122,36 +132,30 @@ void UIMessageBox::Answer(bool answer) {
 }
 
 GameAwaiter<> UIMessageBox::ShowOk(std::string lanKey, FormatArgs args) {
-    auto box = Create(MessageBoxType::Ok, std::move(lanKey), std::move(args));
-    return box ? static_cast<GameAwaiter<>>(box->WaitAsync()) : GameAwaiter<>::CompletedAwaiter();
+    return WhenClosed(Create(MessageBoxType::Ok, std::move(lanKey), std::move(args)));
 }
 
 GameAwaiter<> UIMessageBox::ShowYes(std::string lanKey, FormatArgs args) {
-    auto box = Create(MessageBoxType::Yes, std::move(lanKey), std::move(args));
-    return box ? static_cast<GameAwaiter<>>(box->WaitAsync()) : GameAwaiter<>::CompletedAwaiter();
+    return WhenClosed(Create(MessageBoxType::Yes, std::move(lanKey), std::move(args)));
 }
 
 GameAwaiter<> UIMessageBox::ShowGotIt(std::string lanKey, FormatArgs args) {
-    auto box = Create(MessageBoxType::GotIt, std::move(lanKey), std::move(args));
-    return box ? static_cast<GameAwaiter<>>(box->WaitAsync()) : GameAwaiter<>::CompletedAwaiter();
+    return WhenClosed(Create(MessageBoxType::GotIt, std::move(lanKey), std::move(args)));
 }
 
 GameAwaiter<bool> UIMessageBox::ShowOkCancel(std::string lanKey, FormatArgs args) {
-    auto box = Create(MessageBoxType::OkCancel, std::move(lanKey), std::move(args));
-    return box ? box->WaitAsync() : GameAwaiter<bool>::FromResult(false);
+    return AnswerOf(Create(MessageBoxType::OkCancel, std::move(lanKey), std::move(args)));
 }
 
 GameAwaiter<bool> UIMessageBox::ShowYesNo(std::string lanKey, FormatArgs args) {
-    auto box = Create(MessageBoxType::YesNo, std::move(lanKey), std::move(args));
-    return box ? box->WaitAsync() : GameAwaiter<bool>::FromResult(false);
+    return AnswerOf(Create(MessageBoxType::YesNo, std::move(lanKey), std::move(args)));
 }
 
 engine::Ref<UIMessageBox> UIMessageBox::Show(const std::string& content, MessageBoxType type, Callback okclick,
                                              Callback cancelclick) {
     auto [key, params] = parse_content_to_language_key(content);
     auto box = Create(type, std::move(key), std::move(params));
-    AnswerCallbacks(box ? box->WaitAsync() : GameAwaiter<bool>::FromResult(false), type, std::move(okclick),
-                    std::move(cancelclick));
+    AnswerCallbacks(AnswerOf(box), type, std::move(okclick), std::move(cancelclick));
     return box;
 }
 
