@@ -11,7 +11,7 @@
 namespace tideshell {
 namespace {
 
-using Items = std::vector<std::shared_ptr<const AssetBundleManifest::manifest_item>>;
+using Items = AssetBundleManifest::Items;
 
 void AppendManifest(const std::filesystem::path& file, Items& items) {
     std::error_code missing;
@@ -33,10 +33,14 @@ std::string Lower(std::string text) {
 
 GameAwaiter<bool> AssetBundleManifest::LoadAsync(std::string moduleName, bool forceLoadFromDisk) {
     if (!forceLoadFromDisk && _loaded_modules.contains(moduleName)) co_return true;
+    auto reading = ReadAsync(moduleName);
+    const Items items = co_await reading;
+    co_return Install(moduleName, items, forceLoadFromDisk);
+}
+
+GameAwaiter<AssetBundleManifest::Items> AssetBundleManifest::ReadAsync(std::string moduleName) {
     const std::filesystem::path dataPath = Common::persistentDataPath();
-    // Named, not a temporary inside co_await: g++ 12 destroys init-captures
-    // of such temporaries twice.
-    auto collect = [dataPath, folder = Lower(moduleName)] {
+    auto collect = [dataPath, folder = Lower(std::move(moduleName))] {
         Items collected;
         if (folder.empty()) {
             std::error_code noFolder;
@@ -48,15 +52,18 @@ GameAwaiter<bool> AssetBundleManifest::LoadAsync(std::string moduleName, bool fo
         }
         return collected;
     };
-    auto reading = RunOnWorker(std::move(collect));
-    const Items items = co_await reading;
+    return RunOnWorker(std::move(collect));
+}
+
+bool AssetBundleManifest::Install(const std::string& moduleName, const Items& items, bool forceLoadFromDisk) {
+    if (!forceLoadFromDisk && _loaded_modules.contains(moduleName)) return true;
     for (const auto& item : items) {
         _bundles[item->name] = item;
         for (const auto& asset : item->assets) _asset_to_bundle_map[asset] = item;
     }
-    if (items.empty()) co_return false;
+    if (items.empty()) return false;
     _loaded_modules.insert(moduleName);
-    co_return true;
+    return true;
 }
 
 std::optional<std::string> AssetBundleManifest::GetAssetBundleName(const std::string& assetName) {

@@ -29,6 +29,15 @@ public:
     // before and forceLoadFromDisk is false. A manifest that cannot be read
     // or parsed fails the awaiter with that error; the tables keep what they had.
     static GameAwaiter<bool> LoadAsync(std::string moduleName, bool forceLoadFromDisk);
+
+    // LoadAsync in two halves, so that the reading can overlap other work
+    // and the tables change only once that work allows it: ReadAsync reads
+    // and parses as LoadAsync does without touching the tables; Install puts
+    // what it read into them (unless the module was loaded before and
+    // forceLoadFromDisk is false) and answers as LoadAsync would.
+    using Items = std::vector<std::shared_ptr<const manifest_item>>;
+    static GameAwaiter<Items> ReadAsync(std::string moduleName);
+    static bool Install(const std::string& moduleName, const Items& items, bool forceLoadFromDisk);
     // The bundle listing the asset, or nothing.
     static std::optional<std::string> GetAssetBundleName(const std::string& assetName);
     // The bundle's dependencies in manifest order (empty when it lists

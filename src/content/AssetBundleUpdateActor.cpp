@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
-#include <set>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -132,7 +134,7 @@ void MoveAside(const fs::path& file) {
 
 // Listed files that are not on disk with their listed size. A stat per
 // file: no digest on this path.
-std::vector<std::string> StaleItems(const fs::path& dataPath, const std::vector<VersionItem>& items) {
+std::vector<std::string> StaleItems(const fs::path& dataPath, std::span<const VersionItem> items) {
     std::vector<std::string> stale;
     for (const auto& item : items) {
         std::error_code error;
@@ -171,7 +173,7 @@ LocalRecord ReadLocalRecord(const fs::path& dataPath, const fs::path& recordPath
 // Removes what interrupted writes left in the module's folder: temporaries
 // of atomic rewrites, and partial downloads except those of files this run
 // is about to fetch (those continue where they stopped).
-void RemoveLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted) {
+std::vector<fs::path> FindLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted) {
     std::error_code error;
     std::vector<fs::path> leftovers;
     for (fs::recursive_directory_iterator it(moduleDir, fs::directory_options::skip_permission_denied, error), end;
@@ -188,7 +190,35 @@ void RemoveLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted
             if (!wanted.contains(fs::path(target))) leftovers.push_back(it->path());
         }
     }
-    for (const auto& path : leftovers) fs::remove(path, error);
+    return leftovers;
+}
+
+void RemoveFiles(const std::vector<fs::path>& paths) {
+    std::error_code error;
+    for (const auto& path : paths) fs::remove(path, error);
+}
+
+void RemoveLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted) {
+    RemoveFiles(FindLeftovers(moduleDir, wanted));
+}
+
+// Whether every listed file is there with its listed size, the stats spread
+// over a few workers (a module may list tens of thousands of files).
+GameAwaiter<bool> AllItemsIntact(fs::path dataPath, std::vector<VersionItem> listed) {
+    constexpr std::size_t kFilesPerJob = 2500;
+    constexpr std::size_t kMaxJobs = 8;
+    const auto items = std::make_shared<const std::vector<VersionItem>>(std::move(listed));
+    const std::size_t jobs = std::clamp<std::size_t>(items->size() / kFilesPerJob, 1, kMaxJobs);
+    std::vector<GameAwaiter<bool>> checks;
+    for (std::size_t job = 0; job < jobs; ++job) {
+        auto check = [dataPath, items, begin = items->size() * job / jobs, end = items->size() * (job + 1) / jobs] {
+            return StaleItems(dataPath, std::span<const VersionItem>(*items).subspan(begin, end - begin)).empty();
+        };
+        checks.push_back(RunOnWorker(std::move(check)));
+    }
+    bool intact = true;
+    for (auto& check : checks) intact = co_await check && intact;
+    co_return intact;
 }
 
 void AppendJsonString(std::string& out, const std::string& text) {
@@ -439,21 +469,33 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
     const std::string localDigest = co_await digesting;
     const auto listedDigest = AppSettings::GetVersionMd5(moduleName);
     bool current = listedDigest && !listedDigest->empty() && EqualsIgnoreCase(localDigest, *listedDigest);
+    std::optional<GameAwaiter<AssetBundleManifest::Items>> bundleTables;
     if (current) {
         // The record is the server's, but only the files can say whether
-        // they are still there: each must exist with its listed size.
-        auto check = [dataPath = fs::path(DataPath), moduleDir, record = update->versionFilePath] {
-            const ManifestRead read = ReadManifest(record.string());
-            const bool intact = read.items && StaleItems(dataPath, *read.items).empty();
-            if (intact) RemoveLeftovers(moduleDir, {});
-            return intact;
-        };
-        auto checking = RunOnWorker(std::move(check));
-        current = co_await checking;
+        // they are still there: each must exist with its listed size. The
+        // bundle tables are read meanwhile and installed only if so, and the
+        // leftovers of interrupted writes are looked for beside the check.
+        bundleTables = AssetBundleManifest::ReadAsync(moduleName);
+        auto findLeftovers = [moduleDir] { return FindLeftovers(moduleDir, {}); };
+        auto finding = RunOnWorker(std::move(findLeftovers));
+        auto readRecord = [record = update->versionFilePath] { return ReadManifest(record.string()); };
+        auto reading = RunOnWorker(std::move(readRecord));
+        ManifestRead read = co_await reading;
+        current = false;
+        if (read.items) {
+            auto checking = AllItemsIntact(DataPath, std::move(*read.items));
+            current = co_await checking;
+        }
+        std::vector<fs::path> leftovers = co_await finding;
+        if (current && !leftovers.empty()) {
+            auto remove = [leftovers = std::move(leftovers)] { RemoveFiles(leftovers); };
+            auto removing = RunOnWorker(std::move(remove));
+            co_await removing;
+        }
     }
     if (current) {
-        auto manifest = AssetBundleManifest::LoadAsync(moduleName, false);
-        co_await manifest;
+        const AssetBundleManifest::Items tables = co_await *bundleTables;
+        AssetBundleManifest::Install(moduleName, tables, false);
         if (scriptPackageLoader_) {
             auto scripts = scriptPackageLoader_(moduleName);
             co_await scripts;
