@@ -162,6 +162,13 @@ void BM_Wheel(benchmark::State& state) {
 
 // --- binary heap with lazy cancellation ---------------------------------------
 
+// A heap entry: due tick, then filing order.
+struct HeapEntry {
+    std::uint64_t due;
+    std::uint32_t id;
+    bool operator>(const HeapEntry& other) const { return due != other.due ? due > other.due : id > other.id; }
+};
+
 class HeapTimers {
 public:
     explicit HeapTimers(const std::uint64_t& now) : now_(now) {}
@@ -190,11 +197,7 @@ public:
     }
 
 private:
-    struct Entry {
-        std::uint64_t due;
-        std::uint32_t id;
-        bool operator>(const Entry& other) const { return due != other.due ? due > other.due : id > other.id; }
-    };
+    using Entry = HeapEntry;
     struct Record {
         std::function<void(float)> callback;
         std::uint64_t start;
@@ -323,11 +326,7 @@ public:
     }
 
 private:
-    struct Entry {
-        std::uint64_t due;
-        std::uint32_t id;
-        bool operator>(const Entry& other) const { return due != other.due ? due > other.due : id > other.id; }
-    };
+    using Entry = HeapEntry;
     struct Record {
         std::function<void()> callback;
     };

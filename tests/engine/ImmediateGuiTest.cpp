@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/EngineTestScope.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
@@ -90,6 +92,31 @@ TEST(Profiler, CountersAreSampledEachFrameAndCanBePinned) {
     scope.Step();
     EXPECT_EQ(Profiler::GetTotalAllocatedMemory(), 3 << 20);
     EXPECT_EQ(Profiler::GetTotalUnusedReservedMemory(), 5 << 20);
+}
+
+// A drawer handle held by something made before the drawers' registry, so
+// destroyed after it at exit: a component of a scene object that lives until
+// the world goes (the frame-rate overlay). Dropping the handle then must not
+// touch a destroyed registry (AddressSanitizer: heap-use-after-free; a plain
+// build aborted at exit with "corrupted size vs. prev_size in fastbins").
+struct EarlyHolder {
+    ImmediateGui::DrawerHandle handle;
+};
+
+EarlyHolder& Early() {
+    static EarlyHolder holder;
+    return holder;
+}
+
+TEST(ImmediateGuiDeathTest, AHandleOutlivingTheRegistryAtExitIsDroppedSafely) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the holder is made first
+    EXPECT_EXIT(
+        {
+            Early();
+            Early().handle = ImmediateGui::AddDrawer("late", [] {});
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
