@@ -54,10 +54,8 @@ for i in $(seq 0 9); do
   head -c $((4 * 1024 * 1024)) /dev/urandom > "$src/Lobby/Bundles/l$i/data.bin"
 done
 # The module at scale: 20 000 bundles of one small asset each.
-for i in $(seq -w 0 19999); do
-  mkdir -p "$src/Scale/Bundles/b$i"
-  echo "$i" > "$src/Scale/Bundles/b$i/item.txt"
-done
+(cd "$src" && mkdir -p Scale/Bundles && cd Scale/Bundles && seq -f 'b%05g' 0 19999 | xargs mkdir)
+for i in $(seq -w 0 19999); do echo "$i" > "$src/Scale/Bundles/b$i/item.txt"; done
 "$tidepack" build "$src" "$work/out" -q
 rm -rf "$src"
 
@@ -135,33 +133,35 @@ for round in $(seq 1 "$rounds"); do
 done
 cmp -s "$work/data/lobby/version.json" "$manifest" || { echo "update_vs_curl: the shell's update is incomplete" >&2; exit 1; }
 
-# Everything current: the update's own time as the tool reports it, beside the whole process.
-# A run takes some 40 ms, so it gets four times the rounds: a slow spell of the host lasts
-# seconds and would otherwise cover all of them.
-best_current=""; best_current_process=""
-for round in $(seq 1 $((4 * rounds))); do
-  start=$(now_ns)
-  line="$("$tideupdate" "$work/data" --resource-url "$base" --ca-file "$ca" -q | tail -n 1)"
-  took=$(( $(now_ns) - start ))
-  case "$line" in *" 0 bytes downloaded"*) ;; *) echo "update_vs_curl: the current run downloaded: $line" >&2; exit 1 ;; esac
-  update_ms="$(echo "$line" | sed -nE 's/.*update ([0-9.]+) ms.*/\1/p')"
-  if [ -z "$best_current" ] || awk -v a="$update_ms" -v b="$best_current" 'BEGIN { exit !(a < b) }'; then
-    best_current="$update_ms"
-  fi
-  [ -z "$best_current_process" ] || [ "$took" -lt "$best_current_process" ] && best_current_process=$took
-done
+# Everything current: the update's own time as the tool reports it, beside the whole process. Sets
+# best_update (ms) and best_process (ns) over the rounds.
+time_current_runs() { # ROUNDS TIDEUPDATE_ARGS...
+  local runs="$1" round start took line update_ms; shift
+  best_update=""; best_process=""
+  for round in $(seq 1 "$runs"); do
+    start=$(now_ns)
+    line="$("$tideupdate" "$work/data" "$@" --resource-url "$base" --ca-file "$ca" -q | tail -n 1)"
+    took=$(( $(now_ns) - start ))
+    case "$line" in *" 0 bytes downloaded"*) ;; *) echo "update_vs_curl: the current run downloaded: $line" >&2; exit 1 ;; esac
+    update_ms="$(echo "$line" | sed -nE 's/.*update ([0-9.]+) ms.*/\1/p')"
+    if [ -z "$best_update" ] || awk -v a="$update_ms" -v b="$best_update" 'BEGIN { exit !(a < b) }'; then
+      best_update="$update_ms"
+    fi
+    [ -z "$best_process" ] || [ "$took" -lt "$best_process" ] && best_process=$took
+  done
+}
 
-# The current-content check at scale: downloaded once, then timed as the current run above.
+# A run takes some 40 ms, so it gets four times the rounds: a slow spell of the host lasts seconds and
+# would otherwise cover all of them.
+time_current_runs $((4 * rounds))
+best_current="$best_update"; best_current_process="$best_process"
+
+# The current-content check at scale: downloaded once, then timed the same way, beside find.
 "$tideupdate" "$work/data" -m Scale --resource-url "$base" --ca-file "$ca" -q > /dev/null
-best_scale=""; best_scale_process=""; best_find=""
+time_current_runs $((2 * rounds)) -m Scale
+best_scale="$best_update"; best_scale_process="$best_process"
+best_find=""
 for round in $(seq 1 $((2 * rounds))); do
-  start=$(now_ns)
-  line="$("$tideupdate" "$work/data" -m Scale --resource-url "$base" --ca-file "$ca" -q | tail -n 1)"
-  took=$(( $(now_ns) - start ))
-  case "$line" in *" 0 bytes downloaded"*) ;; *) echo "update_vs_curl: the current run at scale downloaded: $line" >&2; exit 1 ;; esac
-  update_ms="$(echo "$line" | sed -nE 's/.*update ([0-9.]+) ms.*/\1/p')"
-  if [ -z "$best_scale" ] || awk -v a="$update_ms" -v b="$best_scale" 'BEGIN { exit !(a < b) }'; then best_scale="$update_ms"; fi
-  [ -z "$best_scale_process" ] || [ "$took" -lt "$best_scale_process" ] && best_scale_process=$took
   start=$(now_ns)
   find "$work/data/scale" -type f -printf '%s\n' > /dev/null
   took=$(( $(now_ns) - start ))

@@ -360,7 +360,8 @@ GameAwaiter<> WriteRecords(std::shared_ptr<ModuleUpdate> update) {
         }
         update->recordDirty = false;
         update->lastRecordWrite = now;
-        // Named: see AssetBundleManifest (g++ 12 and init-captures in co_await).
+        // Named, not a temporary inside co_await: g++ 12 destroys init-captures
+        // of such temporaries twice.
         auto save = [path = update->versionFilePath.string(), text = WriteItems(update->sameList)] {
             return SaveAtomically(path, text);
         };
