@@ -149,6 +149,7 @@ time_current_runs() { # ROUNDS TIDEUPDATE_ARGS...
     fi
     [ -z "$best_process" ] || [ "$took" -lt "$best_process" ] && best_process=$took
   done
+  return 0
 }
 
 # A run takes some 40 ms, so it gets four times the rounds: a slow spell of the host lasts seconds and
