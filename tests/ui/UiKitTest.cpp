@@ -6,7 +6,16 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Controls.h"
+#include "luabind/Luabind.h"
+#include "shell/ShellExports.h"
 #include "testkit/LogCapture.h"
+#include "ui/ButtonClickAnim.h"
+#include "ui/GameDefine.h"
+#include "ui/ItemScrollView.h"
+#include "ui/ScreenAdapters.h"
+#include "ui/ToggleHelper.h"
+#include "ui/UITouchPass.h"
 #include "ui/CViewPopUP.h"
 #include "ui/CoordinateHelp.h"
 #include "ui/HoleImage.h"
@@ -223,6 +232,70 @@ TEST_F(UiKitTest, CoordinatesWithoutACanvasAreZeroAndOverlayPointsMapToLocal) {
     EXPECT_NEAR(local.y, -10, 1e-4);
     const auto screen = CoordinateHelp::UIPostionToScreenPoint(canvas, panel->transform()->position());
     EXPECT_NEAR(screen.x, 100, 1e-4);
+}
+
+}  // namespace
+}  // namespace tideshell
+
+namespace tideshell {
+namespace {
+
+// The rest of the kit as scripts use it: pop-ups with a callback, holes,
+// flights, coordinates, constants, press animations, toggles, list items,
+// pass-through layers and adapters.
+TEST_F(UiKitTest, ScriptsDriveTheKit) {
+    luabind::State lua;
+    RegisterAllExports(lua);
+    auto window = GameObject::CreateUI("window", canvasT);
+    auto popup = window->AddComponent<CViewPopUP>();
+    popup->popUpItems = {Item(PopUpType::Fade, AnimationPlayType::OnlyStart, 0, 0.2f)};
+    auto mask = GameObject::CreateUI("mask", canvasT)->AddComponent<HoleImage>();
+    auto flyer = GameObject::CreateUI("coin", canvasT)->AddComponent<ParabolaPathUtils>();
+    flyer->target = {300, 0, 0};
+    auto press = GameObject::CreateUI("button", canvasT)->AddComponent<ButtonClickAnim>();
+    auto toggleObject = GameObject::CreateUI("toggle", canvasT);
+    toggleObject->AddComponent<engine::Toggle>();
+    auto helper = toggleObject->AddComponent<ToggleHelper>();
+    auto shown = GameObject::Create("shown");
+    auto item = GameObject::CreateUI("item", canvasT)->AddComponent<ItemScrollView>();
+    auto pass = GameObject::CreateUI("layer", canvasT)->AddComponent<UITouchPass>();
+    auto adapter = GameObject::CreateUI("bg", canvasT)->AddComponent<BackgroundAutoAdapt>();
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, Ref<engine::Component>>>{
+             {"popup", popup}, {"mask", mask}, {"flyer", flyer}, {"press", press}, {"item", item},
+             {"pass", pass}, {"adapter", adapter}})
+        lua.Globals().RawSet(name, value);
+    lua.Globals().RawSet("helper", helper);
+    lua.Globals().RawSet("shown", shown);
+    lua.Globals().RawSet("canvas", canvasT->gameObject()->GetComponent<engine::Canvas>());
+    lua.Globals().RawSet("origin", engine::Vector2{0, 0});
+    lua.DoString(R"(
+        opened = 0
+        popup:StartPlay(-1, function() opened = opened + 1 end)
+        mask:SetHole(origin, 50)
+        landed = false
+        flyer.callback = function() landed = true end
+        flyer:SetStart()
+        press:OnDown()
+        pressed = press.isPress
+        helper.showWhenIsOn = { shown }
+        noList = item.scrollRect == nil and item.loopRect == nil
+        noCache = pass.CacheGameObject == nil
+        adapter:AdaptOnce()
+        screen = Host.UIExt.CoordinateHelp.UIPostionToScreenPoint(canvas, Host.UIExt.GameDefine.VECTOR3_ZERO)
+        unset = Host.UIExt.GameDefine.VECTOR2_MAX
+    )");
+    scope.StepFrames(15);
+    EXPECT_EQ(lua.Globals().RawGet<int>("opened"), 1);
+    EXPECT_FLOAT_EQ(mask->mfRadius, 50);
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("landed"));
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("pressed"));
+    EXPECT_EQ(helper->showWhenIsOn, std::vector<Ref<GameObject>>{shown});
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("noList"));
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("noCache"));
+    const auto* unset = lua.Globals().RawGet<engine::Vector2*>("unset");
+    ASSERT_TRUE(unset);
+    EXPECT_EQ(*unset, GameDefine::VECTOR2_MAX);
+    ASSERT_TRUE(lua.Globals().RawGet<engine::Vector2*>("screen"));
 }
 
 }  // namespace
