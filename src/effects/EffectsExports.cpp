@@ -1,11 +1,15 @@
 #include "effects/EffectsExports.h"
 
 #include "effects/CameraShake.h"
+#include "effects/FadeOutForTime.h"
 #include "effects/GyroControl.h"
 #include "effects/MaterialExtension.h"
+#include "effects/MeshDeep.h"
 #include "effects/SelfDestroyers.h"
+#include "effects/ShaderEmissionTween.h"
 #include "effects/SpinWheel.h"
 #include "effects/SyncGameObject.h"
+#include "effects/UVMove.h"
 #include "luabind/CallbackProperty.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
@@ -128,12 +132,59 @@ void RegisterSmallEffects(luabind::State& state) {
         .Field("syncAngles", &SyncGameObject::syncAngles);
 }
 
+void RegisterMaterialEffects(luabind::State& state) {
+    using T = ShaderEmissionTween;
+    luabind::Class<T>(state, "Launch.Lua.ShaderEmissionTween")
+        .Field("property", &T::property)
+        .Field("mStyle", &T::mStyle)
+        .Field("method", &T::method)
+        .Field("from", &T::from)
+        .Field("to", &T::to)
+        .Field("duration", &T::duration)
+        .Field("steeperCurves", &T::steeperCurves)
+        .Field("materials", &T::materials)
+        .Field("bError", &T::bError)
+        .Field("mStarted", &T::mStarted)
+        .Field("mStartTime", &T::mStartTime)
+        .Field("mDuration", &T::mDuration)
+        .Field("mAmountPerDelta", &T::mAmountPerDelta)
+        .Field("mFactor", &T::mFactor)
+        .Property("amountPerDelta", &T::amountPerDelta)
+        .Property("enabled", &T::enabled, &T::SetEnabled)
+        .Function("Sample", &T::Sample);
+    using D = MeshDeep;
+    luabind::Class<D>(state, "Launch.Lua.MeshDeep")
+        .Field("strLayer", &D::strLayer)
+        .Field("sortingOrder", &D::sortingOrder)
+        .Field("renderers", &D::renderers)
+        .Property("Layer", &D::Layer, &D::SetLayer)
+        .Function("Execute", &D::Execute)
+        .Function("GetCurrentRendererQueue", &D::GetCurrentRendererQueue);
+    using F = FadeOutForTime;
+    luabind::Class<F>(state, "Launch.FadeOutForTime")
+        .Field("m_DelayTime", &F::m_DelayTime)
+        .Field("m_Fadeout", &F::m_Fadeout)
+        .Field("m_PropertyName", &F::m_PropertyName)
+        .Field("m_EndTime", &F::m_EndTime)
+        .Field("mat", &F::mat)
+        .Field("fDistortionOld", &F::fDistortionOld)
+        .Field("fDistortion", &F::fDistortion)
+        .Field("fStartTime", &F::fStartTime)
+        .Property("enabled", &F::enabled, &F::SetEnabled);
+    luabind::Class<UVMove>(state, "UVMove")
+        .Field("xspeed", &UVMove::xspeed)
+        .Field("yspeed", &UVMove::yspeed)
+        .Field("v2Pos", &UVMove::v2Pos)
+        .Property("enabled", &UVMove::enabled, &UVMove::SetEnabled);
+}
+
 }  // namespace
 
 void RegisterEffectsExports(luabind::State& state) {
     RegisterCameraShake(state);
     RegisterGyroControl(state);
     RegisterSmallEffects(state);
+    RegisterMaterialEffects(state);
 }
 
 }  // namespace tideshell

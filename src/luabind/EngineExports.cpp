@@ -17,6 +17,8 @@
 #include "engine/animation/SkeletonGraphic.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "engine/tween/TweenAnimation.h"
 #include "engine/ui/Shadow.h"
 #include "luabind/EngineObjects.h"
@@ -148,7 +150,11 @@ void RegisterMaterials(State& state) {
         .Function("GetVector", [](Material& m, const std::string& p) { return m.GetVector(p); })
         .Function("SetTexture",
                   [](Material& m, const std::string& p, engine::Ref<Texture2D> texture) { m.SetTexture(p, texture); })
-        .Function("GetTexture", [](Material& m, const std::string& p) { return m.GetTexture(p); });
+        .Function("GetTexture", [](Material& m, const std::string& p) { return m.GetTexture(p); })
+        .Function("SetTextureOffset",
+                  [](Material& m, const std::string& p, Vector2 offset) { m.SetTextureOffset(p, offset); })
+        .Function("GetTextureOffset", [](Material& m, const std::string& p) { return m.GetTextureOffset(p); })
+        .Property("mainTextureOffset", &Material::mainTextureOffset, &Material::SetMainTextureOffset);
     Class<Graphic>(state, "Engine.Graphic")
         .Property("color", &Graphic::color, &Graphic::SetColor)
         .Property("material", &Graphic::material, &Graphic::SetMaterial)
@@ -160,6 +166,32 @@ void RegisterMaterials(State& state) {
         .Field("useGraphicAlpha", &Shadow::useGraphicAlpha)
         .Property("enabled", &Shadow::enabled, &Shadow::SetEnabled);
     Class<Outline>(state, "Engine.Outline").Base<Shadow>();
+}
+
+// Meshes and what draws them.
+void RegisterRenderers(State& state) {
+    using namespace engine;
+    Class<Mesh>(state, "Engine.Mesh")
+        .StaticFunction("New", [] { return Mesh::Create(); })
+        .Property("name", [](Mesh& m) { return m.name(); })
+        .Property("vertices", &Mesh::vertices, &Mesh::SetVertices)
+        .Property("colors", &Mesh::colors, &Mesh::SetColors)
+        .Property("uv", &Mesh::uv, &Mesh::SetUv)
+        .Property("triangles", &Mesh::triangles, &Mesh::SetTriangles)
+        .Property("vertexCount", &Mesh::vertexCount)
+        .Function("Clear", &Mesh::Clear);
+    Class<Renderer>(state, "Engine.Renderer")
+        .Property("enabled", &Renderer::enabled, &Renderer::SetEnabled)
+        .Property("sortingLayerName", &Renderer::sortingLayerName, &Renderer::SetSortingLayerName)
+        .Property("sortingOrder", &Renderer::sortingOrder, &Renderer::SetSortingOrder)
+        .Property("sharedMaterials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials)
+        .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial)
+        .Property("materials", &Renderer::materials)
+        .Property("material", &Renderer::material);
+    Class<MeshRenderer>(state, "Engine.MeshRenderer").Base<Renderer>();
+    Class<MeshFilter>(state, "Engine.MeshFilter")
+        .Property("sharedMesh", &MeshFilter::sharedMesh, &MeshFilter::SetSharedMesh)
+        .Property("mesh", &MeshFilter::mesh);
 }
 
 void RegisterSkeletonGraphic(State& state) {
@@ -211,6 +243,7 @@ void RegisterEngineExports(State& state) {
     RegisterProjection(state);
     RegisterPhysics(state);
     RegisterMaterials(state);
+    RegisterRenderers(state);
     RegisterSkeletonGraphic(state);
     Class<engine::TweenAnimation>(state, "TweenAnimation")
         .Field("duration", &engine::TweenAnimation::duration)

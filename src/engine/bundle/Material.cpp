@@ -25,6 +25,7 @@ std::shared_ptr<Material> Material::Copy(const Material& source) {
     material->keywords_ = source.keywords_;
     material->properties_ = source.properties_;
     material->textures_ = source.textures_;
+    material->offsets_ = source.offsets_;
     return material;
 }
 
@@ -129,6 +130,15 @@ std::shared_ptr<Material> Material::FromBytes(std::string name, std::span<const 
         }
     }
     return material;
+}
+
+void Material::SetTextureOffset(std::string_view property, Vector2 offset) {
+    offsets_.insert_or_assign(std::string(property), offset);
+}
+
+Vector2 Material::GetTextureOffset(std::string_view property) const {
+    const auto found = offsets_.find(property);
+    return found == offsets_.end() ? Vector2{} : found->second;
 }
 
 }  // namespace engine

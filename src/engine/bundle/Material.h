@@ -74,6 +74,14 @@ public:
     // The texture's name: a set texture's own, or a bundle material's
     // texture name; empty when neither.
     std::string GetTextureName(std::string_view property) const;
+    // Where sampling of a texture property starts (zero until set); kept
+    // apart from the texture so that changing one leaves the other.
+    void SetTextureOffset(std::string_view property, Vector2 offset);
+    Vector2 GetTextureOffset(std::string_view property) const;
+    // The offset of "_MainTex".
+    Vector2 mainTextureOffset() const { return GetTextureOffset(kMainTexture); }
+    void SetMainTextureOffset(Vector2 offset) { SetTextureOffset(kMainTexture, offset); }
+    static constexpr std::string_view kMainTexture = "_MainTex";
 
 private:
     std::array<float, 4> GetArray(std::string_view property) const;
@@ -83,6 +91,7 @@ private:
     std::vector<std::string> keywords_;
     std::map<std::string, Property, std::less<>> properties_;
     std::map<std::string, Ref<Texture2D>, std::less<>> textures_;
+    std::map<std::string, Vector2, std::less<>> offsets_;
 };
 
 }  // namespace engine
