@@ -17,10 +17,11 @@ constexpr float kPi = std::numbers::pi_v<float>;
 float Fraction(float v) { return v - std::floor(v); }
 
 float Bounce(float v) {
+    const auto arc = [](float d, float lift) { return 7.5625f * d * d + lift; };
     if (v < 0.363636f) return 7.5685f * v * v;
-    if (v < 0.727272f) return 7.5625f * (v -= 0.545454f) * v + 0.75f;
-    if (v < 0.90909f) return 7.5625f * (v -= 0.818181f) * v + 0.9375f;
-    return 7.5625f * (v -= 0.9545454f) * v + 0.984375f;
+    if (v < 0.727272f) return arc(v - 0.545454f, 0.75f);
+    if (v < 0.90909f) return arc(v - 0.818181f, 0.9375f);
+    return arc(v - 0.9545454f, 0.984375f);
 }
 
 }  // namespace

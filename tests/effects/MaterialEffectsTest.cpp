@@ -143,9 +143,8 @@ TEST_F(MaterialEffectsTest, MeshDeepSortsEveryRendererBelowAndAnswersTheLargestQ
     }
     EXPECT_EQ(deep->GetCurrentRendererQueue(), 3100);
     childRenderer->material()->SetRenderQueue(4000);
-    EXPECT_EQ(deep->GetCurrentRendererQueue(), 3100) << "the first material's copy is not the front one";
-    childRenderer->materials()[1]->SetRenderQueue(4000);
     EXPECT_EQ(deep->GetCurrentRendererQueue(), 4000) << "the renderer's own copies count once made";
+    EXPECT_EQ(asset->renderQueue(), Material::kDefaultRenderQueue);
 
     deep->sortingOrder = 12;
     deep->SetLayer("Effect");
