@@ -53,6 +53,9 @@ std::optional<AppOptions> ParseOptions(int argc, char** argv, int& exitCode) {
             const auto equals = text.find('=');
             return equals == std::string::npos || equals == 0 ? std::string("expected METHOD=VALUE") : std::string();
         });
+    cli.add_option("--lua-api", options.luaApi,
+                   "write annotation stubs of every host class scripts reach (for the Lua language server) to FILE "
+                   "and exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {

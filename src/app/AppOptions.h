@@ -20,6 +20,7 @@ struct AppOptions {
     Answer answer = Answer::Cancel;
     // METHOD=VALUE answers of the device's native side, in order.
     std::vector<std::string> deviceAnswers;
+    std::string luaApi;  // given: write the scripts' annotation stubs there and exit
 };
 
 // Parses argv. Returns the options, or nothing with exitCode set (0 after

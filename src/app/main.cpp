@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 
 #include "app/AppOptions.h"
 #include "app/ExitCodes.h"
@@ -24,12 +26,10 @@
 #include "engine/MainThreadQueue.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
+#include "luabind/LuaStubs.h"
 #include "shell/AssetLoaders.h"
-#include "shell/GameController.h"
-#include "shell/HotUpdateWnd.h"
-#include "shell/LogCat.h"
-#include "shell/OpeningAnimation.h"
-#include "shell/RestartGameComponent.h"
+#include "shell/ShellComponents.h"
+#include "shell/ShellExports.h"
 #include "shell/ShellHooks.h"
 
 namespace {
@@ -79,20 +79,24 @@ void Configure(const AppOptions& options) {
     });
 }
 
-// Scenes name these components; the linker keeps a library's registration
-// only for types the executable refers to.
-void RegisterSceneComponents() {
-    GameController::StaticType();
-    HotUpdateWnd::StaticType();
-    LogCat::StaticType();
-    OpeningAnimation::StaticType();
-    RestartGameComponent::StaticType();
-    RestartLauncher::StaticType();
+// The stubs describe what a fresh runtime of the shell holds.
+int WriteLuaApi(const std::string& file) {
+    RegisterShellComponents();
+    luabind::State state;
+    RegisterAllExports(state);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << luabind::WriteLuaStubs();
+    out.close();
+    if (!out) {
+        std::cerr << "tideshell: cannot write " << file << "\n";
+        return kExitInternal;
+    }
+    return kExitNormal;
 }
 
 int Run(const AppOptions& options) {
     engine::MainThreadQueue::BindToCurrentThread();
-    RegisterSceneComponents();
+    RegisterShellComponents();
     Configure(options);
     InstallShellHooks();
     InstallAssetLoaders();
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     try {
+        if (!options->luaApi.empty()) return WriteLuaApi(options->luaApi);
         return Run(*options);
     } catch (const std::invalid_argument& e) {
         engine::Console::WriteLine(engine::Console::Stream::Err, std::string("tideshell: ") + e.what());

@@ -7,6 +7,8 @@
 #include "basic/FpsUtils.h"
 #include "basic/MathTools.h"
 #include "basic/TimeHelper.h"
+#include "basic/AllocHelper.h"
+#include "basic/BitUtils.h"
 #include "basic/Var.h"
 #include "basic/VarStore.h"
 #include "engine/Component.h"
@@ -563,6 +565,69 @@ void RegisterMathTools(luabind::State& state) {
 
 }  // namespace
 
+namespace {
+
+void RegisterHelpers(luabind::State& state) {
+    luabind::Class<AllocHelper::TypeRef>(state, "BasicLib.AllocHelper.TypeRef")
+        .Property("Name", [](const AllocHelper::TypeRef& t) { return t ? t.Name() : std::string(); })
+        .Property("Library", [](const AllocHelper::TypeRef& t) { return t ? t.Library() : std::string(); });
+    luabind::Class<AllocHelper>(state, "BasicLib.AllocHelper")
+        .Constant("BASICLIB_NAME", std::string(AllocHelper::BASICLIB_NAME))
+        .StaticFunction("Init", &AllocHelper::Init)
+        .StaticProperty("s_LaunchLib", &AllocHelper::s_LaunchLib)
+        .StaticProperty("s_BasicLib", &AllocHelper::s_BasicLib)
+        .StaticFunction(
+            "CreateVector2", [](float x, float y) { return AllocHelper::CreateVector2(x, y); },
+            [] { return AllocHelper::CreateVector2(); })
+        .StaticFunction(
+            "CreateVector3", [](float x, float y, float z) { return AllocHelper::CreateVector3(x, y, z); },
+            [] { return AllocHelper::CreateVector3(); })
+        .StaticFunction(
+            "CreateVector4", [](float x, float y, float z, float w) { return AllocHelper::CreateVector4(x, y, z, w); },
+            [] { return AllocHelper::CreateVector4(); })
+        .StaticFunction(
+            "CreateColor", [](float r, float g, float b, float a) { return AllocHelper::CreateColor(r, g, b, a); },
+            [](float r, float g, float b) { return AllocHelper::CreateColor(r, g, b); },
+            [] { return AllocHelper::CreateColor(); })
+        .StaticFunction("GetType", [](std::string_view typeName) -> std::optional<AllocHelper::TypeRef> {
+            auto type = AllocHelper::GetType(typeName);
+            if (!type) return std::nullopt;
+            return type;
+        });
+
+    using B = BitUtils;
+    using Bytes = std::span<const std::uint8_t>;
+    luabind::Class<B>(state, "BasicLib.BitUtils")
+        .Constant("BOOLEAN_SIZE", B::BOOLEAN_SIZE)
+        .Constant("CHAR_SIZE", B::CHAR_SIZE)
+        .Constant("SHORT_SIZE", B::SHORT_SIZE)
+        .Constant("INT_SIZE", B::INT_SIZE)
+        .Constant("LONG_SIZE", B::LONG_SIZE)
+        .Constant("FLOAT_SIZE", B::FLOAT_SIZE)
+        .Constant("DOUBLE_SIZE", B::DOUBLE_SIZE)
+        .Constant("True", B::True)
+        .Constant("False", B::False)
+        // Lua has one integer and one float kind: booleans, integers (32-bit)
+        // and numbers (64-bit floats) by their Lua type, other widths by name.
+        .StaticFunction(
+            "GetBytes", [](bool v) { return B::GetBytes(v); },
+            [](luabind::LuaInteger v) { return B::GetBytes(static_cast<std::int32_t>(v.value)); },
+            [](double v) { return B::GetBytes(v); })
+        .StaticFunction("GetBytesInt16", [](std::int16_t v) { return B::GetBytes(v); })
+        .StaticFunction("GetBytesInt64", [](std::int64_t v) { return B::GetBytes(v); })
+        .StaticFunction("GetBytesFloat", [](float v) { return B::GetBytes(v); })
+        .StaticFunction("GetBytesChar", [](std::uint16_t v) { return B::GetBytes(static_cast<char16_t>(v)); })
+        .StaticFunction("ToBoolean", [](Bytes b, int start) { return B::ToBoolean(b, start); })
+        .StaticFunction("ToChar", [](Bytes b, int start) { return static_cast<std::uint16_t>(B::ToChar(b, start)); })
+        .StaticFunction("ToInt16", [](Bytes b, int start) { return B::ToInt16(b, start); })
+        .StaticFunction("ToInt32", [](Bytes b, int start) { return B::ToInt32(b, start); })
+        .StaticFunction("ToInt64", [](Bytes b, int start) { return B::ToInt64(b, start); })
+        .StaticFunction("ToFloat", [](Bytes b, int start) { return B::ToFloat(b, start); })
+        .StaticFunction("ToDouble", [](Bytes b, int start) { return B::ToDouble(b, start); });
+}
+
+}  // namespace
+
 void RegisterBasicExports(luabind::State& state) {
     BasicLib::RegisterKinds(state);
     BasicLib::RegisterVarStore(state);
@@ -570,6 +635,7 @@ void RegisterBasicExports(luabind::State& state) {
     RegisterEngineHelper(state);
     RegisterTimeHelper(state);
     RegisterMathTools(state);
+    RegisterHelpers(state);
 }
 
 }  // namespace tideshell

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/TypeRegistry.h"
+
 namespace luabind::detail {
 namespace {
 
@@ -57,29 +59,258 @@ int FunctionGc(lua_State* L) {
     return 0;
 }
 
-int StaticIndex(lua_State* L) {
+constexpr const char* kClassKey = "luabind.class";
+constexpr const char* kNamespaceKey = "luabind.namespace";
+constexpr const char* kStaticsKey = "luabind.statics";
+constexpr const char* kGettersKey = "luabind.getters";
+constexpr const char* kSettersKey = "luabind.setters";
+constexpr const char* kInstanceKey = "luabind.instance";
+constexpr const char* kHandlersKey = "luabind.handlers";
+
+// Static reads that miss the functions and constants: property getters,
+// else an error naming class and member. Upvalues: getters, class name.
+int StaticMiss(lua_State* L) {
     lua_settop(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) return 1;
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) {
+        return luaL_error(L, "%s has no static member '%s'", lua_tostring(L, lua_upvalueindex(2)),
+                          luaL_tolstring(L, 2, nullptr));
+    }
     lua_call(L, 0, 1);
     return 1;
 }
 
-// Unknown static names are stored in the class table, as scripts extend
-// tables; known ones go through their setter.
-int StaticNewIndex(lua_State* L) {
+// Static writes go through setters only. Upvalues: setters, statics,
+// getters, class name.
+int StaticWrite(lua_State* L) {
     lua_settop(L, 3);
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) {
-        lua_pop(L, 1);
-        lua_rawset(L, 1);
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
+        lua_pushvalue(L, 3);
+        lua_call(L, 1, 0);
         return 0;
     }
-    lua_pushvalue(L, 3);
-    lua_call(L, 1, 0);
-    return 0;
+    const char* className = lua_tostring(L, lua_upvalueindex(4));
+    const char* key = luaL_tolstring(L, 2, nullptr);
+    lua_pushvalue(L, 2);
+    bool known = lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL;
+    lua_pushvalue(L, 2);
+    known = lua_rawget(L, lua_upvalueindex(3)) != LUA_TNIL || known;
+    if (known) return luaL_error(L, "cannot set '%s': %s.%s is read-only", key, className, key);
+    return luaL_error(L, "cannot set '%s': %s has no static member of that name", key, className);
+}
+
+// Namespaces hold classes and namespaces only. Upvalue: the path.
+int NamespaceMiss(lua_State* L) {
+    return luaL_error(L, "%s has no class or namespace '%s'", lua_tostring(L, lua_upvalueindex(1)),
+                      luaL_tolstring(L, 2, nullptr));
+}
+
+int NamespaceWrite(lua_State* L) {
+    return luaL_error(L, "cannot set '%s': %s is a namespace of host classes", luaL_tolstring(L, 2, nullptr),
+                      lua_tostring(L, lua_upvalueindex(1)));
+}
+
+void SetNamespaceMetatable(lua_State* L, int table, const std::string& path) {
+    table = lua_absindex(L, table);
+    lua_createtable(L, 0, 3);
+    lua_pushstring(L, path.c_str());
+    lua_setfield(L, -2, kNamespaceKey);
+    lua_pushstring(L, path.c_str());
+    lua_pushcclosure(L, NamespaceMiss, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushstring(L, path.c_str());
+    lua_pushcclosure(L, NamespaceWrite, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, table);
+}
+
+// Pushes the class metatable of the table at index and answers true, or
+// pushes nothing and answers false.
+bool PushClassMetatable(lua_State* L, int table) {
+    if (!lua_getmetatable(L, table)) return false;
+    if (lua_getfield(L, -1, kClassKey) == LUA_TSTRING) {
+        lua_pop(L, 1);
+        return true;
+    }
+    lua_pop(L, 2);
+    return false;
+}
+
+// Makes the table at index a strict class table named fullName.
+void MakeClassTable(lua_State* L, int table, const std::string& fullName, const ClassInfo* cls) {
+    table = lua_absindex(L, table);
+    if (PushClassMetatable(L, table)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_createtable(L, 0, 8);
+    int meta = lua_gettop(L);
+    lua_pushstring(L, fullName.c_str());
+    lua_setfield(L, meta, kClassKey);
+    lua_newtable(L);  // statics
+    lua_newtable(L);  // getters
+    lua_newtable(L);  // setters
+    int statics = meta + 1, getters = meta + 2, setters = meta + 3;
+    lua_pushvalue(L, statics);
+    lua_setfield(L, meta, kStaticsKey);
+    lua_pushvalue(L, getters);
+    lua_setfield(L, meta, kGettersKey);
+    lua_pushvalue(L, setters);
+    lua_setfield(L, meta, kSettersKey);
+    // Reads: functions and constants straight from the statics table (no C
+    // call on the hot path), then its own __index for getters and misses.
+    lua_createtable(L, 0, 1);
+    lua_pushvalue(L, getters);
+    lua_pushstring(L, fullName.c_str());
+    lua_pushcclosure(L, StaticMiss, 2);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, statics);
+    lua_pushvalue(L, statics);
+    lua_setfield(L, meta, "__index");
+    lua_pushvalue(L, setters);
+    lua_pushvalue(L, statics);
+    lua_pushvalue(L, getters);
+    lua_pushstring(L, fullName.c_str());
+    lua_pushcclosure(L, StaticWrite, 4);
+    lua_setfield(L, meta, "__newindex");
+    if (cls) {
+        PushMetatable(L, cls);
+        lua_setfield(L, meta, kInstanceKey);
+    }
+    lua_settop(L, meta);
+    lua_setmetatable(L, table);
+}
+
+// Pushes the handler lists of one event of the object at self (a table of
+// function → tokens), or nil when create is false and there are none.
+void PushHandlerLists(lua_State* L, int self, const EventHooks* hooks, bool create) {
+    self = lua_absindex(L, self);
+    if (lua_getfield(L, LUA_REGISTRYINDEX, kHandlersKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kHandlersKey);
+    }
+    lua_pushvalue(L, self);
+    if (lua_rawget(L, -2) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        if (!create) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_newtable(L);
+        lua_pushvalue(L, self);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    if (lua_rawgetp(L, -1, hooks) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        if (!create) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, -3, hooks);
+    }
+    lua_remove(L, -2);
 }
 
 }  // namespace
+
+// The object's userdata is held by the handler lists while it has handlers,
+// so a later read of the same object reaches the same lists.
+void EventAccess::Add(const Function& handler) const {
+    if (!handler) throw ArgumentError(hooks->name + ":Add: expected a function");
+    lua_Integer token = hooks->add(self, handler);
+    lua_State* L = self.MainState();
+    StackRestore restore{L, lua_gettop(L)};
+    self.Push(L);
+    PushHandlerLists(L, -1, hooks.get(), true);
+    handler.Push(L);
+    if (lua_rawget(L, -2) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        handler.Push(L);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushinteger(L, token);
+    lua_rawseti(L, -2, static_cast<lua_Integer>(lua_rawlen(L, -2)) + 1);
+}
+
+// The handler added last under this function goes; a function never added
+// is ignored.
+void EventAccess::Remove(const Function& handler) const {
+    if (!handler) return;
+    lua_State* L = self.MainState();
+    lua_Integer token = 0;
+    {
+        StackRestore restore{L, lua_gettop(L)};
+        self.Push(L);
+        PushHandlerLists(L, -1, hooks.get(), false);
+        if (lua_isnil(L, -1)) return;
+        handler.Push(L);
+        if (lua_rawget(L, -2) != LUA_TTABLE) return;
+        auto count = static_cast<lua_Integer>(lua_rawlen(L, -1));
+        if (count == 0) return;
+        lua_rawgeti(L, -1, count);
+        token = lua_tointeger(L, -1);
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_rawseti(L, -2, count);
+        if (count == 1) {
+            lua_pop(L, 1);
+            handler.Push(L);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    hooks->remove(self, token);
+}
+
+void BindEventAccess(lua_State* L) {
+    ClassInfo* info = &InfoOf<EventAccess>();
+    PushMemberTable(L, info, 0);
+    bool bound = lua_getfield(L, -1, "Add") == LUA_TFUNCTION;
+    lua_pop(L, 1);
+    if (bound) {
+        lua_pop(L, 1);
+        return;
+    }
+    SetClassName(L, info, "luabind.Event");
+    PushFunction(L, "luabind.Event.Add", MakeOverloads(&EventAccess::Add));
+    lua_setfield(L, -2, "Add");
+    PushFunction(L, "luabind.Event.Remove", MakeOverloads(&EventAccess::Remove));
+    lua_setfield(L, -2, "Remove");
+    lua_pop(L, 1);
+}
+
+std::size_t PurgeHandlers(lua_State* L) {
+    if (lua_getfield(L, LUA_REGISTRYINDEX, kHandlersKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    std::size_t purged = 0;
+    int lists = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, lists) != 0) {
+        lua_pop(L, 1);
+        Box* box = ToBox(L, -1);
+        if (box && !box->Get()) {
+            lua_pushvalue(L, -1);
+            lua_pushnil(L);
+            lua_rawset(L, lists);
+            ++purged;
+        }
+    }
+    lua_pop(L, 1);
+    return purged;
+}
 
 void PushFunction(lua_State* L, std::string name, std::vector<std::unique_ptr<Callable>> overloads) {
     void* memory = lua_newuserdatauv(L, sizeof(FunctionRecord), 0);
@@ -94,15 +325,20 @@ void PushFunction(lua_State* L, std::string name, std::vector<std::unique_ptr<Ca
 
 void PushPath(lua_State* L, const std::string& fullName) {
     lua_getglobal(L, kHostTableName);
+    std::string path = kHostTableName;
     std::size_t start = 0;
     while (start <= fullName.size()) {
         std::size_t dot = fullName.find('.', start);
         std::string segment = fullName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (lua_getfield(L, -1, segment.c_str()) != LUA_TTABLE) {
+        path += "." + segment;
+        lua_pushstring(L, segment.c_str());
+        if (lua_rawget(L, -2) != LUA_TTABLE) {
             lua_pop(L, 1);
             lua_newtable(L);
-            lua_pushvalue(L, -1);
-            lua_setfield(L, -3, segment.c_str());
+            SetNamespaceMetatable(L, -1, path);
+            lua_pushstring(L, segment.c_str());
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
         }
         lua_remove(L, -2);
         if (dot == std::string::npos) break;
@@ -110,33 +346,63 @@ void PushPath(lua_State* L, const std::string& fullName) {
     }
 }
 
-void PushMembers(lua_State* L, const ClassInfo* cls, MemberKind kind) {
-    PushMemberTable(L, cls, static_cast<int>(kind));
+void MakeNamespace(lua_State* L, int table, const std::string& path) { SetNamespaceMetatable(L, table, path); }
+
+void PushClassTable(lua_State* L, const std::string& fullName, const ClassInfo* cls) {
+    PushPath(L, fullName);
+    MakeClassTable(L, -1, fullName, cls);
 }
 
-void PushStaticMembers(lua_State* L, int classTable, MemberKind kind) {
+void PushEnumTable(lua_State* L, const std::string& fullName) { PushClassTable(L, fullName, nullptr); }
+
+void PushMembers(lua_State* L, const ClassInfo* cls, Slot slot) { PushMemberTable(L, cls, static_cast<int>(slot)); }
+
+void PushStaticMembers(lua_State* L, int classTable, Slot slot) {
     classTable = lua_absindex(L, classTable);
-    if (!lua_getmetatable(L, classTable)) {
-        lua_createtable(L, 0, 4);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, -3, "luabind.getters");
-        lua_pushcclosure(L, StaticIndex, 1);
-        lua_setfield(L, -2, "__index");
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, -3, "luabind.setters");
-        lua_pushcclosure(L, StaticNewIndex, 1);
-        lua_setfield(L, -2, "__newindex");
-        lua_pushvalue(L, -1);
-        lua_setmetatable(L, classTable);
-    }
-    lua_getfield(L, -1, kind == MemberKind::Setters ? "luabind.setters" : "luabind.getters");
+    lua_getmetatable(L, classTable);
+    const char* key = slot == Slot::Methods ? kStaticsKey : slot == Slot::Getters ? kGettersKey : kSettersKey;
+    lua_getfield(L, -1, key);
     lua_remove(L, -2);
 }
 
+void DefineMember(lua_State* L, const ClassInfo* cls, Slot slot, const char* name) {
+    PushMemberTable(L, cls, static_cast<int>(slot));
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+    for (const ClassInfo* derived : cls->derived) {
+        PushMemberTable(L, derived, static_cast<int>(slot));
+        bool has = lua_getfield(L, -1, name) != LUA_TNIL;
+        lua_pop(L, 2);
+        if (has) continue;
+        lua_pushvalue(L, -1);
+        DefineMember(L, derived, slot, name);
+    }
+    lua_pop(L, 1);
+}
+
+void DefineStatic(lua_State* L, const ClassInfo* cls, Slot slot, const char* name) {
+    PushClassTable(L, cls->name, cls);
+    PushStaticMembers(L, -1, slot);
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 2);
+    for (const ClassInfo* derived : cls->derived) {
+        if (!derived->registered) continue;
+        PushClassTable(L, derived->name, derived);
+        PushStaticMembers(L, -1, slot);
+        lua_pushstring(L, name);
+        bool has = lua_rawget(L, -2) != LUA_TNIL;
+        lua_pop(L, 3);
+        if (has) continue;
+        lua_pushvalue(L, -1);
+        DefineStatic(L, derived, slot, name);
+    }
+    lua_pop(L, 1);
+}
+
 void InheritMembers(lua_State* L, const ClassInfo* derived, const ClassInfo* base) {
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
         PushMemberTable(L, derived, kind);
         PushMemberTable(L, base, kind);
         lua_pushnil(L);
@@ -155,8 +421,133 @@ void InheritMembers(lua_State* L, const ClassInfo* derived, const ClassInfo* bas
     }
 }
 
+void AliasComponentType(const std::string& fullName, const engine::ComponentType& type) {
+    if (fullName != type.name()) engine::TypeRegistry::AddAlias(fullName, type.name());
+}
+
+void InheritStatics(lua_State* L, int classTable, const ClassInfo* base) {
+    if (!base->registered) return;
+    classTable = lua_absindex(L, classTable);
+    PushPath(L, base->name);
+    int baseTable = lua_gettop(L);
+    if (!PushClassMetatable(L, baseTable)) {
+        lua_settop(L, baseTable - 1);
+        return;
+    }
+    lua_pop(L, 1);
+    for (Slot slot : {Slot::Methods, Slot::Getters, Slot::Setters}) {
+        PushStaticMembers(L, classTable, slot);
+        PushStaticMembers(L, baseTable, slot);
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            lua_pushvalue(L, -2);
+            if (lua_rawget(L, -5) == LUA_TNIL) {
+                lua_pop(L, 1);
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, -5);
+            } else {
+                lua_pop(L, 2);
+            }
+        }
+        lua_pop(L, 2);
+    }
+    lua_settop(L, baseTable - 1);
+}
+
+void SetMetamethod(lua_State* L, const ClassInfo* cls, const char* name) {
+    PushMetatable(L, cls);
+    lua_insert(L, -2);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+namespace {
+// __call receives the class table first; the constructor takes only the
+// arguments after it.
+int ConstructorThunk(lua_State* L) {
+    lua_remove(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+}  // namespace
+
+void SetConstructor(lua_State* L, int classTable) {
+    classTable = lua_absindex(L, classTable);
+    lua_getmetatable(L, classTable);
+    lua_insert(L, -2);
+    lua_pushcclosure(L, ConstructorThunk, 1);
+    lua_setfield(L, -2, "__call");
+    lua_pop(L, 1);
+}
+
+}  // namespace luabind::detail
+
+namespace luabind {
+
+FoundMember LookUpMember(State& state, const std::string& fullName, const std::string& member, bool isStatic) {
+    using namespace detail;
+    lua_State* L = state.L();
+    StackRestore restore{L, lua_gettop(L)};
+    FoundMember found;
+    lua_getglobal(L, kHostTableName);
+    std::size_t start = 0;
+    while (true) {
+        std::size_t dot = fullName.find('.', start);
+        std::string segment = fullName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (!lua_istable(L, -1)) return found;
+        lua_pushstring(L, segment.c_str());
+        lua_rawget(L, -2);
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (!lua_istable(L, -1) || !PushClassMetatable(L, -1)) return found;
+    found.classFound = true;
+    int meta = lua_gettop(L);
+    auto has = [&](int table, const char* key) {
+        lua_getfield(L, table, key);
+        bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        return present;
+    };
+    int getters = 0, setters = 0;
+    if (isStatic) {
+        lua_getfield(L, meta, kGettersKey);
+        lua_getfield(L, meta, kSettersKey);
+        lua_getfield(L, meta, kStaticsKey);
+        getters = meta + 1;
+        setters = meta + 2;
+        lua_pushstring(L, member.c_str());
+        int type = lua_rawget(L, meta + 3);
+        if (type == LUA_TFUNCTION) found.kind = MemberKind::Function;
+        else if (type != LUA_TNIL) found.kind = MemberKind::Constant;
+    } else {
+        if (lua_getfield(L, meta, kInstanceKey) != LUA_TTABLE) return found;
+        int instance = lua_gettop(L);
+        lua_getfield(L, instance, kGettersKey);
+        lua_getfield(L, instance, kSettersKey);
+        lua_getfield(L, instance, "luabind.events");
+        lua_getfield(L, instance, "luabind.methods");
+        getters = instance + 1;
+        setters = instance + 2;
+        if (has(instance + 3, member.c_str())) found.kind = MemberKind::Event;
+        else if (has(instance + 4, member.c_str())) found.kind = MemberKind::Function;
+    }
+    if (!found.kind && has(getters, member.c_str())) {
+        found.kind = has(setters, member.c_str()) ? MemberKind::Property : MemberKind::ReadOnly;
+    }
+    return found;
+}
+
+}  // namespace luabind
+
+namespace luabind::detail {
+
 void SetClassName(lua_State* L, ClassInfo* cls, const std::string& fullName) {
     cls->name = fullName;
+    cls->registered = true;
     PushMetatable(L, cls);
     lua_pushstring(L, fullName.c_str());
     lua_setfield(L, -2, "__name");

@@ -21,6 +21,7 @@
 // are read with Convert (which throws C++ exceptions), the call runs inside
 // try, and only after every C++ object of the call is destroyed is a failure
 // raised as a Lua error carrying the exception's message.
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -28,8 +29,13 @@
 #include <utility>
 #include <vector>
 
+#include "luabind/Api.h"
 #include "luabind/Convert.h"
 #include "luabind/State.h"
+
+namespace engine {
+class ComponentType;
+}
 
 namespace luabind {
 namespace detail {
@@ -156,28 +162,100 @@ std::vector<std::unique_ptr<Callable>> MakeOverloads(F... functions) {
 }
 
 // Pushes the table at the dotted path under the host table, creating
-// missing tables on the way.
+// missing namespace tables on the way (raw access: host tables are strict).
 void PushPath(lua_State* L, const std::string& fullName);
+// Pushes the class table at fullName, made a class table of cls (strict
+// reads and writes, static members in its metatable) when it is not yet.
+void PushClassTable(lua_State* L, const std::string& fullName, const ClassInfo* cls);
 
-// Member tables of a class in this runtime (kept in its metatable).
-enum class MemberKind { Methods, Getters, Setters };
-void PushMembers(lua_State* L, const ClassInfo* cls, MemberKind kind);
-// Static members live in the class table; its metatable holds the static
-// getters and setters.
-void PushStaticMembers(lua_State* L, int classTable, MemberKind kind);
-// Copies the members of base into derived where derived has none of that name.
+// Where a member lives in this runtime (Events only marks names).
+enum class Slot { Methods, Getters, Setters, Events };
+// Instance member tables of cls (kept in its metatable).
+void PushMembers(lua_State* L, const ClassInfo* cls, Slot slot);
+// Static member tables of the class table at index: functions and constants
+// (Methods), getters, setters.
+void PushStaticMembers(lua_State* L, int classTable, Slot slot);
+// Sets the value on top (popped) as the named member of cls's objects, and
+// of every derived class's objects that has none of that name: members
+// added to a base later (extension methods) reach classes bound before.
+void DefineMember(lua_State* L, const ClassInfo* cls, Slot slot, const char* name);
+// The same for a static member of cls's class table.
+void DefineStatic(lua_State* L, const ClassInfo* cls, Slot slot, const char* name);
+// Copies the members of base into derived where derived has none of that
+// name: instance members, and static ones into the class table at index.
 void InheritMembers(lua_State* L, const ClassInfo* derived, const ClassInfo* base);
+void InheritStatics(lua_State* L, int classTable, const ClassInfo* base);
 void SetClassName(lua_State* L, ClassInfo* cls, const std::string& fullName);
+// Gives the table at index the strict namespace metatable of path.
+void MakeNamespace(lua_State* L, int table, const std::string& path);
+// Lets a component type be named by its script name wherever the engine
+// resolves type names (get or add component by name, templates).
+void AliasComponentType(const std::string& fullName, const engine::ComponentType& type);
+// Sets fn (on top, popped) as metamethod name of cls's objects.
+void SetMetamethod(lua_State* L, const ClassInfo* cls, const char* name);
+// Sets the host function on top (popped) as the class table's __call, which
+// drops the class table from the arguments.
+void SetConstructor(lua_State* L, int classTable);
+
+template <class F>
+constexpr bool kTakesObject = std::is_member_function_pointer_v<F>;
+
+// The recorded signature of one overload; skip leading parameters that Lua
+// passes implicitly (the object of a free function used as a method).
+template <class F>
+ApiSignature RecordedSignature(std::size_t skip) {
+    using S = Signature<F>;
+    return SignatureOf<typename S::Result>(skip, static_cast<typename S::Args*>(nullptr));
+}
+
+// What an event member keeps per class: adds a Lua handler to the object's
+// event (answering a token) and removes one by its token.
+struct EventHooks {
+    std::string name;  // Class.member
+    std::function<lua_Integer(const Ref& self, const Function& handler)> add;
+    std::function<void(const Ref& self, lua_Integer token)> remove;
+};
+
+// Reading an event member answers one of these; scripts call Add and Remove.
+struct EventAccess {
+    Ref self;
+    std::shared_ptr<const EventHooks> hooks;
+    void Add(const Function& handler) const;
+    void Remove(const Function& handler) const;
+};
+void BindEventAccess(lua_State* L);
+// Drops the handler lists of destroyed objects; answers how many.
+std::size_t PurgeHandlers(lua_State* L);
+
+template <class A>
+struct CallbackOf;
+template <class R, class... A>
+struct CallbackOf<std::function<R(A...)>> {
+    static std::function<R(A...)> Make(Function function) {
+        return [function = std::move(function)](A... args) -> R { return function.Call<R>(args...); };
+    }
+};
 
 }  // namespace detail
+
+// What a runtime holds under a class name, for checks of the export surface:
+// whether the class exists, and the kind of the named member on the given
+// side (static or instance), if it has one.
+struct FoundMember {
+    bool classFound = false;
+    std::optional<MemberKind> kind;
+};
+FoundMember LookUpMember(State& state, const std::string& fullName, const std::string& member, bool isStatic);
 
 template <class T>
 class Class {
 public:
-    Class(State& state, const std::string& fullName) : L_(state.L()) {
+    Class(State& state, const std::string& fullName) : L_(state.L()), record_(&api::Record(fullName)) {
         detail::SetClassName(L_, &detail::InfoOf<T>(), fullName);
+        record_->info = &detail::InfoOf<T>();
         if constexpr (std::is_polymorphic_v<T>) detail::RegisterDynamicType(typeid(T), &detail::InfoOf<T>());
-        detail::PushPath(L_, fullName);
+        if constexpr (requires { T::StaticType(); }) detail::AliasComponentType(fullName, T::StaticType());
+        detail::PushClassTable(L_, fullName, &detail::InfoOf<T>());
         classTable_ = Table(L_, -1);
         lua_pop(L_, 1);
     }
@@ -191,72 +269,187 @@ public:
         for (const auto& existing : info.bases) known = known || existing.info == base;
         if (!known) {
             info.bases.push_back({base, [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); }});
+            base->derived.push_back(&info);
         }
         detail::InheritMembers(L_, &info, base);
+        classTable_.Push(L_);
+        detail::InheritStatics(L_, -1, base);
+        lua_pop(L_, 1);
         return *this;
     }
 
+    // Instance functions: member functions, or callables taking the object first.
     template <class... F>
     Class& Function(const char* name, F... overloads) {
-        detail::PushMembers(L_, &detail::InfoOf<T>(), detail::MemberKind::Methods);
+        api::AddOverloads(*record_, name, false, MemberKind::Function,
+                          {detail::RecordedSignature<F>(detail::kTakesObject<F> ? 0 : 1)...});
         detail::PushFunction(L_, Qualified(name), detail::MakeOverloads(std::move(overloads)...));
-        lua_setfield(L_, -2, name);
-        lua_pop(L_, 1);
+        detail::DefineMember(L_, &detail::InfoOf<T>(), detail::Slot::Methods, name);
         return *this;
     }
 
     template <class... F>
     Class& StaticFunction(const char* name, F... overloads) {
-        classTable_.Push(L_);
+        api::AddOverloads(*record_, name, true, MemberKind::Function, {detail::RecordedSignature<F>(0)...});
         detail::PushFunction(L_, Qualified(name), detail::MakeOverloads(std::move(overloads)...));
-        lua_setfield(L_, -2, name);
+        detail::DefineStatic(L_, &detail::InfoOf<T>(), detail::Slot::Methods, name);
+        return *this;
+    }
+
+    // Host.Name(args...) builds a value: callables answering T.
+    template <class... F>
+    Class& Constructor(F... overloads) {
+        for (auto& signature : {detail::RecordedSignature<F>(0)...}) record_->constructors.push_back(signature);
+        classTable_.Push(L_);
+        int table = lua_gettop(L_);
+        detail::PushFunction(L_, detail::InfoOf<T>().name, detail::MakeOverloads(std::move(overloads)...));
+        detail::SetConstructor(L_, table);
         lua_pop(L_, 1);
         return *this;
+    }
+
+    // A metamethod of the objects ("__add", "__eq", "__tostring", ...), with
+    // overloads told apart like functions' (so 2 * v and v * 2 both fit).
+    template <class... F>
+    Class& Metamethod(const char* name, F... overloads) {
+        std::erase_if(record_->operators, [&](const auto& entry) { return entry.first == name; });
+        for (auto& signature : {detail::RecordedSignature<F>(0)...}) record_->operators.emplace_back(name, signature);
+        detail::PushFunction(L_, Qualified(name), detail::MakeOverloads(std::move(overloads)...));
+        detail::SetMetamethod(L_, &detail::InfoOf<T>(), name);
+        return *this;
+    }
+
+    // Values behave as values: the arithmetic, comparison and equality
+    // operators T has become the matching metamethods (a number on either
+    // side of * and on the right of /); equality with any other kind of value
+    // is false.
+    Class& ValueOperators() {
+        if constexpr (requires(const T& a) { { a + a } -> std::convertible_to<T>; }) {
+            Metamethod("__add", [](const T& a, const T& b) -> T { return a + b; });
+        }
+        if constexpr (requires(const T& a) { { a - a } -> std::convertible_to<T>; }) {
+            Metamethod("__sub", [](const T& a, const T& b) -> T { return a - b; });
+        }
+        if constexpr (requires(const T& a) { { -a } -> std::convertible_to<T>; }) {
+            Metamethod("__unm", [](const T& a, const Ref&) -> T { return -a; });
+        }
+        if constexpr (requires(const T& a, float s) { { a * s } -> std::convertible_to<T>; }) {
+            if constexpr (requires(const T& a) { { a * a } -> std::convertible_to<T>; }) {
+                Metamethod(
+                    "__mul", [](const T& a, const T& b) -> T { return a * b; },
+                    [](const T& a, float s) -> T { return a * s; }, [](float s, const T& a) -> T { return a * s; });
+            } else {
+                Metamethod(
+                    "__mul", [](const T& a, float s) -> T { return a * s; },
+                    [](float s, const T& a) -> T { return a * s; });
+            }
+        } else if constexpr (requires(const T& a) { { a * a } -> std::convertible_to<T>; }) {
+            Metamethod("__mul", [](const T& a, const T& b) -> T { return a * b; });
+        }
+        if constexpr (requires(const T& a, float s) { { a / s } -> std::convertible_to<T>; }) {
+            Metamethod("__div", [](const T& a, float s) -> T { return a / s; });
+        }
+        if constexpr (std::equality_comparable<T>) {
+            Metamethod(
+                "__eq", [](const T& a, const T& b) { return a == b; }, [](const Ref&, const Ref&) { return false; });
+        }
+        if constexpr (requires(const T& a) { { a < a } -> std::convertible_to<bool>; }) {
+            Metamethod("__lt", [](const T& a, const T& b) -> bool { return a < b; });
+            Metamethod("__le", [](const T& a, const T& b) -> bool { return !(b < a); });
+        }
+        return *this;
+    }
+
+    // tostring(object): text(object).
+    template <class F>
+    Class& ToString(F text) {
+        return Metamethod("__tostring", std::move(text));
     }
 
     // getter: member function or data pointer of T, or a callable taking the
     // object; setter likewise with the new value second.
     template <class G>
     Class& Property(const char* name, G getter) {
-        AddInstance(detail::MemberKind::Getters, name, Accessor(getter));
+        RecordProperty<decltype(Accessor(getter))>(name, false, MemberKind::ReadOnly);
+        AddInstance(detail::Slot::Getters, name, Accessor(getter));
         return *this;
     }
     template <class G, class S>
     Class& Property(const char* name, G getter, S setter) {
-        AddInstance(detail::MemberKind::Getters, name, Accessor(getter));
-        AddInstance(detail::MemberKind::Setters, name, Mutator(setter));
+        RecordProperty<decltype(Accessor(getter))>(name, false, MemberKind::Property);
+        AddInstance(detail::Slot::Getters, name, Accessor(getter));
+        AddInstance(detail::Slot::Setters, name, Mutator(setter));
         return *this;
     }
     // A data member, writable unless const.
     template <class M>
     Class& Field(const char* name, M T::*member) {
-        AddInstance(detail::MemberKind::Getters, name, Accessor(member));
-        if constexpr (!std::is_const_v<M>) AddInstance(detail::MemberKind::Setters, name, Mutator(member));
+        RecordProperty<decltype(Accessor(member))>(name, false,
+                                                   std::is_const_v<M> ? MemberKind::ReadOnly : MemberKind::Property);
+        AddInstance(detail::Slot::Getters, name, Accessor(member));
+        if constexpr (!std::is_const_v<M>) AddInstance(detail::Slot::Setters, name, Mutator(member));
         return *this;
+    }
+
+    // An event of the objects: add(T&, std::function<...>) answers a token
+    // (an integer), remove(T&, token) drops that handler. Scripts write
+    // object.Name:Add(fn) and object.Name:Remove(fn).
+    template <class Add, class Remove>
+    Class& Event(const char* name, Add add, Remove remove) {
+        using AddSignature = detail::Signature<Add>;
+        using Handler = std::remove_cvref_t<std::tuple_element_t<1, typename AddSignature::Args>>;
+        ApiMember member{name, false, MemberKind::Event, {}, nullptr};
+        member.overloads.push_back(detail::RecordedSignature<decltype(&Handler::operator())>(0));
+        api::AddMember(*record_, std::move(member));
+        auto hooks = std::make_shared<detail::EventHooks>();
+        hooks->name = Qualified(name);
+        hooks->add = [add](const Ref& self, const luabind::Function& handler) -> lua_Integer {
+            return static_cast<lua_Integer>(add(Self(self), detail::CallbackOf<Handler>::Make(handler)));
+        };
+        hooks->remove = [remove](const Ref& self, lua_Integer token) { remove(Self(self), token); };
+        detail::BindEventAccess(L_);
+        AddInstance(detail::Slot::Getters, name, [hooks = std::shared_ptr<const detail::EventHooks>(hooks)](
+                                                      const Ref& self) { return detail::EventAccess{self, hooks}; });
+        lua_pushboolean(L_, 1);
+        detail::DefineMember(L_, &detail::InfoOf<T>(), detail::Slot::Events, name);
+        return *this;
+    }
+    // An event object member with Subscribe(handler) → id and Unsubscribe(id).
+    template <class E>
+    Class& Event(const char* name, E T::*event) {
+        return Event(
+            name, [event](T& self, typename E::Handler handler) { return (self.*event).Subscribe(std::move(handler)); },
+            [event](T& self, lua_Integer id) { (self.*event).Unsubscribe(static_cast<int>(id)); });
     }
 
     template <class G>
     Class& StaticProperty(const char* name, G getter) {
-        AddStatic(detail::MemberKind::Getters, name, getter);
+        RecordProperty<G>(name, true, MemberKind::ReadOnly);
+        AddStatic(detail::Slot::Getters, name, getter);
         return *this;
     }
     template <class G, class S>
     Class& StaticProperty(const char* name, G getter, S setter) {
-        AddStatic(detail::MemberKind::Getters, name, getter);
-        AddStatic(detail::MemberKind::Setters, name, setter);
+        RecordProperty<G>(name, true, MemberKind::Property);
+        AddStatic(detail::Slot::Getters, name, getter);
+        AddStatic(detail::Slot::Setters, name, setter);
         return *this;
     }
     template <class V>
     Class& StaticField(const char* name, V* variable) {
-        AddStatic(detail::MemberKind::Getters, name, [variable]() -> const V& { return *variable; });
+        auto getter = [variable]() -> const V& { return *variable; };
+        RecordProperty<decltype(getter)>(name, true, std::is_const_v<V> ? MemberKind::ReadOnly : MemberKind::Property);
+        AddStatic(detail::Slot::Getters, name, getter);
         if constexpr (!std::is_const_v<V>) {
-            AddStatic(detail::MemberKind::Setters, name, [variable](V value) { *variable = std::move(value); });
+            AddStatic(detail::Slot::Setters, name, [variable](V value) { *variable = std::move(value); });
         }
         return *this;
     }
     template <class V>
     Class& Constant(const char* name, const V& value) {
-        classTable_.RawSet(name, value);
+        api::AddMember(*record_, ApiMember{name, true, MemberKind::Constant, {}, detail::NamerOf<V>()});
+        Convert<Plain<V>>::Push(L_, value);
+        detail::DefineStatic(L_, &detail::InfoOf<T>(), detail::Slot::Methods, name);
         return *this;
     }
 
@@ -266,6 +459,20 @@ private:
     using ClassInfo = detail::ClassInfo;
 
     std::string Qualified(const char* name) const { return detail::InfoOf<T>().name + "." + name; }
+
+    // The object behind an event's handle (throws for a destroyed one).
+    static T& Self(const Ref& self) {
+        lua_State* L = self.MainState();
+        detail::StackRestore restore{L, lua_gettop(L)};
+        self.Push(L);
+        return Convert<T>::Get(L, -1);
+    }
+
+    template <class G>
+    void RecordProperty(const char* name, bool isStatic, MemberKind kind) {
+        using R = typename detail::Signature<G>::Result;
+        api::AddMember(*record_, ApiMember{name, isStatic, kind, {}, detail::NamerOf<R>()});
+    }
 
     template <class G>
     static auto Accessor(G getter) {
@@ -286,35 +493,46 @@ private:
     }
 
     template <class F>
-    void AddInstance(detail::MemberKind kind, const char* name, F function) {
-        detail::PushMembers(L_, &detail::InfoOf<T>(), kind);
+    void AddInstance(detail::Slot slot, const char* name, F function) {
         detail::PushFunction(L_, Qualified(name), detail::MakeOverloads(std::move(function)));
-        lua_setfield(L_, -2, name);
-        lua_pop(L_, 1);
+        detail::DefineMember(L_, &detail::InfoOf<T>(), slot, name);
     }
     template <class F>
-    void AddStatic(detail::MemberKind kind, const char* name, F function) {
-        classTable_.Push(L_);
-        detail::PushStaticMembers(L_, lua_gettop(L_), kind);
+    void AddStatic(detail::Slot slot, const char* name, F function) {
         detail::PushFunction(L_, Qualified(name), detail::MakeOverloads(std::move(function)));
-        lua_setfield(L_, -2, name);
-        lua_pop(L_, 2);
+        detail::DefineStatic(L_, &detail::InfoOf<T>(), slot, name);
     }
 
     lua_State* L_;
+    ApiClass* record_;
     Table classTable_;
 };
 
-// An enumeration as a table of integers at its full name.
+namespace detail {
+void PushEnumTable(lua_State* L, const std::string& fullName);
+}  // namespace detail
+
+// An enumeration as a strict table of integer constants at its full name;
+// members as (name, value) pairs in any range.
+template <class E, class Members>
+void Enum(State& state, const std::string& fullName, const Members& members) {
+    lua_State* L = state.L();
+    ApiClass& record = api::Record(fullName);
+    record.isEnum = true;
+    record.enumValues.clear();
+    api::NameEnum(typeid(E), fullName);
+    detail::PushEnumTable(L, fullName);
+    detail::PushStaticMembers(L, -1, detail::Slot::Methods);
+    for (const auto& [name, value] : members) {
+        record.enumValues.emplace_back(name, std::to_string(static_cast<long long>(value)));
+        Convert<E>::Push(L, value);
+        lua_setfield(L, -2, std::string(name).c_str());
+    }
+    lua_pop(L, 2);
+}
 template <class E>
 void Enum(State& state, const std::string& fullName, std::initializer_list<std::pair<const char*, E>> members) {
-    lua_State* L = state.L();
-    detail::PushPath(L, fullName);
-    for (const auto& [name, value] : members) {
-        Convert<E>::Push(L, value);
-        lua_setfield(L, -2, name);
-    }
-    lua_pop(L, 1);
+    Enum<E, std::initializer_list<std::pair<const char*, E>>>(state, fullName, members);
 }
 
 }  // namespace luabind

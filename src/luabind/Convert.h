@@ -185,6 +185,18 @@ struct Convert<T> {
     static T Get(lua_State* L, int index) { return static_cast<T>(Convert<Underlying>::Get(L, index)); }
 };
 
+// An argument that must be a Lua integer (1, not 1.0), for overloads that
+// differ only in integer against number.
+struct LuaInteger {
+    lua_Integer value;
+};
+template <>
+struct Convert<LuaInteger> {
+    static void Push(lua_State* L, LuaInteger value) { lua_pushinteger(L, value.value); }
+    static bool Check(lua_State* L, int index) { return lua_isinteger(L, index) != 0; }
+    static LuaInteger Get(lua_State* L, int index) { return {Convert<lua_Integer>::Get(L, index)}; }
+};
+
 // ---- text and bytes ---------------------------------------------------------
 
 namespace detail {

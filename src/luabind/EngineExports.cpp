@@ -1,31 +1,733 @@
 #include "luabind/EngineExports.h"
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
-#include "engine/AsyncOperation.h"
 #include "engine/Application.h"
+#include "engine/AsyncOperation.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Layers.h"
+#include "engine/Log.h"
 #include "engine/Physics.h"
+#include "engine/Random.h"
+#include "engine/RectTransform.h"
 #include "engine/RectTransformUtility.h"
 #include "engine/Scene.h"
+#include "engine/Resources.h"
 #include "engine/Shader.h"
+#include "engine/Template.h"
+#include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/animation/SkeletonGraphic.h"
+#include "engine/bundle/Asset.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "engine/tween/Ease.h"
+#include "engine/tween/Tween.h"
 #include "engine/tween/TweenAnimation.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PointerEventData.h"
 #include "engine/ui/Shadow.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/Text.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
 
+
 namespace luabind {
+
+// A template loaded from the built-in resources, instantiable by scripts.
+struct EngineTemplate {
+    std::shared_ptr<const engine::Template> original;
+};
+
 namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Quaternion;
+using engine::Ref;
+using engine::Transform;
+using engine::Vector2;
+using engine::Vector3;
+using engine::Vector4;
+
+std::string Number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+    return text;
+}
+
+template <class... F>
+std::string Tuple(const char* name, F... parts) {
+    std::string text = std::string(name) + "(";
+    bool first = true;
+    ((text += (first ? "" : ", ") + Number(parts), first = false), ...);
+    return text + ")";
+}
+
+void RegisterValues(State& state) {
+    Class<Vector2>(state, "Engine.Vector2")
+        .Constructor([](float x, float y) { return Vector2{x, y}; }, [] { return Vector2{}; })
+        .Field("x", &Vector2::x)
+        .Field("y", &Vector2::y)
+        .Property("magnitude", &Vector2::magnitude)
+        .StaticProperty("zero", &Vector2::zero)
+        .StaticProperty("one", &Vector2::one)
+        .StaticFunction("Dot", &Vector2::Dot)
+        .StaticFunction("Lerp", &Vector2::Lerp)
+        .StaticFunction("Scale", &Vector2::Scale)
+        .StaticFunction("Angle", &Vector2::Angle)
+        .StaticFunction("SignedAngle", &Vector2::SignedAngle)
+        .ValueOperators()
+        .ToString([](const Vector2& v) { return Tuple("", v.x, v.y); });
+    Class<Vector3>(state, "Engine.Vector3")
+        .Constructor([](float x, float y, float z) { return Vector3{x, y, z}; },
+                     [](float x, float y) { return Vector3{x, y, 0}; }, [] { return Vector3{}; })
+        .Field("x", &Vector3::x)
+        .Field("y", &Vector3::y)
+        .Field("z", &Vector3::z)
+        .Property("magnitude", &Vector3::magnitude)
+        .Property("normalized", &Vector3::normalized)
+        .StaticProperty("zero", &Vector3::zero)
+        .StaticProperty("one", &Vector3::one)
+        .StaticProperty("up", &Vector3::up)
+        .StaticProperty("right", &Vector3::right)
+        .StaticProperty("forward", &Vector3::forward)
+        .StaticFunction("Dot", &Vector3::Dot)
+        .StaticFunction("Cross", &Vector3::Cross)
+        .StaticFunction("Scale", &Vector3::Scale)
+        .StaticFunction("Lerp", &Vector3::Lerp)
+        .StaticFunction("Distance", &Vector3::Distance)
+        .StaticFunction("Angle", &Vector3::Angle)
+        .StaticFunction("SignedAngle", &Vector3::SignedAngle)
+        .ValueOperators()
+        .ToString([](const Vector3& v) { return Tuple("", v.x, v.y, v.z); });
+    Class<Vector4>(state, "Engine.Vector4")
+        .Constructor([](float x, float y, float z, float w) { return Vector4{x, y, z, w}; },
+                     [] { return Vector4{}; })
+        .Field("x", &Vector4::x)
+        .Field("y", &Vector4::y)
+        .Field("z", &Vector4::z)
+        .Field("w", &Vector4::w)
+        .ValueOperators()
+        .ToString([](const Vector4& v) { return Tuple("", v.x, v.y, v.z, v.w); });
+    Class<Quaternion>(state, "Engine.Quaternion")
+        .Constructor([](float x, float y, float z, float w) { return Quaternion{x, y, z, w}; },
+                     [] { return Quaternion{}; })
+        .Field("x", &Quaternion::x)
+        .Field("y", &Quaternion::y)
+        .Field("z", &Quaternion::z)
+        .Field("w", &Quaternion::w)
+        .Property("eulerAngles", &Quaternion::eulerAngles)
+        .Property("normalized", &Quaternion::normalized)
+        .StaticProperty("identity", &Quaternion::identity)
+        .StaticFunction("Euler", static_cast<Quaternion (*)(float, float, float)>(&Quaternion::Euler),
+                        static_cast<Quaternion (*)(Vector3)>(&Quaternion::Euler))
+        .StaticFunction("AngleAxis", &Quaternion::AngleAxis)
+        .StaticFunction("Inverse", &Quaternion::Inverse)
+        .StaticFunction("Dot", &Quaternion::Dot)
+        .StaticFunction("Angle", &Quaternion::Angle)
+        .StaticFunction("Slerp", &Quaternion::Slerp)
+        .StaticFunction("LookRotation", [](Vector3 forward) { return Quaternion::LookRotation(forward); },
+                        [](Vector3 forward, Vector3 up) { return Quaternion::LookRotation(forward, up); })
+        .ValueOperators()
+        .Metamethod(
+            "__mul", [](const Quaternion& a, const Quaternion& b) { return a * b; },
+            [](const Quaternion& q, const Vector3& v) { return q * v; })
+        .ToString([](const Quaternion& q) { return Tuple("", q.x, q.y, q.z, q.w); });
+    Class<Color>(state, "Engine.Color")
+        .Constructor([](float r, float g, float b, float a) { return Color{r, g, b, a}; },
+                     [](float r, float g, float b) { return Color{r, g, b}; }, [] { return Color{}; })
+        .Field("r", &Color::r)
+        .Field("g", &Color::g)
+        .Field("b", &Color::b)
+        .Field("a", &Color::a)
+        .StaticProperty("white", &Color::white)
+        .StaticProperty("black", &Color::black)
+        .StaticProperty("clear", &Color::clear)
+        .ValueOperators()
+        .ToString([](const Color& c) { return Tuple("RGBA", c.r, c.g, c.b, c.a); });
+    Class<engine::Rect>(state, "Engine.Rect")
+        .Constructor([](float x, float y, float w, float h) { return engine::Rect{x, y, w, h}; },
+                     [] { return engine::Rect{}; })
+        .Field("x", &engine::Rect::x)
+        .Field("y", &engine::Rect::y)
+        .Field("width", &engine::Rect::width)
+        .Field("height", &engine::Rect::height)
+        .Property("min", &engine::Rect::min)
+        .Property("max", &engine::Rect::max)
+        .Property("size", &engine::Rect::size)
+        .Property("center", &engine::Rect::center)
+        .Function("Contains", &engine::Rect::Contains)
+        .ValueOperators()
+        .ToString([](const engine::Rect& r) { return Tuple("Rect", r.x, r.y, r.width, r.height); });
+    Class<engine::Ray>(state, "Engine.Ray")
+        .Constructor([](Vector3 origin, Vector3 direction) { return engine::Ray{origin, direction.normalized()}; })
+        .Field("origin", &engine::Ray::origin)
+        .Field("direction", &engine::Ray::direction)
+        .StaticFunction("New", [](Vector3 origin, Vector3 direction) { return engine::Ray{origin, direction.normalized()}; })
+        .Function("GetPoint", &engine::Ray::GetPoint);
+}
+
+void RegisterServices(State& state) {
+    using engine::Time;
+    Class<Time>(state, "Engine.Time")
+        .StaticProperty("deltaTime", &Time::deltaTime)
+        .StaticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime)
+        .StaticProperty("time", &Time::time)
+        .StaticProperty("unscaledTime", &Time::unscaledTime)
+        .StaticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup)
+        .StaticProperty("fixedTime", &Time::fixedTime)
+        .StaticProperty("frameCount", &Time::frameCount)
+        .StaticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::SetFixedDeltaTime)
+        .StaticProperty("maximumDeltaTime", &Time::maximumDeltaTime, &Time::SetMaximumDeltaTime)
+        .StaticProperty("timeScale", &Time::timeScale, &Time::SetTimeScale);
+
+    using engine::KeyCode;
+    Enum<KeyCode>(state, "Engine.KeyCode",
+                  {{"None", KeyCode::None},           {"Backspace", KeyCode::Backspace},
+                   {"Tab", KeyCode::Tab},             {"Return", KeyCode::Return},
+                   {"Escape", KeyCode::Escape},       {"Space", KeyCode::Space},
+                   {"Alpha0", KeyCode::Alpha0},       {"Alpha1", KeyCode::Alpha1},
+                   {"Alpha2", KeyCode::Alpha2},       {"Alpha3", KeyCode::Alpha3},
+                   {"Alpha4", KeyCode::Alpha4},       {"Alpha5", KeyCode::Alpha5},
+                   {"Alpha6", KeyCode::Alpha6},       {"Alpha7", KeyCode::Alpha7},
+                   {"Alpha8", KeyCode::Alpha8},       {"Alpha9", KeyCode::Alpha9},
+                   {"A", KeyCode::A},                 {"D", KeyCode::D},
+                   {"S", KeyCode::S},                 {"W", KeyCode::W},
+                   {"UpArrow", KeyCode::UpArrow},     {"DownArrow", KeyCode::DownArrow},
+                   {"RightArrow", KeyCode::RightArrow}, {"LeftArrow", KeyCode::LeftArrow},
+                   {"F1", KeyCode::F1},               {"Menu", KeyCode::Menu},
+                   {"Mouse0", KeyCode::Mouse0},       {"Mouse1", KeyCode::Mouse1},
+                   {"Mouse2", KeyCode::Mouse2}});
+    using engine::TouchPhase;
+    Enum<TouchPhase>(state, "Engine.TouchPhase",
+                     {{"Began", TouchPhase::Began},
+                      {"Moved", TouchPhase::Moved},
+                      {"Stationary", TouchPhase::Stationary},
+                      {"Ended", TouchPhase::Ended},
+                      {"Canceled", TouchPhase::Canceled}});
+    Class<engine::Touch>(state, "Engine.Touch")
+        .Field("fingerId", &engine::Touch::fingerId)
+        .Field("position", &engine::Touch::position)
+        .Field("deltaPosition", &engine::Touch::deltaPosition)
+        .Field("phase", &engine::Touch::phase)
+        .Field("tapCount", &engine::Touch::tapCount);
+    using engine::Input;
+    Class<Input>(state, "Engine.Input")
+        .StaticFunction("GetKeyDown", &Input::GetKeyDown)
+        .StaticFunction("GetKeyUp", &Input::GetKeyUp)
+        .StaticFunction("GetKey", &Input::GetKey)
+        .StaticProperty("anyKeyDown", &Input::anyKeyDown)
+        .StaticProperty("touchCount", &Input::touchCount)
+        .StaticFunction("GetTouch", &Input::GetTouch)
+        .StaticProperty("touches", [] { return Input::touches(); })
+        .StaticProperty("multiTouchEnabled", &Input::multiTouchEnabled, &Input::SetMultiTouchEnabled)
+        .StaticProperty("acceleration", &Input::acceleration)
+        .StaticProperty("mousePosition", &Input::mousePosition)
+        .StaticFunction("GetMouseButtonDown", &Input::GetMouseButtonDown)
+        .StaticFunction("GetMouseButtonUp", &Input::GetMouseButtonUp)
+        .StaticFunction("GetMouseButton", &Input::GetMouseButton);
+
+    struct Debug {};
+    Class<Debug>(state, "Engine.Debug")
+        .StaticFunction("Log", [](std::string_view message) { engine::Log::Info(message); })
+        .StaticFunction("LogWarning", [](std::string_view message) { engine::Log::Warning(message); })
+        .StaticFunction("LogError", [](std::string_view message) { engine::Log::Error(message); });
+
+    using engine::Random;
+    Class<Random>(state, "Engine.Random")
+        .StaticFunction("InitState", &Random::InitState)
+        .StaticProperty("value", &Random::value)
+        .StaticFunction(
+            "Range", [](LuaInteger min, LuaInteger max) {
+                return Random::Range(static_cast<std::int32_t>(min.value), static_cast<std::int32_t>(max.value));
+            },
+            static_cast<float (*)(float, float)>(&Random::Range))
+        .StaticProperty("insideUnitSphere", &Random::insideUnitSphere)
+        .StaticProperty("insideUnitCircle", &Random::insideUnitCircle)
+        .StaticProperty("onUnitSphere", &Random::onUnitSphere);
+
+    using engine::LayerMask;
+    Class<LayerMask>(state, "Engine.LayerMask")
+        .StaticFunction("NameToLayer", &LayerMask::NameToLayer)
+        .StaticFunction("LayerToName", &LayerMask::LayerToName)
+        .StaticFunction("GetMask", [](std::vector<std::string> names) {
+            int mask = 0;
+            for (const auto& name : names) {
+                int layer = LayerMask::NameToLayer(name);
+                if (layer >= 0) mask |= 1 << layer;
+            }
+            return mask;
+        });
+}
+
+// Components of the object or its descendants whose type is typeName (or
+// derives from it), depth first; inactive objects only when asked.
+void CollectByName(const GameObject& object, const engine::ComponentType& type, bool includeInactive, bool firstOnly,
+                   std::vector<Ref<engine::Component>>& out) {
+    if (!includeInactive && !object.activeInHierarchy()) return;
+    for (const auto& component : object.GetComponents()) {
+        if (type.IsInstance(*component.Get())) {
+            out.push_back(component);
+            if (firstOnly) return;
+        }
+    }
+    const Transform& transform = object.transformRef();
+    for (int i = 0; i < transform.childCount(); ++i) {
+        CollectByName(transform.ChildAt(i).owner(), type, includeInactive, firstOnly, out);
+        if (firstOnly && !out.empty()) return;
+    }
+}
+
+const engine::ComponentType& TypeNamed(std::string_view typeName) {
+    const auto* type = engine::TypeRegistry::FindComponent(typeName);
+    if (!type) throw std::invalid_argument("no component type named '" + std::string(typeName) + "'");
+    return *type;
+}
+
+std::vector<Ref<engine::Component>> InChildren(const GameObject& object, std::string_view typeName,
+                                               bool includeInactive, bool firstOnly) {
+    std::vector<Ref<engine::Component>> found;
+    CollectByName(object, TypeNamed(typeName), includeInactive, firstOnly, found);
+    return found;
+}
+
+Ref<engine::Component> FirstInChildren(const GameObject& object, std::string_view typeName, bool includeInactive) {
+    auto found = InChildren(object, typeName, includeInactive, true);
+    return found.empty() ? Ref<engine::Component>() : found.front();
+}
+
+void RegisterObjects(State& state) {
+    using engine::Component;
+    Class<engine::Object>(state, "Engine.Object")
+        .Function("GetInstanceID", &engine::Object::GetInstanceID)
+        .StaticFunction(
+            "Destroy", [](GameObject* object) { engine::Destroy(Ref<GameObject>(object)); },
+            [](Component* component) { engine::Destroy(Ref<Component>(component)); })
+        .StaticFunction("DestroyImmediate", [](GameObject* object) { engine::DestroyImmediate(Ref<GameObject>(object)); })
+        .StaticFunction("DontDestroyOnLoad", [](GameObject* object) { engine::DontDestroyOnLoad(Ref<GameObject>(object)); })
+        .StaticFunction(
+            "Instantiate",
+            [](GameObject* original) { return engine::Instantiate(Ref<GameObject>(original)); },
+            [](GameObject* original, Transform* parent) {
+                return engine::Instantiate(Ref<GameObject>(original), Ref<Transform>(parent));
+            },
+            [](GameObject* original, Vector3 position, Quaternion rotation) {
+                return engine::Instantiate(Ref<GameObject>(original), position, rotation);
+            },
+            [](const engine::PrefabAsset& prefab) { return engine::Instantiate(prefab.original()); },
+            [](const engine::PrefabAsset& prefab, Transform* parent) {
+                return engine::Instantiate(prefab.original(), Ref<Transform>(parent));
+            },
+            [](const EngineTemplate& original) { return engine::Instantiate(*original.original); },
+            [](const EngineTemplate& original, Transform* parent) {
+                return engine::Instantiate(*original.original, Ref<Transform>(parent));
+            });
+
+    Class<GameObject>(state, "Engine.GameObject")
+        .Base<engine::Object>()
+        .Constructor([](std::string name) { return GameObject::Create(std::move(name)); },
+                     [] { return GameObject::Create(); })
+        .StaticFunction(
+            "Create", [](std::string name, Transform* parent) { return GameObject::Create(std::move(name), Ref<Transform>(parent)); },
+            [](std::string name) { return GameObject::Create(std::move(name)); })
+        .StaticFunction(
+            "CreateUI",
+            [](std::string name, Transform* parent) { return GameObject::CreateUI(std::move(name), Ref<Transform>(parent)); },
+            [](std::string name) { return GameObject::CreateUI(std::move(name)); })
+        .StaticFunction("Find", &GameObject::Find)
+        .StaticFunction("FindWithTag", &GameObject::FindWithTag)
+        .StaticFunction("FindGameObjectsWithTag", &GameObject::FindGameObjectsWithTag)
+        .Property("name", &GameObject::name, &GameObject::SetName)
+        .Property("tag", &GameObject::tag, &GameObject::SetTag)
+        .Property("layer", &GameObject::layer, &GameObject::SetLayer)
+        .Property("activeSelf", &GameObject::activeSelf)
+        .Property("activeInHierarchy", &GameObject::activeInHierarchy)
+        .Property("transform", &GameObject::transform)
+        .Function("SetActive", &GameObject::SetActive)
+        .Function("CompareTag", &GameObject::CompareTag)
+        .Function("GetComponent",
+                  [](const GameObject& object, std::string_view typeName) { return object.GetComponent(typeName); })
+        .Function("AddComponent",
+                  [](GameObject& object, std::string_view typeName) { return object.AddComponent(typeName); })
+        .Function("GetComponents", [](const GameObject& object) { return object.GetComponents(); })
+        .Function(
+            "GetComponentInChildren",
+            [](const GameObject& o, std::string_view typeName) { return FirstInChildren(o, typeName, false); },
+            [](const GameObject& o, std::string_view typeName, bool includeInactive) {
+                return FirstInChildren(o, typeName, includeInactive);
+            })
+        .Function(
+            "GetComponentsInChildren",
+            [](const GameObject& o, std::string_view typeName) { return InChildren(o, typeName, false, false); },
+            [](const GameObject& o, std::string_view typeName, bool includeInactive) {
+                return InChildren(o, typeName, includeInactive, false);
+            })
+        .Function(
+            "SendMessage",
+            [](GameObject& object, std::string_view method) { return object.SendMessage(method); },
+            [](GameObject& object, std::string_view method, std::string_view argument) {
+                return object.SendMessage(method, argument);
+            });
+
+    Class<Component>(state, "Engine.Component")
+        .Base<engine::Object>()
+        .Property("gameObject", &Component::gameObject)
+        .Property("transform", &Component::transform)
+        .Property("name", &Component::name)
+        .Property("tag", &Component::tag)
+        .Function("CompareTag", &Component::CompareTag)
+        .Function("GetComponent",
+                  [](const Component& c, std::string_view typeName) { return c.owner().GetComponent(typeName); })
+        .Function(
+            "GetComponentInChildren",
+            [](const Component& c, std::string_view typeName) { return FirstInChildren(c.owner(), typeName, false); },
+            [](const Component& c, std::string_view typeName, bool includeInactive) {
+                return FirstInChildren(c.owner(), typeName, includeInactive);
+            });
+    Class<engine::Behaviour>(state, "Engine.Behaviour")
+        .Base<Component>()
+        .Property("enabled", &engine::Behaviour::enabled, &engine::Behaviour::SetEnabled)
+        .Property("isActiveAndEnabled", &engine::Behaviour::isActiveAndEnabled);
+
+    using engine::Space;
+    Enum<Space>(state, "Engine.Space", {{"World", Space::World}, {"Self", Space::Self}});
+    Class<Transform>(state, "Engine.Transform")
+        .Base<Component>()
+        .Property("parent", &Transform::parent, [](Transform& t, Transform* parent) { t.SetParent(Ref<Transform>(parent)); })
+        .Function(
+            "SetParent", [](Transform& t, Transform* parent) { t.SetParent(Ref<Transform>(parent)); },
+            [](Transform& t, Transform* parent, bool worldPositionStays) {
+                t.SetParent(Ref<Transform>(parent), worldPositionStays);
+            })
+        .Property("childCount", &Transform::childCount)
+        .Function("GetChild", &Transform::GetChild)
+        .Function("Find", &Transform::Find)
+        .Property("root", &Transform::root)
+        .Function("IsChildOf", [](const Transform& t, Transform* ancestor) { return t.IsChildOf(Ref<Transform>(ancestor)); })
+        .Function("GetSiblingIndex", &Transform::GetSiblingIndex)
+        .Function("SetSiblingIndex", &Transform::SetSiblingIndex)
+        .Function("SetAsFirstSibling", &Transform::SetAsFirstSibling)
+        .Function("SetAsLastSibling", &Transform::SetAsLastSibling)
+        .Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
+        .Property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation)
+        .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles)
+        .Property("localScale", &Transform::localScale, &Transform::SetLocalScale)
+        .Property("position", &Transform::position, &Transform::SetPosition)
+        .Property("rotation", &Transform::rotation, &Transform::SetRotation)
+        .Property("eulerAngles", &Transform::eulerAngles, &Transform::SetEulerAngles)
+        .Property("lossyScale", &Transform::lossyScale)
+        .Function("SetPositionAndRotation", &Transform::SetPositionAndRotation)
+        .Function("TransformPoint", &Transform::TransformPoint)
+        .Function("InverseTransformPoint", &Transform::InverseTransformPoint)
+        .Function("TransformDirection", &Transform::TransformDirection)
+        .Function("InverseTransformDirection", &Transform::InverseTransformDirection)
+        .Function("Translate", &Transform::Translate)
+        .Function(
+            "Rotate", [](Transform& t, Vector3 euler) { t.Rotate(euler); },
+            [](Transform& t, Vector3 euler, Space space) { t.Rotate(euler, space); },
+            [](Transform& t, Vector3 axis, float degrees) { t.Rotate(axis, degrees); },
+            [](Transform& t, Vector3 axis, float degrees, Space space) { t.Rotate(axis, degrees, space); });
+
+    using engine::RectTransform;
+    Enum<RectTransform::Axis>(state, "Engine.RectTransform.Axis",
+                              {{"Horizontal", RectTransform::Axis::Horizontal},
+                               {"Vertical", RectTransform::Axis::Vertical}});
+    Class<RectTransform>(state, "Engine.RectTransform")
+        .Base<Transform>()
+        .Property("anchorMin", &RectTransform::anchorMin, &RectTransform::SetAnchorMin)
+        .Property("anchorMax", &RectTransform::anchorMax, &RectTransform::SetAnchorMax)
+        .Property("pivot", &RectTransform::pivot, &RectTransform::SetPivot)
+        .Property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition)
+        .Property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::SetSizeDelta)
+        .Property("offsetMin", &RectTransform::offsetMin, &RectTransform::SetOffsetMin)
+        .Property("offsetMax", &RectTransform::offsetMax, &RectTransform::SetOffsetMax)
+        .Property("rect", &RectTransform::rect)
+        .Function("SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors)
+        .Function("GetWorldCorners", [](const RectTransform& t) {
+            Vector3 corners[4];
+            t.GetWorldCorners(corners);
+            return std::vector<Vector3>(corners, corners + 4);
+        });
+
+    Class<engine::AsyncOperation>(state, "Engine.AsyncOperation")
+        .Property("isDone", &engine::AsyncOperation::isDone)
+        .Property("progress", &engine::AsyncOperation::progress);
+    using engine::Camera;
+    Class<Camera>(state, "Engine.Camera")
+        .Base<engine::Behaviour>()
+        .StaticProperty("main", &Camera::main)
+        .Field("depth", &Camera::depth)
+        .Field("orthographic", &Camera::orthographic)
+        .Field("orthographicSize", &Camera::orthographicSize)
+        .Field("cullingMask", &Camera::cullingMask)
+        .Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClipPlane", &Camera::nearClipPlane)
+        .Field("farClipPlane", &Camera::farClipPlane)
+        .Property("aspect", &Camera::aspect)
+        .Function("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+        .Function("ScreenToWorldPoint", &Camera::ScreenToWorldPoint)
+        .Function("ScreenPointToRay", &Camera::ScreenPointToRay);
+
+    using engine::TweenAnimation;
+    Class<TweenAnimation>(state, "Engine.TweenAnimation")
+        .Base<engine::Behaviour>()
+        .Field("duration", &TweenAnimation::duration)
+        .Field("delay", &TweenAnimation::delay)
+        .Field("vibrato", &TweenAnimation::vibrato)
+        .Function("DOPlay", &TweenAnimation::DOPlay)
+        .Function("DOPause", &TweenAnimation::DOPause)
+        .Function("DORestart", &TweenAnimation::DORestart)
+        .Function("DORewind", &TweenAnimation::DORewind)
+        .Function("DOComplete", &TweenAnimation::DOComplete)
+        .Function("CreateTween", &TweenAnimation::CreateTween);
+}
+
+void RegisterEvents(State& state) {
+    using engine::PointerEventData;
+    Class<PointerEventData>(state, "Engine.PointerEventData")
+        .Field("pointerId", &PointerEventData::pointerId)
+        .Field("position", &PointerEventData::position)
+        .Field("delta", &PointerEventData::delta)
+        .Field("pressPosition", &PointerEventData::pressPosition)
+        .Field("scrollDelta", &PointerEventData::scrollDelta)
+        .Field("clickCount", &PointerEventData::clickCount)
+        .Field("clickTime", &PointerEventData::clickTime)
+        .Field("dragging", &PointerEventData::dragging)
+        .Field("eligibleForClick", &PointerEventData::eligibleForClick)
+        .Field("useDragThreshold", &PointerEventData::useDragThreshold)
+        .Field("pointerEnter", &PointerEventData::pointerEnter)
+        .Field("pointerPress", &PointerEventData::pointerPress)
+        .Field("rawPointerPress", &PointerEventData::rawPointerPress)
+        .Field("lastPress", &PointerEventData::lastPress)
+        .Field("pointerDrag", &PointerEventData::pointerDrag)
+        .Field("pointerCurrentRaycast", &PointerEventData::pointerCurrentRaycast)
+        .Field("selectedObject", &PointerEventData::selectedObject)
+        .Field("pressEventCamera", &PointerEventData::pressEventCamera)
+        .Field("enterEventCamera", &PointerEventData::enterEventCamera)
+        .Field("used", &PointerEventData::used);
+}
+
+void RegisterAssets(State& state) {
+    using engine::Resources;
+    Class<EngineTemplate>(state, "Engine.Template")
+        .Property("name", [](const EngineTemplate& t) { return t.original->name(); });
+    Class<Resources>(state, "Engine.Resources")
+        .StaticFunction("Exists", &Resources::Exists)
+        .StaticFunction("LoadText", &Resources::LoadText)
+        .StaticFunction("LoadBytes", &Resources::LoadBytes)
+        .StaticFunction("Load", [](std::string_view path) -> std::optional<EngineTemplate> {
+            auto original = Resources::LoadTemplate(path);
+            if (!original) return std::nullopt;
+            return EngineTemplate{std::move(original)};
+        });
+
+    Class<engine::Asset>(state, "Engine.Asset").Base<engine::Object>().Property("name", &engine::Asset::name);
+    Class<engine::TextAsset>(state, "Engine.TextAsset")
+        .Base<engine::Asset>()
+        .Property("text", &engine::TextAsset::text)
+        .Property("bytes", [](const engine::TextAsset& asset) { return asset.bytes(); });
+    Class<engine::PrefabAsset>(state, "Engine.PrefabAsset").Base<engine::Asset>();
+    Class<engine::Texture2D>(state, "Engine.Texture2D")
+        .Base<engine::Asset>()
+        .Property("width", &engine::Texture2D::width)
+        .Property("height", &engine::Texture2D::height)
+        .Function("EncodeToPNG", [](engine::Texture2D& texture) { return texture.EncodeToPNG(); });
+    Class<engine::Sprite>(state, "Engine.Sprite")
+        .Property("name", &engine::Sprite::name)
+        .Property("size", &engine::Sprite::size);
+    Class<engine::SpriteAsset>(state, "Engine.SpriteAsset")
+        .Base<engine::Asset>()
+        .Property("sprite", [](const engine::SpriteAsset& asset) {
+            return std::const_pointer_cast<engine::Sprite>(asset.sprite());
+        });
+    Class<engine::Material>(state, "Engine.Material")
+        .Base<engine::Asset>()
+        .Property("shaderName", &engine::Material::shaderName)
+        .Property("renderQueue", &engine::Material::renderQueue)
+        .Property("shaderKeywords", [](const engine::Material& m) { return m.shaderKeywords(); })
+        .Function("IsKeywordEnabled", &engine::Material::IsKeywordEnabled)
+        .Function("HasProperty", &engine::Material::HasProperty);
+}
+
+void RegisterControls(State& state) {
+    using engine::Behaviour;
+    Class<engine::Graphic>(state, "Engine.Graphic")
+        .Base<Behaviour>()
+        .Property("color", &engine::Graphic::color, &engine::Graphic::SetColor)
+        .Property("raycastTarget", &engine::Graphic::raycastTarget, &engine::Graphic::SetRaycastTarget);
+    Class<engine::Image>(state, "Engine.Image")
+        .Base<engine::Graphic>()
+        .Property(
+            "sprite", [](const engine::Image& image) { return std::const_pointer_cast<engine::Sprite>(image.sprite()); },
+            [](engine::Image& image, std::shared_ptr<engine::Sprite> sprite) { image.SetSprite(std::move(sprite)); })
+        .Function("SetNativeSize", &engine::Image::SetNativeSize);
+    Class<engine::RawImage>(state, "Engine.RawImage")
+        .Base<engine::Graphic>()
+        .Property("texture", &engine::RawImage::texture, &engine::RawImage::SetTexture);
+    Class<engine::Text>(state, "Engine.Text")
+        .Base<engine::Graphic>()
+        .Property("text", &engine::Text::text, &engine::Text::SetText)
+        .Property("fontSize", &engine::Text::fontSize, &engine::Text::SetFontSize)
+        .Property("preferredWidth", &engine::Text::preferredWidth);
+    Class<engine::Button>(state, "Engine.Button")
+        .Base<Behaviour>()
+        .Property("interactable", &engine::Button::interactable, &engine::Button::SetInteractable)
+        .Function("AddClickListener", &engine::Button::AddClickListener)
+        .Function("RemoveClickListener", &engine::Button::RemoveClickListener)
+        .Function("RemoveAllClickListeners", &engine::Button::RemoveAllClickListeners)
+        .Function("Press", &engine::Button::Press);
+    Class<engine::Slider>(state, "Engine.Slider")
+        .Base<Behaviour>()
+        .Property("minValue", &engine::Slider::minValue, &engine::Slider::SetMinValue)
+        .Property("maxValue", &engine::Slider::maxValue, &engine::Slider::SetMaxValue)
+        .Property("wholeNumbers", &engine::Slider::wholeNumbers, &engine::Slider::SetWholeNumbers)
+        .Property("interactable", &engine::Slider::interactable, &engine::Slider::SetInteractable)
+        .Property("value", &engine::Slider::value, &engine::Slider::SetValue)
+        .Property("normalizedValue", &engine::Slider::normalizedValue, &engine::Slider::SetNormalizedValue)
+        .Function("SetValueWithoutNotify", &engine::Slider::SetValueWithoutNotify)
+        .Function("SetValueChangedListener", &engine::Slider::SetValueChangedListener);
+    Class<engine::ToggleGroup>(state, "Engine.ToggleGroup")
+        .Base<Behaviour>()
+        .Property("allowSwitchOff", &engine::ToggleGroup::allowSwitchOff, &engine::ToggleGroup::SetAllowSwitchOff);
+    Class<engine::Toggle>(state, "Engine.Toggle")
+        .Base<Behaviour>()
+        .Property("isOn", &engine::Toggle::isOn, &engine::Toggle::SetIsOn)
+        .Property("interactable", &engine::Toggle::interactable, &engine::Toggle::SetInteractable)
+        .Property("group", &engine::Toggle::group, &engine::Toggle::SetGroup);
+    Class<engine::InputField>(state, "Engine.InputField")
+        .Base<Behaviour>()
+        .Property("text", &engine::InputField::text, &engine::InputField::SetText)
+        .Property("characterLimit", &engine::InputField::characterLimit, &engine::InputField::SetCharacterLimit);
+    Class<engine::Scrollbar>(state, "Engine.Scrollbar")
+        .Base<Behaviour>()
+        .Property("value", &engine::Scrollbar::value, &engine::Scrollbar::SetValue)
+        .Property("size", &engine::Scrollbar::size, &engine::Scrollbar::SetSize);
+    Class<engine::Canvas>(state, "Engine.Canvas")
+        .Base<Behaviour>()
+        .Property("overrideSorting", &engine::Canvas::overrideSorting, &engine::Canvas::SetOverrideSorting)
+        .Property("sortingOrder", &engine::Canvas::sortingOrder, &engine::Canvas::SetSortingOrder)
+        .Property("planeDistance", &engine::Canvas::planeDistance, &engine::Canvas::SetPlaneDistance)
+        .Property("worldCamera", &engine::Canvas::worldCamera,
+                  [](engine::Canvas& c, engine::Camera* camera) { c.SetWorldCamera(Ref<engine::Camera>(camera)); })
+        .Property("isRootCanvas", &engine::Canvas::isRootCanvas);
+    Class<engine::CanvasGroup>(state, "Engine.CanvasGroup")
+        .Base<Behaviour>()
+        .Property("alpha", &engine::CanvasGroup::alpha, &engine::CanvasGroup::SetAlpha)
+        .Property("interactable", &engine::CanvasGroup::interactable, &engine::CanvasGroup::SetInteractable)
+        .Property("blocksRaycasts", &engine::CanvasGroup::blocksRaycasts, &engine::CanvasGroup::SetBlocksRaycasts);
+    using Scaler = engine::CanvasScaler;
+    Enum<Scaler::ScaleMode>(state, "Engine.CanvasScaler.ScaleMode",
+                            {{"ConstantPixelSize", Scaler::ScaleMode::ConstantPixelSize},
+                             {"ScaleWithScreenSize", Scaler::ScaleMode::ScaleWithScreenSize},
+                             {"ConstantPhysicalSize", Scaler::ScaleMode::ConstantPhysicalSize}});
+    Class<Scaler>(state, "Engine.CanvasScaler")
+        .Base<Behaviour>()
+        .Property("uiScaleMode", &Scaler::uiScaleMode, &Scaler::SetUiScaleMode)
+        .Property("referenceResolution", &Scaler::referenceResolution, &Scaler::SetReferenceResolution)
+        .Property("matchWidthOrHeight", &Scaler::matchWidthOrHeight, &Scaler::SetMatchWidthOrHeight)
+        .Property("scaleFactor", &Scaler::scaleFactor, &Scaler::SetScaleFactor);
+}
+
+void RegisterTweens(State& state) {
+    using engine::Ease;
+    Enum<Ease>(state, "Engine.Ease",
+               {{"Unset", Ease::Unset},         {"Linear", Ease::Linear},       {"InSine", Ease::InSine},
+                {"OutSine", Ease::OutSine},     {"InOutSine", Ease::InOutSine}, {"InQuad", Ease::InQuad},
+                {"OutQuad", Ease::OutQuad},     {"InOutQuad", Ease::InOutQuad}, {"InCubic", Ease::InCubic},
+                {"OutCubic", Ease::OutCubic},   {"InOutCubic", Ease::InOutCubic}, {"InBack", Ease::InBack},
+                {"OutBack", Ease::OutBack},     {"InOutBack", Ease::InOutBack}, {"InBounce", Ease::InBounce},
+                {"OutBounce", Ease::OutBounce}, {"OutElastic", Ease::OutElastic}});
+    using engine::LoopType;
+    Enum<LoopType>(state, "Engine.LoopType", {{"Restart", LoopType::Restart}, {"Yoyo", LoopType::Yoyo}});
+    using engine::Tween;
+    using engine::TweenPtr;
+    // Setters answer the tween itself, so scripts chain them as in C++.
+    Class<Tween>(state, "Engine.Tween")
+        .Function("SetEase", [](Tween& t, Ease ease) { return t.SetEase(ease).shared_from_this(); })
+        .Function("SetDelay", [](Tween& t, float seconds) { return t.SetDelay(seconds).shared_from_this(); })
+        .Function(
+            "SetLoops", [](Tween& t, int loops) { return t.SetLoops(loops).shared_from_this(); },
+            [](Tween& t, int loops, LoopType type) { return t.SetLoops(loops, type).shared_from_this(); })
+        .Function("SetUpdate", [](Tween& t, bool ignoreTimeScale) { return t.SetUpdate(ignoreTimeScale).shared_from_this(); })
+        .Function("SetTarget", [](Tween& t, engine::Object* target) {
+            return t.SetTarget(engine::Ref<engine::Object>(target)).shared_from_this();
+        })
+        .Function("SetId", [](Tween& t, std::string id) { return t.SetId(std::move(id)).shared_from_this(); })
+        .Function("SetAutoKill", [](Tween& t, bool autoKill) { return t.SetAutoKill(autoKill).shared_from_this(); })
+        .Function("OnComplete", [](Tween& t, std::function<void()> fn) { return t.OnComplete(std::move(fn)).shared_from_this(); })
+        .Function("OnUpdate", [](Tween& t, std::function<void()> fn) { return t.OnUpdate(std::move(fn)).shared_from_this(); })
+        .Function("OnKill", [](Tween& t, std::function<void()> fn) { return t.OnKill(std::move(fn)).shared_from_this(); })
+        .Function(
+            "Kill", [](Tween& t) { t.Kill(); }, [](Tween& t, bool complete) { t.Kill(complete); })
+        .Function("Complete", &Tween::Complete)
+        .Function("Pause", &Tween::Pause)
+        .Function("Play", &Tween::Play)
+        .Function("Rewind", &Tween::Rewind)
+        .Function("Restart", &Tween::Restart)
+        .Function("Goto", &Tween::Goto)
+        .Property("kind", &Tween::kind)
+        .Property("id", &Tween::id)
+        .Property("IsActive", &Tween::IsActive)
+        .Property("IsPlaying", &Tween::IsPlaying)
+        .Property("IsComplete", &Tween::IsComplete)
+        .Property("Duration", &Tween::Duration)
+        .Property("Elapsed", &Tween::Elapsed);
+    using engine::Tweens;
+    using engine::Ref;
+    using engine::Transform;
+    Class<Tweens>(state, "Engine.Tweens")
+        .StaticFunction("Float", &Tweens::Float)
+        .StaticFunction("To", &Tweens::To)
+        .StaticFunction(
+            "DOFade", [](engine::Graphic* g, float alpha, float d) { return Tweens::DOFade(Ref<engine::Graphic>(g), alpha, d); },
+            [](engine::CanvasGroup* g, float alpha, float d) { return Tweens::DOFade(Ref<engine::CanvasGroup>(g), alpha, d); })
+        .StaticFunction("DOMove", [](Transform* t, engine::Vector3 to, float d) { return Tweens::DOMove(Ref<Transform>(t), to, d); })
+        .StaticFunction("DOLocalMove",
+                        [](Transform* t, engine::Vector3 to, float d) { return Tweens::DOLocalMove(Ref<Transform>(t), to, d); })
+        .StaticFunction("DOAnchorPos", [](engine::RectTransform* t, engine::Vector2 to, float d) {
+            return Tweens::DOAnchorPos(Ref<engine::RectTransform>(t), to, d);
+        })
+        .StaticFunction(
+            "DOScale", [](Transform* t, engine::Vector3 to, float d) { return Tweens::DOScale(Ref<Transform>(t), to, d); },
+            [](Transform* t, float to, float d) { return Tweens::DOScale(Ref<Transform>(t), to, d); })
+        .StaticFunction("DOLocalRotate", [](Transform* t, engine::Vector3 to, float d) {
+            return Tweens::DOLocalRotate(Ref<Transform>(t), to, d);
+        })
+        .StaticFunction("DOShakePosition", [](Transform* t, float d, engine::Vector3 strength) {
+            return Tweens::DOShakePosition(Ref<Transform>(t), d, strength);
+        })
+        .StaticFunction("DOShakeScale", [](Transform* t, float d, engine::Vector3 strength) {
+            return Tweens::DOShakeScale(Ref<Transform>(t), d, strength);
+        })
+        .StaticFunction(
+            "Kill", [](engine::Object* target) { return Tweens::Kill(Ref<engine::Object>(target)); },
+            [](engine::Object* target, bool complete) { return Tweens::Kill(Ref<engine::Object>(target), complete); })
+        .StaticFunction(
+            "KillById", [](std::string_view id) { return Tweens::KillById(id); },
+            [](std::string_view id, bool complete) { return Tweens::KillById(id, complete); })
+        .StaticFunction(
+            "KillAll", [] { Tweens::KillAll(); }, [](bool complete) { Tweens::KillAll(complete); })
+        .StaticFunction("IsTweening", [](engine::Object* target) { return Tweens::IsTweening(Ref<engine::Object>(target)); });
+}
 
 // Screen facts, rays, rectangle screen points and pictures.
 void RegisterProjection(State& state) {
@@ -222,39 +924,24 @@ void RegisterSkeletonGraphic(State& state) {
 }  // namespace
 
 void RegisterEngineExports(State& state) {
+    RegisterValues(state);
+    RegisterServices(state);
+    RegisterObjects(state);
+    RegisterEvents(state);
+    RegisterAssets(state);
+    RegisterControls(state);
+    RegisterTweens(state);
     Class<engine::AsyncOperation>(state, "Engine.AsyncOperation")
         .Property("isDone", &engine::AsyncOperation::isDone)
         .Property("progress", &engine::AsyncOperation::progress);
     Class<engine::SceneManager>(state, "Engine.SceneManager")
         .StaticFunction("LoadSceneAsync", [](const std::string& name) { return engine::SceneManager::LoadSceneAsync(name); })
         .StaticFunction("GetActiveSceneName", [] { return engine::SceneManager::GetActiveScene().name(); });
-    Class<engine::Camera>(state, "Camera")
-        .Field("depth", &engine::Camera::depth)
-        .Field("orthographic", &engine::Camera::orthographic)
-        .Field("orthographicSize", &engine::Camera::orthographicSize)
-        .Field("cullingMask", &engine::Camera::cullingMask)
-        .Field("fieldOfView", &engine::Camera::fieldOfView)
-        .Field("nearClipPlane", &engine::Camera::nearClipPlane)
-        .Field("farClipPlane", &engine::Camera::farClipPlane)
-        .Property("aspect", &engine::Camera::aspect)
-        .Function("WorldToScreenPoint", &engine::Camera::WorldToScreenPoint)
-        .Function("ScreenToWorldPoint", &engine::Camera::ScreenToWorldPoint)
-        .Function("ScreenPointToRay", &engine::Camera::ScreenPointToRay);
     RegisterProjection(state);
     RegisterPhysics(state);
     RegisterMaterials(state);
     RegisterRenderers(state);
     RegisterSkeletonGraphic(state);
-    Class<engine::TweenAnimation>(state, "TweenAnimation")
-        .Field("duration", &engine::TweenAnimation::duration)
-        .Field("delay", &engine::TweenAnimation::delay)
-        .Field("vibrato", &engine::TweenAnimation::vibrato)
-        .Function("DOPlay", &engine::TweenAnimation::DOPlay)
-        .Function("DOPause", &engine::TweenAnimation::DOPause)
-        .Function("DORestart", &engine::TweenAnimation::DORestart)
-        .Function("DORewind", &engine::TweenAnimation::DORewind)
-        .Function("DOComplete", &engine::TweenAnimation::DOComplete)
-        .Function("CreateTween", &engine::TweenAnimation::CreateTween);
 }
 
 }  // namespace luabind

@@ -1,6 +1,10 @@
 #pragma once
-// What scripts reach of the engine's own types, under Host.Engine.
-// Registration is per runtime, main thread only.
+// The engine's types as scripts see them, under Host.Engine: vectors,
+// quaternion, colour, rect and ray as values with operators; time, input,
+// debug log, random numbers, layers and resources as static classes; scene
+// objects, components, transforms, cameras, assets and the UI controls as
+// handles that raise a clear error once the engine destroyed their object.
+// Registration is per runtime, main thread.
 #include "luabind/State.h"
 
 namespace luabind {

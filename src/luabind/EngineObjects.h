@@ -5,6 +5,7 @@
 #include <concepts>
 
 #include "engine/Object.h"
+#include "luabind/Api.h"
 #include "luabind/Convert.h"
 
 template <class T>
@@ -24,6 +25,11 @@ struct Convert<engine::Ref<T>> {
     static void Push(lua_State* L, const engine::Ref<T>& handle) { PushObjectPointer<T>(L, handle.Get()); }
     static bool Check(lua_State* L, int index) { return IsObject<T>(L, index); }
     static engine::Ref<T> Get(lua_State* L, int index) { return engine::Ref<T>(ToObject<T>(L, index)); }
+};
+
+template <class T>
+struct LuaType<engine::Ref<T>> {
+    static std::string Name() { return detail::ClassTypeName<T>() + "?"; }
 };
 
 }  // namespace luabind

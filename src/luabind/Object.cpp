@@ -13,39 +13,53 @@ constexpr const char* kCacheKey = "luabind.objects";
 constexpr const char* kMethodsKey = "luabind.methods";
 constexpr const char* kGettersKey = "luabind.getters";
 constexpr const char* kSettersKey = "luabind.setters";
+constexpr const char* kEventsKey = "luabind.events";
 
 std::unordered_map<std::type_index, ClassInfo*>& DynamicTypes() {
     static std::unordered_map<std::type_index, ClassInfo*> types;
     return types;
 }
 
+const char* ClassNameAt(lua_State* L, int index) {
+    Box* box = ToBox(L, index);
+    return box ? box->cls->name.c_str() : "a host object";
+}
+
 // Instance lookup: methods first (the hot path of obj:Method()), then
-// property getters. Unknown names read as nil, as for tables.
+// property getters; any other name is an error naming class and member.
+// Upvalues: methods, getters.
 int IndexDispatch(lua_State* L) {
     lua_settop(L, 2);
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
     lua_pop(L, 1);
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TNIL) return 1;
+    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TNIL) {
+        return luaL_error(L, "%s has no member '%s'", ClassNameAt(L, 1), luaL_tolstring(L, 2, nullptr));
+    }
     lua_pushvalue(L, 1);
     lua_call(L, 1, 1);
     return 1;
 }
 
+// Writes go through setters; a method or getter-only property is read-only.
+// Upvalues: setters, methods, getters.
 int NewIndexDispatch(lua_State* L) {
     lua_settop(L, 3);
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNIL) {
-        Box* box = ToBox(L, 1);
-        const char* key = lua_tostring(L, 2);
-        return luaL_error(L, "cannot set '%s' on %s: no writable member of that name", key ? key : "?",
-                          box ? box->cls->name.c_str() : "a host object");
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
+        lua_call(L, 2, 0);
+        return 0;
     }
-    lua_pushvalue(L, 1);
-    lua_pushvalue(L, 3);
-    lua_call(L, 2, 0);
-    return 0;
+    const char* key = luaL_tolstring(L, 2, nullptr);
+    lua_pushvalue(L, 2);
+    bool known = lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL;
+    lua_pushvalue(L, 2);
+    known = lua_rawget(L, lua_upvalueindex(3)) != LUA_TNIL || known;
+    if (known) return luaL_error(L, "cannot set '%s': %s.%s is read-only", key, ClassNameAt(L, 1), key);
+    return luaL_error(L, "cannot set '%s': %s has no member of that name", key, ClassNameAt(L, 1));
 }
 
 int BoxGc(lua_State* L) {
@@ -81,7 +95,8 @@ const char* MemberKey(int kind) {
     switch (kind) {
         case 0: return kMethodsKey;
         case 1: return kGettersKey;
-        default: return kSettersKey;
+        case 2: return kSettersKey;
+        default: return kEventsKey;
     }
 }
 
@@ -122,19 +137,28 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
     lua_pop(L, 1);
     lua_createtable(L, 0, 8);
     int metatable = lua_gettop(L);
+    int methods = metatable + 1, getters = metatable + 2, setters = metatable + 3;
     lua_newtable(L);
     lua_newtable(L);
     lua_newtable(L);
-    lua_pushvalue(L, metatable + 1);
+    lua_pushvalue(L, methods);
     lua_setfield(L, metatable, kMethodsKey);
-    lua_pushvalue(L, metatable + 2);
+    lua_pushvalue(L, getters);
     lua_setfield(L, metatable, kGettersKey);
-    lua_pushvalue(L, metatable + 3);
+    lua_pushvalue(L, setters);
     lua_setfield(L, metatable, kSettersKey);
-    lua_pushcclosure(L, NewIndexDispatch, 1);
+    lua_newtable(L);
+    lua_setfield(L, metatable, kEventsKey);
+    lua_pushvalue(L, setters);
+    lua_pushvalue(L, methods);
+    lua_pushvalue(L, getters);
+    lua_pushcclosure(L, NewIndexDispatch, 3);
     lua_setfield(L, metatable, "__newindex");
+    lua_pushvalue(L, methods);
+    lua_pushvalue(L, getters);
     lua_pushcclosure(L, IndexDispatch, 2);
     lua_setfield(L, metatable, "__index");
+    lua_settop(L, metatable);
     lua_pushcfunction(L, BoxGc);
     lua_setfield(L, metatable, "__gc");
     lua_pushcfunction(L, BoxToString);

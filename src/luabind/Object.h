@@ -57,12 +57,14 @@ struct ClassInfo {
     };
     std::string name;  // full script name once registered, C++ name before
     std::vector<Base> bases;
+    std::vector<ClassInfo*> derived;  // classes that named this one a base
+    bool registered = false;
 };
 
 // The one ClassInfo of T (process-wide; runtimes keep their own metatables).
 template <class T>
 ClassInfo& InfoOf() {
-    static ClassInfo info{engine::TypeName<T>(), {}};
+    static ClassInfo info{engine::TypeName<T>(), {}, {}, false};
     return info;
 }
 
@@ -132,7 +134,8 @@ Box* ToBox(lua_State* L, int index);
 // the class was never registered here.
 void PushMetatable(lua_State* L, const ClassInfo* cls);
 
-// Pushes the member table (0 methods, 1 getters, 2 setters) of cls.
+// Pushes the member table (0 methods, 1 getters, 2 setters, 3 event names)
+// of cls.
 void PushMemberTable(lua_State* L, const ClassInfo* cls, int kind);
 
 // Pushes the cached userdata of this object and answers true, or answers

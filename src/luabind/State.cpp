@@ -116,6 +116,9 @@ State::State() {
         lua_close(L_);
         throw LuaError(message, {});
     }
+    lua_getglobal(L_, kHostTableName);
+    detail::MakeNamespace(L_, -1, kHostTableName);
+    lua_pop(L_, 1);
 }
 
 State::~State() {
@@ -167,6 +170,7 @@ State::TickResult State::Tick() {
         luaL_unref(L_, LUA_REGISTRYINDEX, anchor);
         ++result.references;
     }
+    detail::PurgeHandlers(L_);
     result.handles = detail::PurgeCache(L_);
     return result;
 }

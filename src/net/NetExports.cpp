@@ -29,7 +29,13 @@ void RegisterNetExports(luabind::State& state) {
         .Function("NotifyUserLogout", &NetComponent::NotifyUserLogout)
         .Function("ClearEvents", &NetComponent::ClearEvents)
         .Property("IsConnected", &NetComponent::IsConnected)
-        .Property("IsReconnecting", &NetComponent::IsReconnecting);
+        .Property("IsReconnecting", &NetComponent::IsReconnecting)
+        .Function("Init", &NetComponent::Init)
+        .Function("UnInit", &NetComponent::UnInit)
+        .Function("Run", &NetComponent::Run)
+        .Event("RecvNtfEvent", &NetComponent::RecvNtfEvent)
+        .Event("NetErrorEvent", &NetComponent::NetErrorEvent)
+        .Event("NetReconnectEvent", &NetComponent::NetReconnectEvent);
 }
 
 }  // namespace tideshell

@@ -1,17 +1,25 @@
 #include "shell/ShellExports.h"
 
+#include "assets/AssetsExports.h"
+#include "audio/AudioExports.h"
 #include "basic/BasicExports.h"
 #include "content/ContentExports.h"
 #include "core/CoreExports.h"
 #include "effects/EffectsExports.h"
 #include "lua/LuaExports.h"
+#include "locale/LocaleExports.h"
 #include "luabind/EngineExports.h"
 #include "luabind/Luabind.h"
 #include "net/NetExports.h"
 #include "shell/GameController.h"
 #include "shell/GameHelper.h"
+#include "shell/GameDontDestroys.h"
 #include "tasks/TasksExports.h"
 #include "ui/UiExports.h"
+
+// The keeper of persistent objects lives as long as the process.
+template <>
+struct luabind::StaticLifetime<tideshell::GameDontDestroys> : std::true_type {};
 
 namespace tideshell {
 namespace {
@@ -103,7 +111,15 @@ void RegisterShellExports(luabind::State& state) {
             [](GameController& c, int power) { c.ShakeCamera(power); })
         .Property("isEditor", [](GameController&) { return GameController::isEditor(); })
         .Field("enableHotUpdate", &GameController::enableHotUpdate)
-        .Field("enableLog", &GameController::enableLog);
+        .Field("enableLog", &GameController::enableLog)
+        .Property("MainCanvas", &GameController::MainCanvas)
+        .Property("MainCanvasScaler", &GameController::MainCanvasScaler);
+    luabind::Class<GameDontDestroys>(state, "BasicLib.GameDontDestroys")
+        .StaticProperty("Instance", [] { return &GameDontDestroys::Instance(); })
+        .Function("DontDestroyOnLoad",
+                  [](GameDontDestroys& d, engine::GameObject* go) { d.DontDestroyOnLoad(engine::Ref<engine::GameObject>(go)); })
+        .Function("DestroyAll", &GameDontDestroys::DestroyAll)
+        .Property("dontdestroyObjects", [](const GameDontDestroys& d) { return d.dontdestroyObjects(); });
 }
 
 void RegisterAllExports(luabind::State& state) {
@@ -113,7 +129,10 @@ void RegisterAllExports(luabind::State& state) {
     RegisterCoreExports(state);
     RegisterNetExports(state);
     RegisterContentExports(state);
+    RegisterLocaleExports(state);
+    RegisterAudioExports(state);
     RegisterLuaExports(state);
+    RegisterAssetsExports(state);
     RegisterUiExports(state);
     RegisterEffectsExports(state);
     RegisterShellExports(state);

@@ -4,6 +4,16 @@
 #include <vector>
 
 #include "core/SingletonHandle.h"
+#include <map>
+#include <string>
+
+#include "basic/LuaFormatArg.h"
+#include "core/SingletonHandle.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "luabind/CallbackProperty.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
@@ -53,6 +63,11 @@ struct luabind::Convert<tideshell::ScriptArg> {
         }
     }
 };
+#include "ui/UIManager.h"
+#include "ui/UIModelDrag.h"
+#include "ui/EventTriggerListener.h"
+#include "ui/MethodExtension.h"
+#include "ui/TouchHandle.h"
 
 namespace tideshell {
 namespace {
@@ -321,6 +336,85 @@ void RegisterMessageBox(luabind::State& state) {
 void RegisterManagerDialogs(luabind::State& state) {
     Class<UIManager>(state, "UIManager")
         .StaticProperty("Instance", [] { return &UIManager::Instance(); })
+using engine::GameObject;
+using engine::Ref;
+
+// Windows, the window manager, touch handling and the extension operations.
+void RegisterWindows(luabind::State& state) {
+    luabind::Enum<UILayerLevel>(state, "UILayerLevel",
+                                {{"EffectBelowUI", UILayerLevel::EffectBelowUI},
+                                 {"UIBackground", UILayerLevel::UIBackground},
+                                 {"EffectAboveUI", UILayerLevel::EffectAboveUI},
+                                 {"UINormal", UILayerLevel::UINormal},
+                                 {"UIHigh", UILayerLevel::UIHigh},
+                                 {"UIWaiting", UILayerLevel::UIWaiting},
+                                 {"UIMessageBox", UILayerLevel::UIMessageBox},
+                                 {"UIHintMessage", UILayerLevel::UIHintMessage}});
+    using engine::Transform;
+    Class<UIWnd>(state, "UIWnd")
+        .Base<engine::Behaviour>()
+        .Field("thisObj", &UIWnd::thisObj)
+        .Field("thisT", &UIWnd::thisT)
+        .Field("isClosed", &UIWnd::isClosed)
+        .Property("isClosing", [](const UIWnd& w) { return w.isClosing; })
+        .Property("OrderInLayer", &UIWnd::OrderInLayer)
+        .Property("EscapeClose", &UIWnd::EscapeClose)
+        .Property("AllowOnlyOneInstance", &UIWnd::AllowOnlyOneInstance)
+        .Property("IsUI", &UIWnd::IsUI)
+        .Property("IsAudio", &UIWnd::IsAudio)
+        .Function("Show", &UIWnd::Show)
+        .Function("Hide", &UIWnd::Hide)
+        .Function("Close", &UIWnd::Close)
+        .Function("CloseDirect", &UIWnd::CloseDirect)
+        .Function("OnBtnRelease", &UIWnd::OnBtnRelease)
+        .Function("PlayAudio", &UIWnd::PlayAudio)
+        .Function("Schedule", &UIWnd::Schedule)
+        .Function("ScheduleOnce", &UIWnd::ScheduleOnce)
+        .Function("Unschedule", &UIWnd::Unschedule)
+        .Function("Delay", &UIWnd::Delay)
+        .Function("Find", &UIWnd::Find)
+        .Function("GetTransform", &UIWnd::GetTransform)
+        .Function("GetGameObject", &UIWnd::GetGameObject)
+        .Function(
+            "GetComponent",
+            [](const UIWnd& w, std::string_view typeName, std::string_view name) { return w.GetComponent(typeName, name); },
+            [](const UIWnd& w, std::string_view typeName) { return w.owner().GetComponent(typeName); })
+        .Function("GetRectTransform", &UIWnd::GetRectTransform)
+        .Function("GetButton", &UIWnd::GetButton)
+        .Function("GetImage", &UIWnd::GetImage)
+        .Function("GetInputField", &UIWnd::GetInputField)
+        .Function("GetRawImage", &UIWnd::GetRawImage)
+        .Function("GetNativeScrollBar", &UIWnd::GetNativeScrollBar)
+        .Function("GetSlider", &UIWnd::GetSlider)
+        .Function("GetText", &UIWnd::GetText)
+        .Function("GetToggle", &UIWnd::GetToggle)
+        .Function("GetToggleGroup", &UIWnd::GetToggleGroup)
+        .StaticFunction("CloseChildren", [](Transform* t) { UIWnd::CloseChildren(Ref<Transform>(t)); })
+        .StaticFunction("SetActiveChildren",
+                        [](Transform* t, bool active) { UIWnd::SetActiveChildren(Ref<Transform>(t), active); });
+
+    Class<UIManager>(state, "UIManager")
+        .StaticProperty("Instance", [] { return &UIManager::Instance(); })
+        .StaticFunction("WindowId", &UIManager::WindowId)
+        .Function(
+            "Open", [](UIManager& m, const std::string& path) { return m.Open(path); },
+            [](UIManager& m, const std::string& path, Transform* parent) { return m.Open(path, Ref<Transform>(parent)); })
+        .Function("Show", &UIManager::Show)
+        .Function("Hide", &UIManager::Hide)
+        .Function("HideAll", &UIManager::HideAll)
+        .Function("Close", &UIManager::Close)
+        .Function("CloseAll", &UIManager::CloseAll)
+        .Function("CloseSceneAll", &UIManager::CloseSceneAll)
+        .Function("CloseAllExcept", &UIManager::CloseAllExcept)
+        .Function("Destroy", &UIManager::Destroy)
+        .Function("DestroyAll", &UIManager::DestroyAll)
+        .Function("DestroyAllExcept", &UIManager::DestroyAllExcept)
+        .Function("FindWnd", &UIManager::FindWnd)
+        .Function("FindLuaObject", &UIManager::FindLuaObject)
+        .Function("GetAllWnds", &UIManager::GetAllWnds)
+        .Function("Add", [](UIManager& m, const std::string& id, UIWnd* wnd) { m.Add(id, Ref<UIWnd>(wnd)); })
+        .Function("Remove", [](UIManager& m, UIWnd* wnd) { m.Remove(Ref<UIWnd>(wnd)); })
+        .Function("UnInit", &UIManager::UnInit)
         .Function("PushWaiting", &UIManager::PushWaiting)
         .Function("PopWaiting", &UIManager::PopWaiting)
         .Function("CloseWaiting", &UIManager::CloseWaiting)
@@ -351,12 +445,216 @@ void RegisterHintAndWaiting(luabind::State& state) {
         .Function("Release", &UIWaiting::Release);
 }
 
+            "ShowHintMessage", [](UIManager& m, const std::string& message) { m.ShowHintMessage(message); },
+            [](UIManager& m, const std::string& message, FormatArgs args) { m.ShowHintMessage(message, std::move(args)); })
+        .Function("CloseAllHintMessage", &UIManager::CloseAllHintMessage)
+        .Property("WindowDictionary", [](const UIManager& m) {
+            std::map<std::string, Ref<UIWnd>> windows;
+            for (const auto& [id, wnd] : m.WindowDictionary()) windows.emplace(id, wnd);
+            return windows;
+        });
+}
+
+void RegisterTouch(luabind::State& state) {
+    luabind::Enum<EnumTouchEventType>(state, "EnumTouchEventType",
+                                      {{"OnBeginDrag", EnumTouchEventType::OnBeginDrag},
+                                       {"OnCancel", EnumTouchEventType::OnCancel},
+                                       {"OnDeselect", EnumTouchEventType::OnDeselect},
+                                       {"OnDrag", EnumTouchEventType::OnDrag},
+                                       {"OnDrop", EnumTouchEventType::OnDrop},
+                                       {"OnEndDrag", EnumTouchEventType::OnEndDrag},
+                                       {"OnInitializePotentialDrag", EnumTouchEventType::OnInitializePotentialDrag},
+                                       {"OnMove", EnumTouchEventType::OnMove},
+                                       {"OnClick", EnumTouchEventType::OnClick},
+                                       {"OnDoubleClick", EnumTouchEventType::OnDoubleClick},
+                                       {"OnDown", EnumTouchEventType::OnDown},
+                                       {"OnEnter", EnumTouchEventType::OnEnter},
+                                       {"OnExit", EnumTouchEventType::OnExit},
+                                       {"OnUp", EnumTouchEventType::OnUp},
+                                       {"OnScroll", EnumTouchEventType::OnScroll},
+                                       {"OnSelect", EnumTouchEventType::OnSelect},
+                                       {"OnSubmit", EnumTouchEventType::OnSubmit},
+                                       {"OnUpdateSelected", EnumTouchEventType::OnUpdateSelected}});
+    luabind::Enum<ButtonLockType>(
+        state, "ButtonLockType",
+        {{"None", ButtonLockType::None}, {"LockAll", ButtonLockType::LockAll}, {"LockSelf", ButtonLockType::LockSelf}});
+
+    using engine::PointerEventData;
+    using Callback = TouchHandle::Callback;
+
+    using Listener = EventTriggerListener;
+    Class<Listener> listener(state, "EventTriggerListener");
+    listener.Base<engine::Behaviour>()
+        .StaticFunction(
+            "Get", [](GameObject* go) { return Listener::Get(Ref<GameObject>(go)); },
+            [](engine::Button* button) { return Listener::Get(Ref<engine::Button>(button)); },
+            [](engine::Component* c) { return Listener::Get(c ? c->gameObject() : Ref<GameObject>()); })
+        .Function(
+            "SetEventHandle",
+            [](Listener& l, EnumTouchEventType type, Callback callback) { l.SetEventHandle(type, std::move(callback)); },
+            [](Listener& l, EnumTouchEventType type, Callback callback, std::string audio) {
+                l.SetEventHandle(type, std::move(callback), std::move(audio));
+            },
+            [](Listener& l, EnumTouchEventType type, Callback callback, std::string audio, ButtonLockType lock) {
+                l.SetEventHandle(type, std::move(callback), std::move(audio), lock);
+            },
+            [](Listener& l, EnumTouchEventType type, Callback callback, std::string audio, ButtonLockType lock,
+               float lockTime) { l.SetEventHandle(type, std::move(callback), std::move(audio), lock, lockTime); })
+        // Handlers stay inside their listener, so scripts name one by its event.
+        .Function("RemoveHandle",
+                  [](Listener& l, EnumTouchEventType type) {
+                      if (TouchHandle* handle = l.Handle(type)) l.RemoveHandle(handle);
+                  })
+        .Function("RemoveClick", &Listener::RemoveClick)
+        .Function("RemoveAllHandle", &Listener::RemoveAllHandle)
+        .Function("CanClick", &Listener::CanClick)
+        .Field("IngnoreClick", &Listener::IngnoreClick)
+        .Field("islockSelfClick", &Listener::islockSelfClick)
+        .StaticField("isLockAllClick", &Listener::isLockAllClick)
+        .StaticField("isLoading", &Listener::isLoading);
+    // The event system's entry points, callable by scripts with an event record.
+    using EntryPoint = void (Listener::*)(PointerEventData&);
+    const std::pair<const char*, EntryPoint> entryPoints[] = {
+        {"OnBeginDrag", &Listener::OnBeginDrag},
+        {"OnCancel", &Listener::OnCancel},
+        {"OnDeselect", &Listener::OnDeselect},
+        {"OnDrag", &Listener::OnDrag},
+        {"OnDrop", &Listener::OnDrop},
+        {"OnEndDrag", &Listener::OnEndDrag},
+        {"OnInitializePotentialDrag", &Listener::OnInitializePotentialDrag},
+        {"OnMove", &Listener::OnMove},
+        {"OnPointerClick", &Listener::OnPointerClick},
+        {"OnPointerDown", &Listener::OnPointerDown},
+        {"OnPointerEnter", &Listener::OnPointerEnter},
+        {"OnPointerExit", &Listener::OnPointerExit},
+        {"OnPointerUp", &Listener::OnPointerUp},
+        {"OnScroll", &Listener::OnScroll},
+        {"OnSelect", &Listener::OnSelect},
+        {"OnSubmit", &Listener::OnSubmit},
+        {"OnUpdateSelected", &Listener::OnUpdateSelected},
+    };
+    for (const auto& [name, entry] : entryPoints) {
+        listener.Function(name, [entry](Listener& l, PointerEventData& eventData) { (l.*entry)(eventData); });
+    }
+}
+
+// Extension operations on a scene object: static on MethodExtension with
+// the object (or a transform or control on it) first, and methods of
+// Engine.GameObject and of every component, acting on their scene object.
+template <class R, class... A>
+auto OnObject(R (*op)(const Ref<GameObject>&, A...)) {
+    return [op](GameObject* go, A... args) -> R { return op(Ref<GameObject>(go), std::forward<A>(args)...); };
+}
+template <class R, class... A>
+auto OnComponent(R (*op)(const Ref<GameObject>&, A...)) {
+    return [op](engine::Component* c, A... args) -> R {
+        return op(c ? c->gameObject() : Ref<GameObject>(), std::forward<A>(args)...);
+    };
+}
+template <class R, class... A>
+auto ObjectMethod(R (*op)(const Ref<GameObject>&, A...)) {
+    return [op](GameObject& go, A... args) -> R { return op(Ref<GameObject>(&go), std::forward<A>(args)...); };
+}
+template <class R, class... A>
+auto ComponentMethod(R (*op)(const Ref<GameObject>&, A...)) {
+    return [op](engine::Component& c, A... args) -> R { return op(c.gameObject(), std::forward<A>(args)...); };
+}
+
+template <class... Ops>
+void Extension(luabind::State& state, const char* name, Ops... ops) {
+    Class<MethodExtension>(state, "MethodExtension").StaticFunction(name, OnObject(ops)..., OnComponent(ops)...);
+    Class<GameObject>(state, "Engine.GameObject").Function(name, ObjectMethod(ops)...);
+    Class<engine::Component>(state, "Engine.Component").Function(name, ComponentMethod(ops)...);
+}
+
+// A pointer operation with the lock arguments optional.
+#define TIDESHELL_POINTER_EXTENSION(state, name)                                                                  \
+    Extension(                                                                                                    \
+        state, #name, +[](const Ref<GameObject>& go, GoCallback cb) { MethodExtension::name(go, std::move(cb)); }, \
+        +[](const Ref<GameObject>& go, GoCallback cb, ButtonLockType lock) {                                      \
+            MethodExtension::name(go, std::move(cb), lock);                                                       \
+        },                                                                                                        \
+        +[](const Ref<GameObject>& go, GoCallback cb, ButtonLockType lock, float time) {                          \
+            MethodExtension::name(go, std::move(cb), lock, time);                                                 \
+        })
+
+void RegisterExtensions(luabind::State& state) {
+    using GoCallback = MethodExtension::GoCallback;
+    TIDESHELL_POINTER_EXTENSION(state, OnClick);
+    TIDESHELL_POINTER_EXTENSION(state, OnPointDown);
+    TIDESHELL_POINTER_EXTENSION(state, OnPointerUp);
+    TIDESHELL_POINTER_EXTENSION(state, OnPointerExit);
+    TIDESHELL_POINTER_EXTENSION(state, OnPointerEnter);
+    TIDESHELL_POINTER_EXTENSION(state, OnDoubleClick);
+    Extension(
+        state, "OnClickWithAudio",
+        +[](const Ref<GameObject>& go, GoCallback cb, std::string audio) {
+            MethodExtension::OnClickWithAudio(go, std::move(cb), std::move(audio));
+        },
+        +[](const Ref<GameObject>& go, GoCallback cb, std::string audio, ButtonLockType lock) {
+            MethodExtension::OnClickWithAudio(go, std::move(cb), std::move(audio), lock);
+        },
+        +[](const Ref<GameObject>& go, GoCallback cb, std::string audio, ButtonLockType lock, float time) {
+            MethodExtension::OnClickWithAudio(go, std::move(cb), std::move(audio), lock, time);
+        });
+    Extension(
+        state, "SetTextI18n",
+        +[](const Ref<GameObject>& go, std::string key) { MethodExtension::SetTextI18n(go, std::move(key)); },
+        +[](const Ref<GameObject>& go, std::string key, FormatArgs args) {
+            MethodExtension::SetTextI18n(go, std::move(key), std::move(args));
+        });
+    Extension(state, "SetTextI18nParams", +[](const Ref<GameObject>& go, FormatArgs args) {
+        MethodExtension::SetTextI18nParams(go, std::move(args));
+    });
+    Extension(
+        state, "SetText", +[](const Ref<GameObject>& go, std::string key) { MethodExtension::SetText(go, std::move(key)); },
+        +[](const Ref<GameObject>& go, std::string key, FormatArgs args) {
+            MethodExtension::SetText(go, std::move(key), std::move(args));
+        });
+    Extension(state, "GetText", +[](const Ref<GameObject>& go) { return MethodExtension::GetText(go); });
+    Extension(state, "SetRectSize", &MethodExtension::SetRectSize);
+    Extension(state, "RegisterDestroyCallback", &MethodExtension::RegisterDestroyCallback);
+    Extension(state, "RemoveDestroyCallback", &MethodExtension::RemoveDestroyCallback);
+    Extension(state, "ClearDestroyCallback", &MethodExtension::ClearDestroyCallback);
+    Extension(state, "SetVar", &MethodExtension::SetVar);
+    Extension(state, "GetVar", &MethodExtension::GetVar);
+    Extension(state, "GetOrAddComponent", +[](const Ref<GameObject>& go, std::string_view typeName) {
+        if (!go) return Ref<engine::Component>();
+        if (auto found = go->GetComponent(typeName)) return found;
+        return go->AddComponent(typeName);
+    });
+    Extension(
+        state, "SetChildTextI18n",
+        +[](const Ref<GameObject>& go, std::string_view path, std::string key) {
+            MethodExtension::SetChildTextI18n(go ? go->transform() : nullptr, path, std::move(key));
+        },
+        +[](const Ref<GameObject>& go, std::string_view path, std::string key, FormatArgs args) {
+            MethodExtension::SetChildTextI18n(go ? go->transform() : nullptr, path, std::move(key), std::move(args));
+        });
+    Extension(state, "SetChildTextI18nParams", +[](const Ref<GameObject>& go, std::string_view path, FormatArgs args) {
+        MethodExtension::SetChildTextI18nParams(go ? go->transform() : nullptr, path, std::move(args));
+    });
+    Class<MethodExtension>(state, "MethodExtension").StaticFunction("IsNull", [](const luabind::Ref& value) {
+        lua_State* L = value.MainState();
+        if (!L) return true;
+        luabind::detail::StackRestore restore{L, lua_gettop(L)};
+        value.Push(L);
+        luabind::detail::Box* box = luabind::detail::ToBox(L, -1);
+        return box && !box->Get();
+    });
+}
+
+#undef TIDESHELL_POINTER_EXTENSION
+
 }  // namespace
 
 void RegisterUiExports(luabind::State& state) {
     RegisterAnimations(state);
     RegisterDragAndDrop(state);
     RegisterUiKitExports(state);
+    RegisterWindows(state);
+    RegisterTouch(state);
+    RegisterExtensions(state);
     RegisterLuaComponents(state);
     RegisterManagerDialogs(state);
     RegisterMessageBox(state);

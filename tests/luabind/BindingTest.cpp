@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,6 +54,37 @@ struct Counter {
 };
 int Counter::created = 0;
 
+struct Vec {
+    float x = 0, y = 0;
+    Vec operator+(Vec o) const { return {x + o.x, y + o.y}; }
+    Vec operator-(Vec o) const { return {x - o.x, y - o.y}; }
+    Vec operator-() const { return {-x, -y}; }
+    Vec operator*(float s) const { return {x * s, y * s}; }
+    Vec operator/(float s) const { return {x / s, y / s}; }
+    bool operator==(const Vec&) const = default;
+};
+
+// An event the way the shell's classes hold them: subscribers by id.
+struct Alarm {
+    using Handler = std::function<void(const std::string&)>;
+    int Subscribe(Handler handler) {
+        handlers.emplace_back(++lastId, std::move(handler));
+        return lastId;
+    }
+    void Unsubscribe(int id) { std::erase_if(handlers, [id](const auto& entry) { return entry.first == id; }); }
+    void Raise(const std::string& text) {
+        auto snapshot = handlers;
+        for (auto& entry : snapshot) entry.second(text);
+    }
+    std::vector<std::pair<int, Handler>> handlers;
+    int lastId = 0;
+};
+
+struct Siren : Node {
+    using Node::Node;
+    Alarm Rang;
+};
+
 }  // namespace
 
 template <class T>
@@ -85,7 +118,8 @@ protected:
         luabind::Class<Counter>(state, "Counter")
             .StaticField("created", &Counter::created)
             .StaticFunction("Make", [] { ++Counter::created; return Counter{}; })
-            .Field("value", &Counter::value);
+            .Field("value", &Counter::value)
+            .StaticProperty("Limit", [] { return 99; });
     }
 
     template <class T>
@@ -117,6 +151,10 @@ TEST_F(BindingTest, ClassesReachableByFullNameWithOverloadsPropertiesAndBases) {
     EXPECT_EQ(panel.name, "bag");
     EXPECT_EQ(panel.layer, 7);
     EXPECT_TRUE(Eval<bool>("panel == same"));  // a Node* of a Panel reaches Lua as the same Panel
+    // Members added to a base after a derived class was bound reach the derived class too.
+    luabind::Class<Node>(state, "Scene.Node").Function("Late", [](Node& n) { return n.name + "!"; }).Constant("LATE", 1);
+    EXPECT_EQ(Eval<std::string>("panel:Late()"), "bag!");
+    EXPECT_EQ(Eval<int>("Host.Scene.UI.Panel.LATE + Host.Scene.UI.Panel.MAX_SHAKE"), 11);
     EXPECT_EQ(Eval<int>("Host.Scene.Node.MAX_SHAKE"), 10);
     EXPECT_EQ(Eval<int>("Host.Scene.Layer.Normal"), 4);
     EXPECT_EQ(Eval<int>("(function() local c = Host.Counter.Make(); c.value = 3; return c.value end)()"), 3);
@@ -137,7 +175,165 @@ TEST_F(BindingTest, ClassesReachableByFullNameWithOverloadsPropertiesAndBases) {
         EXPECT_NE(std::string(e.what()).find("bad argument #1 (expected Scene.Node, got number)"), std::string::npos)
             << e.what();
     }
-    EXPECT_THROW(state.DoString("panel.missing = 1"), LuaError);
+}
+
+TEST_F(BindingTest, HostClassesAndObjectsAreStrictScriptTablesStayFree) {
+    Panel panel("shop");
+    SetGlobal("panel", &panel);
+    struct Case {
+        const char* lua;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"return panel.missing", "Scene.UI.Panel has no member 'missing'"},
+        {"panel.missing = 1", "cannot set 'missing': Scene.UI.Panel has no member of that name"},
+        {"panel.shakes = 3", "cannot set 'shakes': Scene.UI.Panel.shakes is read-only"},
+        {"panel.Shake = print", "cannot set 'Shake': Scene.UI.Panel.Shake is read-only"},
+        {"return Host.Scene.Node.Nope", "Scene.Node has no static member 'Nope'"},
+        {"Host.Scene.Node.Extra = 1", "cannot set 'Extra': Scene.Node has no static member of that name"},
+        {"Host.Scene.Node.MAX_SHAKE = 3", "cannot set 'MAX_SHAKE': Scene.Node.MAX_SHAKE is read-only"},
+        {"Host.Counter.Limit = 3", "cannot set 'Limit': Counter.Limit is read-only"},
+        {"Host.Counter.Make = nil", "cannot set 'Make': Counter.Make is read-only"},
+        {"return Host.Scene.Layer.Middle", "Scene.Layer has no static member 'Middle'"},
+        {"Host.Scene.Layer.Top = 1", "cannot set 'Top': Scene.Layer.Top is read-only"},
+        {"return Host.Nowhere", "Host has no class or namespace 'Nowhere'"},
+        {"return Host.Scene.Nowhere", "Host.Scene has no class or namespace 'Nowhere'"},
+        {"Host.Scene.Extra = {}", "cannot set 'Extra': Host.Scene is a namespace of host classes"},
+    };
+    for (const auto& c : cases) {
+        try {
+            state.DoString(c.lua);
+            ADD_FAILURE() << c.lua << " raised nothing";
+        } catch (const LuaError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.lua << ": " << e.what();
+        }
+    }
+    // Refused writes changed nothing.
+    EXPECT_EQ(Eval<int>("Host.Scene.Node.MAX_SHAKE"), 10);
+    EXPECT_EQ(Eval<int>("Host.Counter.Limit"), 99);
+    EXPECT_EQ(Eval<int>("Host.Scene.Layer.Top"), 7);
+    EXPECT_EQ(Eval<int>("panel:Shake()"), 1);
+    EXPECT_EQ(Eval<std::string>("type(Host.Counter.Make)"), "function");
+    // A script's own tables, also those built on host values, stay free.
+    EXPECT_TRUE(Eval<bool>("(function() local t = setmetatable({}, { __index = Host.Scene.Node }); t.own = 1;"
+                           " return t.own == 1 and t.MAX_SHAKE == 10 and rawget(t, 'missing') == nil end)()"));
+    EXPECT_TRUE(Eval<bool>("(function() local t = {}; t.x = 1; return t.y == nil and t.x == 1 end)()"));
+}
+
+TEST_F(BindingTest, ValueTypesBehaveAsValues) {
+    luabind::Class<Vec>(state, "Math.Vec")
+        .Constructor([](float x, float y) { return Vec{x, y}; }, [] { return Vec{}; })
+        .Field("x", &Vec::x)
+        .Field("y", &Vec::y)
+        .ValueOperators()
+        .ToString([](const Vec& v) { return "(" + std::to_string(v.x).substr(0, 3) + ", " +
+                                            std::to_string(v.y).substr(0, 3) + ")"; });
+    state.DoString("V = Host.Math.Vec");
+    Panel panel("shop");
+    SetGlobal("panel", &panel);
+    const char* truths[] = {
+        "V(1, 2) + V(3, 4) == V(4, 6)",
+        "V(5, 5) - V(1, 2) == V(4, 3)",
+        "-V(1, 2) == V(-1, -2)",
+        "V(1, 2) * 2 == V(2, 4) and 2 * V(1, 2) == V(2, 4)",
+        "V(4, 2) / 2 == V(2, 1)",
+        "V(1, 2) ~= V(1, 3)",
+        "V(1, 2) ~= panel and V() == V(0, 0)",
+        "tostring(V(1, 2)) == '(1.0, 2.0)'",
+        "(function() local a = V(1, 2); local b = a + V(); b.x = 9; return a.x == 1 end)()",
+    };
+    for (const char* lua : truths) EXPECT_TRUE(Eval<bool>(lua)) << lua;
+    EXPECT_THROW(state.DoString("return V(1, 2) + 1"), LuaError);
+    EXPECT_THROW(state.DoString("return V(1, 2) < V(2, 3)"), LuaError);
+}
+
+TEST_F(BindingTest, EventsTakeAndDropLuaHandlers) {
+    luabind::Class<Siren>(state, "Scene.Siren").Base<Node>().Event("Rang", &Siren::Rang);
+    auto siren = std::make_unique<Siren>("bell");
+    SetGlobal("siren", siren.get());
+    state.DoString(R"(
+        heard = {}
+        function loud(text) heard[#heard + 1] = 'loud ' .. text end
+        function soft(text) heard[#heard + 1] = 'soft ' .. text end
+        siren.Rang:Add(loud)
+        siren.Rang:Add(soft)
+        siren.Rang:Add(loud))");
+    siren->Rang.Raise("1");
+    // The object's handle may be collected between Add and Remove.
+    state.DoString("siren = nil; collectgarbage()");
+    SetGlobal("siren", siren.get());
+    state.DoString("siren.Rang:Remove(loud); siren.Rang:Remove(print)");
+    siren->Rang.Raise("2");
+    state.DoString("siren.Rang:Remove(loud); siren.Rang:Remove(loud); siren.Rang:Remove(soft)");
+    siren->Rang.Raise("3");
+    EXPECT_EQ(Eval<std::vector<std::string>>("heard"),
+              (std::vector<std::string>{"loud 1", "soft 1", "loud 1", "loud 2", "soft 2"}));
+    EXPECT_TRUE(siren->Rang.handlers.empty());
+    EXPECT_THROW(state.DoString("siren.Rang:Add(42)"), LuaError);
+    EXPECT_THROW(state.DoString("siren.Rang = nil"), LuaError);
+    state.DoString("siren.Rang:Add(loud); event = siren.Rang");
+    siren.reset();
+    try {
+        state.DoString("event:Add(soft)");
+        FAIL();
+    } catch (const LuaError& e) {
+        EXPECT_NE(std::string(e.what()).find("attempt to use a destroyed Scene.Siren"), std::string::npos) << e.what();
+    }
+    state.Tick();
+}
+
+TEST_F(BindingTest, RuntimeAndRecordAgreeOnMembersAndKinds) {
+    using luabind::MemberKind;
+    luabind::Class<Siren>(state, "Scene.Siren").Base<Node>().Event("Rang", &Siren::Rang);
+    struct Case {
+        const char* cls;
+        const char* member;
+        bool isStatic;
+        std::optional<MemberKind> kind;
+    };
+    const Case cases[] = {
+        {"Scene.Node", "Shake", false, MemberKind::Function},
+        {"Scene.Node", "name", false, MemberKind::Property},
+        {"Scene.Node", "shakes", false, MemberKind::ReadOnly},
+        {"Scene.Node", "MAX_SHAKE", true, MemberKind::Constant},
+        {"Scene.Node", "MAX_SHAKE", false, std::nullopt},
+        {"Scene.Node", "Shake", true, std::nullopt},
+        {"Scene.UI.Panel", "layer", false, MemberKind::Property},
+        {"Scene.UI.Panel", "Describe", false, MemberKind::Function},
+        {"Scene.Siren", "Rang", false, MemberKind::Event},
+        {"Scene.Layer", "Top", true, MemberKind::Constant},
+        {"Counter", "created", true, MemberKind::Property},
+        {"Counter", "Limit", true, MemberKind::ReadOnly},
+        {"Counter", "Make", true, MemberKind::Function},
+    };
+    for (const auto& c : cases) {
+        auto found = luabind::LookUpMember(state, c.cls, c.member, c.isStatic);
+        EXPECT_TRUE(found.classFound) << c.cls;
+        EXPECT_EQ(found.kind, c.kind) << c.cls << " " << c.member;
+        const auto& members = luabind::api::Classes().at(c.cls).members;
+        auto recorded = std::find_if(members.begin(), members.end(), [&](const luabind::ApiMember& m) {
+            return m.name == c.member && m.isStatic == c.isStatic;
+        });
+        // Inherited members are recorded on their base only; enumerations hold values.
+        if (c.kind && std::string(c.member) != "Describe" && std::string(c.cls) != "Scene.Layer") {
+            ASSERT_NE(recorded, members.end()) << c.cls << " " << c.member;
+            EXPECT_EQ(recorded->kind, *c.kind) << c.cls << " " << c.member;
+        }
+    }
+    EXPECT_FALSE(luabind::LookUpMember(state, "Scene", "Node", true).classFound);  // a namespace
+    EXPECT_FALSE(luabind::LookUpMember(state, "Scene.Nothing", "x", true).classFound);
+
+    const auto& node = luabind::api::Classes().at("Scene.Node");
+    const auto& shake = node.members.front();
+    ASSERT_EQ(shake.name, "Shake");
+    ASSERT_EQ(shake.overloads.size(), 2u);
+    EXPECT_TRUE(shake.overloads[0].params.empty());
+    ASSERT_EQ(shake.overloads[1].params.size(), 1u);
+    EXPECT_EQ(shake.overloads[1].params[0](), "number");
+    EXPECT_EQ(shake.overloads[1].results.at(0)(), "integer");
+    const auto& layer = luabind::api::Classes().at("Scene.Layer");
+    EXPECT_TRUE(layer.isEnum);
+    EXPECT_EQ(layer.enumValues, (std::vector<std::pair<std::string, std::string>>{{"Normal", "4"}, {"Top", "7"}}));
 }
 
 TEST_F(BindingTest, ConversionsRoundTrip) {
@@ -271,35 +467,66 @@ TEST_F(BindingTest, HostExceptionCrossesIntoLuaAndBackAfterItsObjectsAreGone) {
     EXPECT_EQ(Eval<int>("Host.Counter.Call(function(x) return x + 1 end)"), 102);
 }
 
+// Every callback signature scripts hand to the host, each called once.
 TEST_F(BindingTest, LuaFunctionsAsCallbacksOfTheScriptSignatures) {
-    std::function<double(double, double)> combine;
-    std::function<float()> sample;
-    std::function<void(luabind::Table, luabind::Ref, bool, std::int32_t)> item;
-    std::function<void(std::int64_t)> big;
-    std::function<void(std::vector<luabind::Ref>)> objects;
-    luabind::Class<Counter>(state, "Counter").StaticFunction("Take", [&](luabind::Table functions) {
-        combine = functions.RawGet<decltype(combine)>("combine");
-        sample = functions.RawGet<decltype(sample)>("sample");
-        item = functions.RawGet<decltype(item)>("item");
-        big = functions.RawGet<decltype(big)>("big");
-        objects = functions.RawGet<decltype(objects)>("objects");
+    Panel panel("row");
+    SetGlobal("panel", &panel);
+    luabind::Class<Counter>(state, "Counter").StaticFunction("Take", [&](luabind::Table f) {
+        using luabind::Ref;
+        using luabind::Table;
+        Ref object = state.DoString("return panel").at(0);
+        Table row(state.DoString("return { name = 'row' }").at(0));
+        f.RawGet<std::function<void()>>("none")();
+        EXPECT_EQ(f.RawGet<std::function<double(double, double)>>("combine")(1.5, 4), 6.0);
+        f.RawGet<std::function<void(std::string)>>("text")("鱼");
+        f.RawGet<std::function<void(double)>>("number")(0.5);
+        f.RawGet<std::function<void(Ref)>>("object")(object);
+        f.RawGet<std::function<void(std::vector<Ref>)>>("objects")({object, object});
+        f.RawGet<std::function<void()>>("action")();
+        f.RawGet<std::function<void(float)>>("actionFloat")(0.25f);
+        f.RawGet<std::function<void(bool)>>("actionBool")(true);
+        Ref routine = f.RawGet<std::function<Ref()>>("enumerator")();
+        EXPECT_EQ(routine.Type(), LUA_TTHREAD);
+        EXPECT_EQ(f.RawGet<std::function<Table()>>("table")().RawGet<int>("n"), 1);
+        f.RawGet<std::function<void(Table)>>("withTable")(row);
+        f.RawGet<std::function<void(float)>>("single")(1.5f);
+        f.RawGet<std::function<void(std::int64_t)>>("big")(std::int64_t{1} << 40);
+        f.RawGet<std::function<void(std::int32_t)>>("int")(-7);
+        f.RawGet<std::function<void(float, float)>>("pair")(1, 2);
+        f.RawGet<std::function<void(Ref, Ref)>>("twoObjects")(object, object);
+        f.RawGet<std::function<void(Node*)>>("sceneObject")(&panel);
+        f.RawGet<std::function<void(Vec)>>("record")(Vec{3, 4});
+        EXPECT_EQ(f.RawGet<std::function<float()>>("sample")(), 0.25f);
+        f.RawGet<std::function<void(Table, Ref, bool, std::int32_t)>>("item")(row, object, true, 3);
+        f.RawGet<std::function<void(Table, std::int32_t, bool)>>("cell")(row, 2, false);
     });
+    luabind::Class<Vec>(state, "Math.Vec").Field("x", &Vec::x).Field("y", &Vec::y);
     state.DoString(R"(
         seen = {}
+        local function note(v) seen[#seen + 1] = tostring(v) end
         Host.Counter.Take({
+            none = function() note('none') end,
             combine = function(a, b) return a * b end,
+            text = note, number = note,
+            object = function(o) note(o == panel) end,
+            objects = function(list) note(#list) end,
+            action = function() note('action') end, actionFloat = note, actionBool = note,
+            enumerator = function() return coroutine.create(function() coroutine.yield(1) end) end,
+            table = function() return { n = 1 } end,
+            withTable = function(t) note(t.name) end,
+            single = note, big = note, int = note,
+            pair = function(a, b) note(a + b) end,
+            twoObjects = function(a, b) note(rawequal(a, b)) end,
+            sceneObject = function(node) note(node.name) end,
+            record = function(r) note(r.x * r.y) end,
             sample = function() return 0.25 end,
-            item = function(t, o, flag, index) seen[#seen + 1] = t.name .. tostring(o) .. tostring(flag) .. index end,
-            big = function(n) seen[#seen + 1] = n end,
-            objects = function(list) seen[#seen + 1] = #list end,
+            item = function(t, o, flag, index) note(t.name .. tostring(o == panel) .. tostring(flag) .. index) end,
+            cell = function(t, index, flag) note(t.name .. index .. tostring(flag)) end,
         }))");
-    EXPECT_EQ(combine(1.5, 4), 6.0);
-    EXPECT_EQ(sample(), 0.25f);
-    item(luabind::Table(state.DoString("return { name = 'row' }").at(0)), state.DoString("return 'obj'").at(0), true, 3);
-    big(std::int64_t{1} << 40);
-    objects({state.DoString("return 1").at(0), state.DoString("return 2").at(0)});
     EXPECT_EQ(Eval<std::vector<std::string>>("seen"),
-              (std::vector<std::string>{"rowobjtrue3", "1099511627776", "2"}));
+              (std::vector<std::string>{"none", "鱼", "0.5", "true", "2", "action", "0.25", "true", "row", "1.5",
+                                        "1099511627776", "-7", "3.0", "true", "row", "12.0", "rowtruetrue3",
+                                        "row2false"}));
 }
 
 TEST_F(BindingTest, DestroyedObjectHandleRaisesClearError) {
