@@ -6,6 +6,9 @@
 #include "core/CoroutineController.h"
 #include "effects/CameraShake.h"
 #include "effects/GyroControl.h"
+#include "effects/SelfDestroyers.h"
+#include "effects/SpinWheel.h"
+#include "effects/SyncGameObject.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
 #include "engine/Component.h"
@@ -122,6 +125,8 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &CameraShake::StaticType(),
         &CannoAnimation::StaticType(),
         &CoroutineController::StaticType(),
+        &DelayDestroySelf::StaticType(),
+        &DestroyForTime::StaticType(),
         &EventTriggerListener::StaticType(),
         &FpsDisplayState::StaticType(),
         &GameController::StaticType(),
@@ -145,6 +150,8 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &ParabolaPathUtils::StaticType(),
         &RestartGameComponent::StaticType(),
         &RestartLauncher::StaticType(),
+        &SpinWheel::StaticType(),
+        &SyncGameObject::StaticType(),
         &TextI18n::StaticType(),
         &ToggleHelper::StaticType(),
         &UGUIDrag::StaticType(),
