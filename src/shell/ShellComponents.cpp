@@ -5,10 +5,14 @@
 #include "audio/AudioManager.h"
 #include "core/CoroutineController.h"
 #include "effects/CameraShake.h"
+#include "effects/FadeOutForTime.h"
 #include "effects/GyroControl.h"
+#include "effects/MeshDeep.h"
 #include "effects/SelfDestroyers.h"
+#include "effects/ShaderEmissionTween.h"
 #include "effects/SpinWheel.h"
 #include "effects/SyncGameObject.h"
+#include "effects/UVMove.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
 #include "engine/Component.h"
@@ -17,6 +21,7 @@
 #include "engine/animation/SkeletonAnimation.h"
 #include "engine/animation/SkeletonGraphic.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/render/Renderer.h"
 #include "engine/tween/TweenAnimation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -96,9 +101,12 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &engine::Image::StaticType(),
         &engine::InputField::StaticType(),
         &engine::LoopScrollRect::StaticType(),
+        &engine::MeshFilter::StaticType(),
+        &engine::MeshRenderer::StaticType(),
         &engine::Outline::StaticType(),
         &engine::RawImage::StaticType(),
         &engine::RectTransform::StaticType(),
+        &engine::Renderer::StaticType(),
         &engine::RichText::StaticType(),
         &engine::ScrollRect::StaticType(),
         &engine::Scrollbar::StaticType(),
@@ -128,6 +136,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &DelayDestroySelf::StaticType(),
         &DestroyForTime::StaticType(),
         &EventTriggerListener::StaticType(),
+        &FadeOutForTime::StaticType(),
         &FpsDisplayState::StaticType(),
         &GameController::StaticType(),
         &GyroControl::StaticType(),
@@ -141,6 +150,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &LuaBehaviour::StaticType(),
         &LuaManager::StaticType(),
         &LuaWnd::StaticType(),
+        &MeshDeep::StaticType(),
         &MonoCustumVar::StaticType(),
         &MonoEvent::StaticType(),
         &NotchFit::StaticType(),
@@ -150,6 +160,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &ParabolaPathUtils::StaticType(),
         &RestartGameComponent::StaticType(),
         &RestartLauncher::StaticType(),
+        &ShaderEmissionTween::StaticType(),
         &SpinWheel::StaticType(),
         &SyncGameObject::StaticType(),
         &TextI18n::StaticType(),
@@ -164,6 +175,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &UIWaiting::StaticType(),
         &UIWnd::StaticType(),
         &UUICenterOnChild::StaticType(),
+        &UVMove::StaticType(),
     };
 }
 

@@ -4,16 +4,6 @@
 #include <vector>
 
 #include "core/SingletonHandle.h"
-#include <map>
-#include <string>
-
-#include "basic/LuaFormatArg.h"
-#include "core/SingletonHandle.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Controls.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Slider.h"
-#include "engine/ui/Text.h"
 #include "luabind/CallbackProperty.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
@@ -30,6 +20,15 @@
 #include "ui/UIMessageBox.h"
 #include "ui/UIModelDrag.h"
 #include "ui/UIWaiting.h"
+#include <map>
+#include "basic/LuaFormatArg.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "ui/EventTriggerListener.h"
+#include "ui/TouchHandle.h"
 
 namespace tideshell {
 namespace {
@@ -63,11 +62,6 @@ struct luabind::Convert<tideshell::ScriptArg> {
         }
     }
 };
-#include "ui/UIManager.h"
-#include "ui/UIModelDrag.h"
-#include "ui/EventTriggerListener.h"
-#include "ui/MethodExtension.h"
-#include "ui/TouchHandle.h"
 
 namespace tideshell {
 namespace {
@@ -336,6 +330,36 @@ void RegisterMessageBox(luabind::State& state) {
 void RegisterManagerDialogs(luabind::State& state) {
     Class<UIManager>(state, "UIManager")
         .StaticProperty("Instance", [] { return &UIManager::Instance(); })
+        .Function("PushWaiting", &UIManager::PushWaiting)
+        .Function("PopWaiting", &UIManager::PopWaiting)
+        .Function("CloseWaiting", &UIManager::CloseWaiting)
+        .Function(
+            "ShowHintMessage", [](UIManager& ui, const std::string& message) { ui.ShowHintMessage(message); },
+            [](UIManager& ui, const std::string& message, const Args& args) {
+                ui.ShowHintMessage(message, ToFormatArgs(args));
+            })
+        .Function("CloseAllHintMessage", &UIManager::CloseAllHintMessage)
+        .Function("FindLuaObject", &UIManager::FindLuaObject);
+}
+
+void RegisterHintAndWaiting(luabind::State& state) {
+    Class<UIHintMessage>(state, "UIHintMessage")
+        .Base<UIWnd>()
+        .Field("LifeInSeconds", &UIHintMessage::LifeInSeconds)
+        .Field("MoveDuration", &UIHintMessage::MoveDuration)
+        .Field("OffsetSpacingY", &UIHintMessage::OffsetSpacingY)
+        .Function(
+            "SetLangText", [](UIHintMessage& hint, const std::string& lanKey) { hint.SetLangText(lanKey); },
+            [](UIHintMessage& hint, const std::string& lanKey, const Args& args) {
+                hint.SetLangText(lanKey, ToFormatArgs(args));
+            })
+        .Function("RaiseUp", &UIHintMessage::RaiseUp);
+    Class<UIWaiting>(state, "UIWaiting")
+        .Base<UIWnd>()
+        .Function("Retain", &UIWaiting::Retain)
+        .Function("Release", &UIWaiting::Release);
+}
+
 using engine::GameObject;
 using engine::Ref;
 
@@ -419,32 +443,6 @@ void RegisterWindows(luabind::State& state) {
         .Function("PopWaiting", &UIManager::PopWaiting)
         .Function("CloseWaiting", &UIManager::CloseWaiting)
         .Function(
-            "ShowHintMessage", [](UIManager& ui, const std::string& message) { ui.ShowHintMessage(message); },
-            [](UIManager& ui, const std::string& message, const Args& args) {
-                ui.ShowHintMessage(message, ToFormatArgs(args));
-            })
-        .Function("CloseAllHintMessage", &UIManager::CloseAllHintMessage)
-        .Function("FindLuaObject", &UIManager::FindLuaObject);
-}
-
-void RegisterHintAndWaiting(luabind::State& state) {
-    Class<UIHintMessage>(state, "UIHintMessage")
-        .Base<UIWnd>()
-        .Field("LifeInSeconds", &UIHintMessage::LifeInSeconds)
-        .Field("MoveDuration", &UIHintMessage::MoveDuration)
-        .Field("OffsetSpacingY", &UIHintMessage::OffsetSpacingY)
-        .Function(
-            "SetLangText", [](UIHintMessage& hint, const std::string& lanKey) { hint.SetLangText(lanKey); },
-            [](UIHintMessage& hint, const std::string& lanKey, const Args& args) {
-                hint.SetLangText(lanKey, ToFormatArgs(args));
-            })
-        .Function("RaiseUp", &UIHintMessage::RaiseUp);
-    Class<UIWaiting>(state, "UIWaiting")
-        .Base<UIWnd>()
-        .Function("Retain", &UIWaiting::Retain)
-        .Function("Release", &UIWaiting::Release);
-}
-
             "ShowHintMessage", [](UIManager& m, const std::string& message) { m.ShowHintMessage(message); },
             [](UIManager& m, const std::string& message, FormatArgs args) { m.ShowHintMessage(message, std::move(args)); })
         .Function("CloseAllHintMessage", &UIManager::CloseAllHintMessage)
@@ -649,12 +647,12 @@ void RegisterExtensions(luabind::State& state) {
 }  // namespace
 
 void RegisterUiExports(luabind::State& state) {
-    RegisterAnimations(state);
-    RegisterDragAndDrop(state);
-    RegisterUiKitExports(state);
     RegisterWindows(state);
     RegisterTouch(state);
     RegisterExtensions(state);
+    RegisterAnimations(state);
+    RegisterDragAndDrop(state);
+    RegisterUiKitExports(state);
     RegisterLuaComponents(state);
     RegisterManagerDialogs(state);
     RegisterMessageBox(state);
