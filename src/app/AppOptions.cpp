@@ -41,8 +41,9 @@ std::optional<AppOptions> ParseOptions(int argc, char** argv, int& exitCode) {
         ->capture_default_str();
     const std::map<std::string, Answer> answers{{"ok", Answer::Ok}, {"cancel", Answer::Cancel}, {"none", Answer::None}};
     cli.add_option("--answer", options.answer,
-                   "how a dialog is answered when stdin is not a terminal: ok (Retry / the update button), cancel "
-                   "(Exit) or none (leave it open)")
+                   "how a dialog (the boot's, or a lobby message box) is answered when stdin is not a terminal: ok "
+                   "(Retry / the update button / the box's first button), cancel (Exit / the other button) or none "
+                   "(leave it open); on a terminal Enter and Esc or q answer")
         ->transform(CLI::CheckedTransformer(answers, CLI::ignore_case))
         ->default_str("cancel");
     cli.add_option("--device-answer", options.deviceAnswers,

@@ -7,8 +7,10 @@
 
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "locale/I18n.h"
+#include "locale/SystemLanguage.h"
 #include "shell/HotUpdateWnd.h"
 #include "ui/UIHintMessage.h"
 #include "ui/UIManager.h"
@@ -47,6 +49,26 @@ bool Seen(const std::vector<engine::Ref<T>>& seen, const engine::Ref<T>& window)
     for (const auto& s : seen)
         if (s == window) return true;
     return false;
+}
+
+// The dialogs the view shows by their own lines.
+bool IsDialog(const std::string& id) {
+    return id == UIWaiting::kWindowId || id == "UIMessageBox" || id == "UIHintMessage" || id == "HotUpdateWnd";
+}
+
+// What a window reads: its active labels in hierarchy order, those of
+// buttons in brackets.
+std::string WindowReads(const UIWnd& window) {
+    std::string reads;
+    for (const auto& text : window.gameObject()->GetComponentsInChildren<engine::Text>()) {
+        if (text->text().empty()) continue;
+        const auto parent = text->transform()->parent();
+        const bool onButton = text->gameObject()->GetComponent<engine::Button>() ||
+                              (parent && parent->gameObject()->GetComponent<engine::Button>());
+        if (!reads.empty()) reads += "  ";
+        reads += onButton ? "[" + text->text() + "]" : text->text();
+    }
+    return reads;
 }
 
 std::string ByteText(long long bytes) {
@@ -119,13 +141,19 @@ void TerminalView::PassLine(engine::Console::Stream stream, std::string_view lin
 }
 
 void TerminalView::Frame() {
-    if (handedOver_) DrawLobbyDialogs();
+    if (handedOver_) {
+        // A frame's changes in the order they usually come about.
+        DrawLanguage();
+        DrawLobbyDialogs();
+        DrawLobbyWindows();
+    }
     HotUpdateWnd* wnd = FindBootWindow();
     if (!wnd) return;
     if (wnd->handedOver()) {
         if (!handedOver_) {
             DrawProgress(wnd->tipText(), 100.0f, verified_, total_);
             PrintLines("boot: handed over to the Lua lobby; " + std::to_string(total_) + " bytes downloaded\n");
+            languageShown_ = static_cast<int>(I18n::Language());
         }
         handedOver_ = true;
         return;
@@ -198,6 +226,35 @@ void TerminalView::AnswerDialog() {
     if (key == '\n' || key == '\r' || key == 'o' || key == 'r') wnd->ClickOk();
     if (key == 27 || key == 'q' || key == 'x' || key == 'c') {
         if (dialog.cancelVisible) wnd->ClickCancel();
+    }
+}
+
+void TerminalView::DrawLanguage() {
+    const int language = static_cast<int>(I18n::Language());
+    if (language == languageShown_) return;
+    PrintLines("language: " + std::string(LanguageName(I18n::Language())) + "\n");
+    languageShown_ = language;
+}
+
+void TerminalView::DrawLobbyWindows() {
+    std::erase_if(windowsShown_, [this](const ShownWindow& shown) {
+        if (shown.window && !shown.window->isClosed && !shown.window->isClosing) return false;
+        PrintLines("window closed: " + shown.id + "\n");
+        return true;
+    });
+    if (!UIManager::HasInstance()) return;
+    for (const auto& [id, window] : UIManager::Instance().WindowDictionary()) {
+        if (!window || window->isClosed || window->isClosing || IsDialog(id)) continue;
+        auto shown = std::find_if(windowsShown_.begin(), windowsShown_.end(),
+                                  [&window](const ShownWindow& s) { return s.window == window; });
+        if (shown == windowsShown_.end()) {
+            PrintLines("window opened: " + id + "\n");
+            shown = windowsShown_.insert(windowsShown_.end(), ShownWindow{window, id, {}});
+        }
+        const std::string reads = WindowReads(*window);
+        if (reads == shown->reads) continue;
+        shown->reads = reads;
+        PrintLines("window " + id + ": " + reads + "\n");
     }
 }
 

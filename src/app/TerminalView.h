@@ -3,9 +3,10 @@
 // percentage and the bytes downloaded of the total. On a terminal the line
 // is redrawn in place and a dialog is answered with a key; otherwise every
 // change is a plain line and the --answer option answers dialogs. After the
-// hand-over the lobby's dialogs show as lines: each hint once, the waiting
-// indicator as it comes and goes, and each message box with its buttons,
-// answered as the boot's dialog is.
+// hand-over the lobby shows as lines: each hint once, the waiting indicator
+// as it comes and goes, each message box with its buttons (answered as the
+// boot's dialog is), the scripts' other windows as they open, change what
+// they read and close, and each switch of the display language.
 //
 // The view owns the terminal: while attached, every line written through
 // engine::Console (log lines, the scripts' print, the socket's diagnostics)
@@ -28,6 +29,7 @@
 namespace tideshell {
 class UIHintMessage;
 class UIMessageBox;
+class UIWnd;
 }  // namespace tideshell
 
 namespace tideshell::app {
@@ -52,6 +54,8 @@ private:
     void DrawProgress(const std::string& status, float percent, long long verified, long long total);
     void AnswerDialog();
     void DrawLobbyDialogs();
+    void DrawLobbyWindows();
+    void DrawLanguage();
     int ReadKey();
     // The console's sink: one line of another writer.
     void PassLine(engine::Console::Stream stream, std::string_view line);
@@ -82,6 +86,15 @@ private:
     std::vector<engine::Ref<UIHintMessage>> hintsShown_;
     std::vector<engine::Ref<UIMessageBox>> boxesShown_;
     bool waitingShown_ = false;
+    // The scripts' windows as last shown: id and what they read.
+    struct ShownWindow {
+        engine::Ref<UIWnd> window;
+        std::string id;
+        std::string reads;
+    };
+    std::vector<ShownWindow> windowsShown_;
+    // The display language at the hand-over and after each switch.
+    int languageShown_ = -1;
 };
 
 }  // namespace tideshell::app

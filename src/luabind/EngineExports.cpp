@@ -503,7 +503,9 @@ void RegisterObjects(State& state) {
 
 void RegisterEvents(State& state) {
     using engine::PointerEventData;
+    // Scripts build one to hand a pointer event to a listener themselves.
     Class<PointerEventData>(state, "Engine.PointerEventData")
+        .Constructor([] { return PointerEventData{}; })
         .Field("pointerId", &PointerEventData::pointerId)
         .Field("position", &PointerEventData::position)
         .Field("delta", &PointerEventData::delta)

@@ -157,6 +157,57 @@ TEST_F(BootTest, FreshBootHandsOverToTheLobbyAndASecondBootDownloadsNothing) {
     EXPECT_NE(again.find("[Lobby] summary"), std::string::npos) << again;
 }
 
+TEST_F(BootTest, TheDemoLobbyPlaysItsRoundAsThePlayerWouldSeeIt) {
+    WriteSource();
+    Pack(served.path());
+    testkit::HttpsServer server(served.path());
+    auto shell = Shell(server, "lobby", {"--answer", "ok"});
+    ASSERT_EQ(shell.Wait(), 0) << shell.Output();
+    const std::string out = shell.Output();
+    // What the player sees and hears, in this order.
+    const char* inOrder[] = {
+        "[Lobby] started; tables: 2; game server 127.0.0.1:",
+        "; music playing",
+        "hint: Welcome, demo-player",
+        "window opened: Hello",
+        "ok pressed on \"Welcome, demo-player\"",
+        "window opened: LobbyWnd",
+        "[Lobby] shop: 2 items",
+        "[Lobby] fish: 3 spawned from Lobby/Fish/Fish.prefab, all back in the pool, 3 reused",
+        "[Lobby] notification TickNtf 3 (a store of 2 values)",
+        "[Lobby] echo after the reconnect: still here",
+        "[Lobby] the wheel stopped on segment 3 of 8",
+        "[Lobby] camera shake finished",
+        "language: ChineseSimplified",
+        "[Lobby] the shop button reads \"商店\"",
+        "language: English",
+        "[Lobby] the shop button reads \"Shop\"",
+        "message box: Leave the lobby?  [Yes] [No]",
+        "answer: ok",
+        "[Lobby] leave the lobby: true",
+    };
+    std::size_t at = 0;
+    for (const char* line : inOrder) {
+        const auto found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << line << "\n" << out;
+        at = found;
+    }
+    // Shown as the steps above happen, at a frame of their own choosing.
+    for (const char* line : {"window Hello: Welcome, demo-player",
+                             "window LobbyWnd: Lobby: logged in as demo-player  [Shop]  [Release the fish]  "
+                             "[Spin the wheel]  [Switch language]",
+                             "window LobbyWnd: 大厅：已登录 demo-player  [商店]  [放鱼]  [转动转盘]  [切换语言]",
+                             "waiting: shown", "waiting: done", "hint: Shop: 2 items on sale",
+                             "hint: The wheel stopped on 3", "hint: 语言已切换", "hint: Language switched"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    }
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\[Lobby\] summary: 6 requests, 6 answers, 3 notifications, [1-9]\d* )"
+                                                  R"(reconnects, 0 errors; 5 taps \(5 with their click sound\), 3 fish, )"
+                                                  R"(wheel on 3, 2 language switches, ticks adding up to 6\n)")))
+        << out;
+    EXPECT_EQ(out.find("[Lobby] failed"), std::string::npos) << out;
+}
+
 TEST_F(BootTest, UnreachableSettingsOfferRetryThatSucceedsOnceTheServerHasThem) {
     WriteSource();
     testkit::HttpsServer server(served.path());  // empty: the settings are not there yet

@@ -79,6 +79,7 @@ TEST_F(EngineExportsTest, ScriptBuildsAScene) {
         {"tostring(child.transform.localPosition) == '(1.00, 2.00, 3.00)'", true},
         {"E.Quaternion.Euler(0, 90, 0) * E.Vector3(0, 0, 1) ~= E.Vector3(0, 0, 1)", true},
         {"(E.Vector3(1, 2, 3) * 2 - E.Vector3.one).y == 3", true},
+        {"E.PointerEventData().clickCount == 0 and not E.PointerEventData().dragging", true},
     };
     for (const auto& c : cases) EXPECT_EQ(Eval<bool>(c.lua), c.holds) << c.lua;
 

@@ -14,6 +14,7 @@
 #include "content/ScriptCryptography.h"
 #include "content/VersionManifest.h"
 #include "core/SysDefines.h"
+#include "engine/audio/AudioHeader.h"
 #include "engine/bundle/BundleContainer.h"
 #include "tasks/TimerCore.h"
 #include "testkit/HttpsServer.h"
@@ -57,6 +58,8 @@ void WriteSourceTree(const fs::path& src) {
     WriteFile(src / "Lobby" / "Bundles" / "ui" / "UI" / "icon.png", std::string("\x89PNG\0\1", 6));
     WriteFile(src / "Lobby" / "Bundles" / "ui" / "bundle.json", R"({"dependencies": ["shared"], "types": {"UI/Main.json": "template"}})");
     WriteFile(src / "Lobby" / "Bundles" / "shared" / "Fonts" / "font.bin", "font");
+    WriteFile(src / "Lobby" / "Bundles" / "shared" / "Sounds" / "Click.tone.json",
+              R"({"sampleRate": 8000, "notes": [[1760, 0.1], [0, 0.05], [880.5, 0.25]]})");
     WriteFile(src / "Fish" / "Scripts" / "Main.lua", "print('fish')");
     WriteFile(src / "Fish" / "Bundles" / "scene" / "Scene.json", "{}");
     WriteFile(src / "Fish" / "Bundles" / "scene" / "bundle.json", R"({"dependencies": ["lobby/shared.bundle"]})");
@@ -123,6 +126,29 @@ TEST_F(TidepackTest, BuildsWhatTheShellReads) {
     EXPECT_EQ(settings["Packages"]["tables.pkg"], Common::CalculateFileMd5((out() / "res/packages/tables.pkg").string()));
     EXPECT_EQ(settings["HotUpdate"]["lobby"], Common::CalculateFileMd5((module("lobby") / "version.json").string()));
     EXPECT_EQ(settings["HotUpdate"]["fish"], Common::CalculateFileMd5((module("fish") / "version.json").string()));
+}
+
+TEST_F(TidepackTest, AToneDescriptionBecomesASoundTheEngineReads) {
+    const auto shared =
+        engine::BundleContainer::FromBytes(ABRCDECODER::Decode((module("lobby") / "shared.bundle").string()));
+    EXPECT_EQ(shared.Find("Assets/Lobby/Sounds/Click.tone.json"), nullptr);
+    const auto* sound = shared.Find("Assets/Lobby/Sounds/Click.wav");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->type, "audio");
+    const engine::AudioInfo info = engine::ReadAudioInfo(sound->bytes);
+    EXPECT_NEAR(info.length, 0.4, 1e-3);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.frequency, 8000);
+    // 16-bit samples: silent in the rest, loud in the notes, never past the volume (0.3 by default).
+    auto sample = [&](double seconds) {
+        const std::size_t at = 44 + 2 * static_cast<std::size_t>(seconds * 8000);
+        return static_cast<std::int16_t>(sound->bytes[at] | (sound->bytes[at + 1] << 8));
+    };
+    int loudest = 0;
+    for (double t = 0.01; t < 0.09; t += 0.0001) loudest = std::max(loudest, std::abs(int(sample(t))));
+    EXPECT_GT(loudest, 9000);
+    EXPECT_LE(loudest, 9831);
+    EXPECT_EQ(sample(0.12), 0);
 }
 
 TEST_F(TidepackTest, RebuildIsByteIdentical) {
@@ -227,6 +253,16 @@ TEST_F(TidepackTest, InvalidInputFailsWithAClearError) {
          "Lobby/notes.txt"},
         {"empty bundle", [](const fs::path& src) { fs::create_directories(src / "Lobby" / "Bundles" / "empty"); }, "at least one asset",
          "Lobby/Bundles/empty"},
+        {"tone without notes", [](const fs::path& src) {
+             testkit::WriteFile(src / "Lobby" / "Bundles" / "shared" / "Sounds" / "Click.tone.json", R"({"notes": []})");
+         }, "non-empty array", "Lobby/Bundles/shared/Sounds/Click.tone.json"},
+        {"tone note above the sample rate's limit", [](const fs::path& src) {
+             testkit::WriteFile(src / "Lobby" / "Bundles" / "shared" / "Sounds" / "Click.tone.json",
+                                R"({"sampleRate": 8000, "notes": [[4001, 1]]})");
+         }, "frequency", "Lobby/Bundles/shared/Sounds/Click.tone.json"},
+        {"tone beside the sound it makes", [](const fs::path& src) {
+             testkit::WriteFile(src / "Lobby" / "Bundles" / "shared" / "Sounds" / "Click.wav", "RIFF");
+         }, "given twice", "Lobby/Bundles/shared/Sounds/Click.wav"},
     };
     for (const auto& b : broken) {
         testkit::TempDir tree;

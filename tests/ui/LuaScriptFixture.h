@@ -66,12 +66,16 @@ return Dialog
 
 class LuaScriptTest : public UiTest {
 protected:
-    LuaScriptTest() {
-        packages.Write("lobby", {{"Lobby/Scripts/Main.lua.txt", kLobbyMain},
-                                 {"Lobby/Scripts/UI/Panel.lua.txt", kPanelClass},
-                                 {"Lobby/Scripts/UI/Dialog.lua.txt", kDialogClass},
-                                 {"Lobby/Scripts/UI/Plain.lua.txt", "return {}"},
-                                 {"Lobby/Scripts/UI/Nothing.lua.txt", "local unused = 1"}});
+    LuaScriptTest() : LuaScriptTest(PackageEntries{}) {}
+    // With more scripts in the lobby's package.
+    explicit LuaScriptTest(const PackageEntries& more) {
+        PackageEntries scripts{{"Lobby/Scripts/Main.lua.txt", kLobbyMain},
+                               {"Lobby/Scripts/UI/Panel.lua.txt", kPanelClass},
+                               {"Lobby/Scripts/UI/Dialog.lua.txt", kDialogClass},
+                               {"Lobby/Scripts/UI/Plain.lua.txt", "return {}"},
+                               {"Lobby/Scripts/UI/Nothing.lua.txt", "local unused = 1"}};
+        for (const auto& [name, text] : more) scripts.insert_or_assign(name, text);
+        packages.Write("lobby", scripts);
         tideshell::testing::ScriptPackages::Load("Lobby");
         InstallShellHooks();
         LuaManager::Init();

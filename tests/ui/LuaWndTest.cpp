@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
 #include "engine/GameObject.h"
 #include "engine/Shader.h"
 #include "engine/animation/SkeletonGraphic.h"
@@ -9,6 +14,8 @@
 #include "engine/ui/Text.h"
 #include "LuaScriptFixture.h"
 #include "testkit/LogCapture.h"
+#include "locale/I18n.h"
+#include "ui/EventTriggerListener.h"
 #include "ui/LuaWnd.h"
 
 namespace tideshell::testing_ui {
@@ -162,6 +169,42 @@ TEST_F(LuaWndTest, DesignerPolicyDecidesLayerSoundsAndTheReleaseButton) {
     EXPECT_FALSE(shop);
     EXPECT_TRUE(again);
     EXPECT_EQ(Played("Wnd_Close"), 1);
+}
+
+std::string SourceFile(const std::filesystem::path& relative) {
+    std::ifstream in(std::filesystem::path(TIDESHELL_SOURCE_ROOT) / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fenced block of the README's Lua window example, by its marker.
+std::string ReadmeExample(const std::string& marker) {
+    static const std::string readme = SourceFile("README.md");
+    const std::regex block("<!-- example: " + marker + R"( -->\n```\w+\n([^`]*)```)");
+    std::smatch match;
+    if (!std::regex_search(readme, match, block)) throw std::runtime_error("README has no example " + marker);
+    return match[1];
+}
+
+class ReadmeLuaWndTest : public LuaScriptTest {
+protected:
+    ReadmeLuaWndTest()
+        : LuaScriptTest({{"Lobby/Scripts/UI/Hello.lua.txt", ReadmeExample("Lobby/Scripts/UI/Hello.lua")}}) {
+        I18n::Configure(R"({"Welcome, {0}": "Welcome, {0}"})", SystemLanguage::English);
+    }
+    ~ReadmeLuaWndTest() override { I18n::Reset(); }
+};
+
+TEST_F(ReadmeLuaWndTest, TheReadmesExampleWindowGreetsPrintsOnItsButtonAndCloses) {
+    AddTemplate("Lobby/UI/Hello.prefab", json::parse(ReadmeExample("Lobby/UI/Hello.prefab")));
+    testkit::LogCapture log;
+    lua().DoString(ReadmeExample("open and tap"));
+    const auto printed = log.Messages(engine::LogType::Info);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), "ok pressed on \"Welcome, demo-player\""), 1)
+        << ::testing::PrintToString(printed);
+    EXPECT_FALSE(UIManager::Instance().FindWnd("Hello")) << "closed, so no longer registered";
+    // The demo lobby opens the same window from its content.
+    EXPECT_EQ(SourceFile("content/demo/Lobby/Scripts/UI/Hello.lua"), ReadmeExample("Lobby/Scripts/UI/Hello.lua"));
+    EXPECT_EQ(SourceFile("content/demo/Lobby/Bundles/ui/UI/Hello.prefab"), ReadmeExample("Lobby/UI/Hello.prefab"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "content/ScriptCryptography.h"
 #include "content/VersionManifest.h"
 #include "engine/bundle/BundleContainer.h"
+#include "ToneWriter.h"
 
 namespace tideshell::tidepack {
 namespace {
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 constexpr const char* kPlatformFolder = "android";
+constexpr const char* kToneSuffix = ".tone.json";
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -164,13 +166,22 @@ Bundle BuildBundle(const Module& module, const fs::path& folder) {
     }
     bundle.dependencies = description.dependencies;
     engine::BundleContainer container;
-    for (const auto& relative : FilesBelow(folder)) {
-        if (relative == "bundle.json") continue;
+    for (const auto& source : FilesBelow(folder)) {
+        if (source == "bundle.json") continue;
+        // A tone description becomes the sound it describes.
+        const bool tone = source.ends_with(kToneSuffix);
+        const std::string relative =
+            tone ? source.substr(0, source.size() - std::string_view(kToneSuffix).size()) + ".wav" : source;
         const std::string assetName = module.name + "/" + relative;
+        if (std::find(bundle.assets.begin(), bundle.assets.end(), assetName) != bundle.assets.end()) {
+            throw ContentError((folder / source).string() + ": asset " + assetName + " is given twice");
+        }
         // The engine indexes bundle assets by this path; lobby assets sit
         // directly under Assets/, game assets under Assets/Games/.
         const std::string inBundle = (assetName.starts_with("Lobby") ? "Assets/" : "Assets/Games/") + assetName;
-        container.Add(inBundle, AssetType(relative, description), ReadSource(folder / relative));
+        Bytes bytes = ReadSource(folder / source);
+        if (tone) bytes = RenderTone(bytes, folder / source);
+        container.Add(inBundle, AssetType(relative, description), std::move(bytes));
         bundle.assets.push_back(assetName);
     }
     if (bundle.assets.empty()) throw ContentError(folder.string() + ": a bundle needs at least one asset file");

@@ -1,6 +1,8 @@
 -- Small helpers over the host's network door, written as waits inside a
--- coroutine: every wait is bounded.
-local Net = {}
+-- coroutine: every wait is bounded. Net.summary counts what the lobby did.
+local Net = {
+    summary = { requests = 0, answers = 0, notifications = 0, reconnects = 0, errors = 0 },
+}
 
 function Net.wait(done, seconds)
     local steps = math.floor(seconds / 0.02)
@@ -11,6 +13,11 @@ function Net.wait(done, seconds)
     return done()
 end
 
+-- Waits for done or raises naming what did not happen.
+function Net.expect(what, done, seconds)
+    if not Net.wait(done, seconds or 10) then error('timed out waiting for ' .. what) end
+end
+
 function Net.connect(ip, port)
     local result
     Host.NetComponent.Instance:Connect(ip, port, 3000, function(connected) result = connected end)
@@ -18,7 +25,8 @@ function Net.connect(ip, port)
     return result == true
 end
 
-function Net.request(name, payload, summary)
+function Net.request(name, payload)
+    local summary = Net.summary
     local answer
     local got = false
     summary.requests = summary.requests + 1
@@ -30,6 +38,18 @@ function Net.request(name, payload, summary)
     if answer == nil then error(name .. ' could not be sent') end
     summary.answers = summary.answers + 1
     return answer
+end
+
+-- Runs fn as its own coroutine (a click handler must not wait inside the
+-- host's call); a failure is printed and counted.
+function Net.async(fn)
+    coroutine.wrap(function()
+        local ok, err = pcall(fn)
+        if not ok then
+            Net.summary.errors = Net.summary.errors + 1
+            print('[Lobby] failed: ' .. tostring(err))
+        end
+    end)()
 end
 
 function Net.count_tables()
