@@ -240,8 +240,10 @@ TEST_F(BootTest, TablesFailureRetryReloadsNothingAlreadyLoaded) {
     fs::rename(logs.path() / "tables.pkg", tables);
     ASSERT_EQ(shell.Wait(), 0) << shell.Output();
     const std::string out = shell.Output();
-    EXPECT_EQ(Count(out, "[AppSetting]加载成功"), 1) << out;
-    EXPECT_EQ(Count(out, "[Language ReloadAsync] 重载语言成功"), 1) << out;
+    // Until the hand-over: the lobby switches languages itself later.
+    const std::string boot = out.substr(0, out.find("boot: handed over"));
+    EXPECT_EQ(Count(boot, "[AppSetting]加载成功"), 1) << out;
+    EXPECT_EQ(Count(boot, "[Language ReloadAsync] 重载语言成功"), 1) << out;
     EXPECT_NE(out.find("[Lobby] summary"), std::string::npos);
 }
 
