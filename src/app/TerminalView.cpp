@@ -277,10 +277,20 @@ void TerminalView::DrawLobbyDialogs() {
         if (box->isClosing || box->isClosed || Seen(boxesShown_, box)) continue;
         boxesShown_.push_back(box);
         std::string buttons;
-        for (const auto& button : {box->_btnOk, box->_btnCancel})
-            if (button && button->activeSelf()) buttons += " [" + ShownText(button->transform()->Find("txt")) + "]";
+        std::vector<std::string> captions;
+        for (const auto& button : {box->_btnOk, box->_btnCancel}) {
+            if (!button || !button->activeSelf()) continue;
+            captions.push_back("[" + ShownText(button->transform()->Find("txt")) + "]");
+            buttons += " " + captions.back();
+        }
         PrintLines("message box: " + ShownText(box->Find("panel/back/content")) + " " + buttons + "\n");
-        if (rawMode_) continue;
+        if (rawMode_) {
+            if (!captions.empty()) {
+                PrintLines("press Enter for " + captions.front() +
+                           (captions.size() > 1 ? ", Esc or q for " + captions.back() : "") + "\n");
+            }
+            continue;
+        }
         const char* chosen = answer_ == Answer::Ok ? "ok" : answer_ == Answer::Cancel ? "cancel" : "none";
         PrintLines(std::string("answer: ") + chosen + "\n");
         if (answer_ != Answer::None) box->Answer(answer_ == Answer::Ok);

@@ -22,6 +22,7 @@
 #include "ContentBuilder.h"
 #include "testkit/HttpsServer.h"
 #include "testkit/TempDir.h"
+#include "testkit/TideServerProcess.h"
 
 namespace tideshell {
 namespace {
@@ -34,12 +35,20 @@ struct TerminalRun {
     std::string raw;    // every byte written to the terminal
 };
 
+// A key the player presses once the terminal shows a text.
+struct KeyPress {
+    std::string after;
+    std::string keys;
+};
+
 // Runs tideshell on a new pseudo-terminal (standard input, output and error)
-// with the locale variables set as given (nothing: unset) and collects what
-// it writes until it exits.
+// with the locale variables set as given (nothing: unset), presses the keys
+// as their texts appear, in order, and collects what it writes until it
+// exits.
 TerminalRun RunOnTerminal(const std::vector<std::string>& arguments,
                           const std::map<std::string, std::optional<std::string>>& locale = {},
-                          std::chrono::seconds limit = std::chrono::seconds(60)) {
+                          std::chrono::seconds limit = std::chrono::seconds(60),
+                          std::vector<KeyPress> presses = {}) {
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
@@ -65,6 +74,10 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments,
         const ssize_t got = read(master, buffer, sizeof buffer);
         if (got <= 0) break;  // EIO once the child's side is closed
         run.raw.append(buffer, static_cast<std::size_t>(got));
+        if (!presses.empty() && run.raw.find(presses.front().after) != std::string::npos) {
+            if (write(master, presses.front().keys.data(), presses.front().keys.size()) < 0) break;
+            presses.erase(presses.begin());
+        }
     }
     int status = 0;
     if (Clock::now() >= deadline) {
@@ -151,6 +164,31 @@ TEST(TerminalTest, OtherLinesStartOnTheirOwnLineBesideTheStatusLineAndTheScripts
         EXPECT_TRUE(std::regex_match(line, statusLine)) << line;
     }
     EXPECT_GT(statusLines, 0) << Joined(lines);
+}
+
+TEST(TerminalTest, TheLobbyShowsWhatThePlayerSeesAndAKeyAnswersItsMessageBox) {
+    testkit::TideServerProcess game;
+    testkit::TempDir source, served, data;
+    fs::copy(fs::path(TIDESHELL_SOURCE_ROOT) / "content/demo", source.path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ofstream(source.path() / "tables/GameServer.txt") << "127.0.0.1 " << game.Port() << "\n";
+    tidepack::BuildContent({source.path(), served.path(), "android"});
+    testkit::HttpsServer server(served.path());
+
+    // Enter takes the box's first button.
+    const TerminalRun run = RunOnTerminal({"--resource-url", server.BaseUrl(), "--ca-file",
+                                           testkit::TrustedCaFile().string(), "--data-dir",
+                                           (data.path() / "data").string(), "--max-seconds", "60"},
+                                          {{"LANG", "en_US"}}, std::chrono::seconds(60),
+                                          {{"message box: Leave the lobby?", "\r"}});
+    const auto lines = ScreenLines(run.raw);
+    ASSERT_EQ(run.exitCode, 0) << Joined(lines);
+    for (const char* line : {"window opened: LobbyWnd", "hint: Shop: 2 items on sale", "language: ChineseSimplified",
+                             "window LobbyWnd: 大厅：已登录 demo-player  [商店]  [放鱼]  [转动转盘]  [切换语言]",
+                             "language: English", "message box: Leave the lobby?  [Yes] [No]",
+                             "press Enter for [Yes], Esc or q for [No]", "[Lobby] leave the lobby: true"}) {
+        EXPECT_TRUE(HasLine(lines, line)) << line << "\n" << Joined(lines);
+    }
 }
 
 TEST(TerminalTest, TheDeviceLanguageComesFromTheLocaleEnvironment) {
