@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -55,6 +56,8 @@ public:
             dup2(fd, 2);
             const int null = open("/dev/null", O_RDONLY);
             dup2(null, 0);
+            // No device language whoever runs the tests: the English fallback.
+            for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
             std::vector<char*> argv;
             static std::string program = TIDESHELL_EXECUTABLE;
             argv.push_back(program.data());
