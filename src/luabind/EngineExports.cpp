@@ -24,6 +24,7 @@
 #include "engine/Template.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "engine/animation/AnimationClip.h"
 #include "engine/animation/SkeletonGraphic.h"
 #include "engine/bundle/Asset.h"
 #include "engine/bundle/ImageAssets.h"
@@ -898,6 +899,27 @@ void RegisterRenderers(State& state) {
         .Property("mesh", &MeshFilter::mesh);
 }
 
+void RegisterAnimation(State& state) {
+    using namespace engine;
+    Enum<WrapMode>(state, "Engine.WrapMode",
+                   {{"Default", WrapMode::Default},
+                    {"Once", WrapMode::Once},
+                    {"Clamp", WrapMode::Clamp},
+                    {"Loop", WrapMode::Loop},
+                    {"PingPong", WrapMode::PingPong},
+                    {"ClampForever", WrapMode::ClampForever}});
+    Class<AnimationClip>(state, "Engine.AnimationClip")
+        .Base<Asset>()
+        .StaticFunction(
+            "New", [](std::string name, float length) { return AnimationClip::Create(std::move(name), length); },
+            [](std::string name, float length, float frameRate, WrapMode wrapMode) {
+                return AnimationClip::Create(std::move(name), length, frameRate, wrapMode);
+            })
+        .Property("length", &AnimationClip::length)
+        .Property("frameRate", &AnimationClip::frameRate, &AnimationClip::SetFrameRate)
+        .Property("wrapMode", &AnimationClip::wrapMode, &AnimationClip::SetWrapMode);
+}
+
 void RegisterSkeletonGraphic(State& state) {
     using namespace engine;
     Class<TrackEntry>(state, "Engine.TrackEntry")
@@ -944,6 +966,7 @@ void RegisterEngineExports(State& state) {
     RegisterMaterials(state);
     RegisterRenderers(state);
     RegisterSkeletonGraphic(state);
+    RegisterAnimation(state);
 }
 
 }  // namespace luabind
