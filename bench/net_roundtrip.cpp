@@ -35,7 +35,9 @@ using namespace tideshell;
 using Bytes = std::vector<std::uint8_t>;
 
 TideServer* server = nullptr;
-constexpr int kNotificationsPerBatch = 20000;
+// The most tideserver sends for one NtfReq; it cuts a larger count to this,
+// and a block waiting for more would never end.
+constexpr int kNotificationsPerBatch = 10000;
 
 // Steps until done() holds, as a frame loop with nothing else to do would.
 // An empty step is a few loads, much cheaper than the system call of a
@@ -304,7 +306,7 @@ void CompareRoundTrips(benchmark::State& state, const std::string& name, bool ci
     net.Disconnect();
 }
 
-// A block of notifications: one batch, about 20 ms.
+// A block of notifications: one batch, about 10 ms.
 void CompareNotifications(benchmark::State& state, const std::string& name) {
     ConnectManager(true);
     RawClient blocking(true, false);
