@@ -1,10 +1,17 @@
 #include "net/NetData.h"
 
+#include <asio/error.hpp>
+#include <sys/epoll.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "net/NetFrame.h"
 
@@ -25,12 +32,41 @@ std::string HexDump(const std::uint8_t* bytes, int count) {
 
 }  // namespace
 
+namespace {
+
+int NewEpollSet() {
+    const int handle = ::epoll_create1(EPOLL_CLOEXEC);
+    if (handle < 0) throw std::system_error(errno, std::system_category(), "epoll_create1");
+    return handle;
+}
+
+}  // namespace
+
 NetData::NetData(asio::io_context& context)
-    : socket(context),
+    : poller(context, NewEpollSet()),
       recvBuffer(kReceiveBufferSize),
       recvSpill(kReceiveSpillSize),
       closeTimer(context),
+      receivePauseTimer(context),
       netDataBuffer_(kReceiveBufferSize) {}
+
+NetData::~NetData() {
+    if (socketHandle >= 0) ::close(socketHandle);
+}
+
+std::error_code NetData::CloseSocket() {
+    {
+        std::lock_guard lock(netDataLock_);
+        receiveEnded_ = true;
+    }
+    std::error_code error;
+    // Cancels a pending wait; its handler sees the cancellation.
+    poller.close(error);
+    error.clear();
+    if (socketHandle >= 0 && ::close(socketHandle) != 0) error.assign(errno, std::system_category());
+    socketHandle = -1;
+    return error;
+}
 
 void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     if (length <= 0) return;
@@ -42,19 +78,24 @@ std::size_t NetData::receiveFromSocket(std::error_code& error) {
     {
         std::lock_guard lock(netDataLock_);
         if (receiveEnded_) return 0;
-        // The lock also keeps the two threads' reads of the one socket
-        // object apart; a read only looks at the socket's state, which is
-        // written before the connection is established.
-        const std::array<asio::mutable_buffer, 2> targets{asio::buffer(recvBuffer), asio::buffer(recvSpill)};
-        got = socket.read_some(targets, error);
-        if (error == asio::error::would_block) {
-            error.clear();
-            return 0;
-        }
-        if (error) {
+        // The lock keeps the two threads' reads apart, so the stream is
+        // appended in the order it was read.
+        std::array<iovec, 2> targets{iovec{recvBuffer.data(), recvBuffer.size()},
+                                     iovec{recvSpill.data(), recvSpill.size()}};
+        ssize_t read;
+        do {
+            read = ::readv(socketHandle, targets.data(), static_cast<int>(targets.size()));
+        } while (read < 0 && errno == EINTR);
+        if (read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        if (read <= 0) {
+            if (read < 0)
+                error.assign(errno, std::system_category());
+            else
+                error = asio::error::eof;
             receiveEnded_ = true;
             return 0;
         }
+        got = static_cast<std::size_t>(read);
         const std::size_t first = std::min(got, recvBuffer.size());
         appendLocked(std::span<const std::uint8_t>(recvBuffer.data(), first),
                      std::span<const std::uint8_t>(recvSpill.data(), got - first));

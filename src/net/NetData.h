@@ -5,11 +5,14 @@
 // (receiveFromSocket, under netDataLock_), changes the send queue (under
 // sendLock_) and sets the atomic flags; the main thread reads the socket the
 // same way at the start of a run, cuts and dispatches frames and reads the
-// flags. The two locks are never held together. The frame buffers
+// flags. The two locks are never held together. While the main thread keeps
+// running, it takes the received bytes itself and the I/O thread leaves them
+// alone (see NetSessionImpl). The frame buffers
 // (cacheProtocolDataList) and `state` belong to the main thread.
 // Shared ownership: every pending socket operation holds the NetData, so a
 // dropped connection stays alive until its late completions have finished.
-#include <asio/ip/tcp.hpp>
+#include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <atomic>
 #include <cstdint>
@@ -40,6 +43,7 @@ public:
     static constexpr std::size_t kKeptBufferSize = 64 * 1024;
 
     explicit NetData(asio::io_context& context);
+    ~NetData();
     NetData(const NetData&) = delete;
     NetData& operator=(const NetData&) = delete;
 
@@ -110,10 +114,31 @@ public:
     bool HasUnseenBytes() const { return bytesArrived_.load(std::memory_order_acquire) != bytesSeen_; }
     // Main thread: bytes of the stream appended so far.
     std::uint64_t ArrivedByteCount() const { return bytesArrived_.load(std::memory_order_acquire); }
+    // Main thread, once per Run: counts the runs, a plain store the I/O
+    // thread reads only when it wakes.
+    void NoteMainRun() { mainRuns_.store(mainRuns_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    // Any thread: runs counted so far.
+    std::uint32_t MainRuns() const { return mainRuns_.load(std::memory_order_relaxed); }
     int BufferedByteCount();
 
+    // I/O thread: closes the socket; reads and writes after it do nothing.
+    // Returns the close's failure, if any.
+    std::error_code CloseSocket();
+
     NetConnectState state = NetConnectState::None;
-    asio::ip::tcp::socket socket;
+    // The socket, non-blocking and owned; -1 until the session opens one.
+    // Written before the connect starts, read by both threads afterwards.
+    int socketHandle = -1;
+    // I/O thread only. The socket sits alone in the epoll set this waits
+    // on, registered one-shot for the events in `interest`: it is not in
+    // the I/O thread's own set, so an arrival wakes that thread only while
+    // a wait for it is armed. pollerWaiting: a wait on the set is pending.
+    asio::posix::stream_descriptor poller;
+    std::uint32_t interest = 0;
+    bool pollerWaiting = false;
+    // I/O thread only: the connect has finished, one way or the other; a
+    // wait for writability is a send's from then on.
+    bool connectDone = false;
     // The targets of receiveFromSocket, used under netDataLock_.
     std::vector<std::uint8_t> recvBuffer;
     std::vector<std::uint8_t> recvSpill;
@@ -123,10 +148,10 @@ public:
     std::string disconnectMessage;
     std::atomic<bool> isEstablished{false};
     std::vector<std::uint8_t> sendQueue;
+    // Under sendLock_: the I/O thread is sending the queue; the main thread
+    // only appends to it meanwhile.
     bool isSending = false;
     std::mutex sendLock_;
-    // The copy of sendQueue handed to the socket; alive until its completion.
-    std::vector<std::uint8_t> sendingCopy;
     // A ring: the list starts at cacheProtocolHead, so taking the first
     // entry and appending it as a spare is one step of the head.
     std::vector<NetByteArray> cacheProtocolDataList;
@@ -145,6 +170,11 @@ public:
     bool closeAfterSend = false;
     bool socketClosed = false;
     asio::steady_timer closeTimer;
+    // I/O thread only: the main thread's run count when the readiness wait
+    // began, and the timer of the pause between waits while the main thread
+    // takes the bytes itself.
+    std::uint32_t runsWhenArmed = 0;
+    asio::steady_timer receivePauseTimer;
 
 private:
     // Grows the frame buffers by one when every one holds a waiting frame.
@@ -166,6 +196,8 @@ private:
     // when the buffer runs full, not after every pass.
     std::int32_t netDataBufferStart_ = 0;
     std::atomic<bool> disconnectClaimed_{false};
+    // On a line of its own: the main thread writes it every run.
+    alignas(64) std::atomic<std::uint32_t> mainRuns_{0};
 };
 
 }  // namespace tideshell

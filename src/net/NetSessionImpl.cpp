@@ -1,13 +1,20 @@
 #include "net/NetSessionImpl.h"
 
-#include <asio/connect.hpp>
+#include <arpa/inet.h>
+#include <asio/ip/address_v4.hpp>
 #include <asio/post.hpp>
-#include <asio/write.hpp>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 #include "engine/Clock.h"
 #include "engine/Console.h"
@@ -21,6 +28,13 @@ namespace tideshell {
 namespace {
 
 constexpr int kCloseLingerSeconds = 5;
+// How long the main thread may go without a run before the I/O thread takes
+// the received bytes again: shorter than any frame a player would notice,
+// longer than a frame's work, so a running frame loop keeps the reading.
+constexpr auto kMainThreadPause = std::chrono::milliseconds(20);
+// Reads of one Run; enough for a burst of several hundred kilobytes, and a
+// stream that keeps coming cannot hold the run.
+constexpr int kReadsPerRun = 16;
 // Frames cut per pass of Run; their buffers are recycled from pass to pass.
 constexpr int kFramesPerPass = 64;
 
@@ -45,17 +59,35 @@ void NetSessionImpl::_connectWithTimeout(const std::string& ip, int port, int ti
     const asio::ip::address_v4 address = asio::ip::make_address_v4(ip);
     if (port < 0 || port > 65535) throw std::out_of_range("port " + std::to_string(port) + " is out of range");
     connectNotifyCallback_ = std::move(notifyCallback);
-    const asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
 
     auto data = std::make_shared<NetData>(NetIoService::Context());
-    data->socket.open(asio::ip::tcp::v4());
-    data->socket.set_option(asio::ip::tcp::no_delay(true));
-    // Direct writes from the main thread must never block it.
-    data->socket.non_blocking(true);
+    // Non-blocking: direct writes from the main thread must never block it.
+    data->socketHandle = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (data->socketHandle < 0) throw std::system_error(errno, std::system_category(), "socket");
+    const int on = 1;
+    if (::setsockopt(data->socketHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+        throw std::system_error(errno, std::system_category(), "TCP_NODELAY");
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(static_cast<std::uint16_t>(port));
+    endpoint.sin_addr.s_addr = htonl(address.to_uint());
     data->state = NetConnectState::Connecting;
     data->timeoutMilliseconds = timeoutInMillionSeconds;
     netData_ = data;
-    data->socket.async_connect(endpoint, [data](const std::error_code& error) { _beginConnectCallback(data, error); });
+    std::error_code started;
+    if (::connect(data->socketHandle, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) != 0 &&
+        errno != EINPROGRESS) {
+        started.assign(errno, std::system_category());
+    }
+    // The result, even one known already, is the I/O thread's to report.
+    asio::post(NetIoService::Context(), [data, started] {
+        if (started) {
+            _beginConnectCallback(data, started);
+            return;
+        }
+        data->interest |= EPOLLOUT;
+        _watch(data);
+    });
     // Not yet established as far as the main thread knows, even when the I/O
     // thread has already seen the connect finish: the time-out is judged by
     // what Run has seen.
@@ -70,27 +102,60 @@ void NetSessionImpl::_checkConnectWithTimeout(const std::weak_ptr<NetData>& data
     });
 }
 
+void NetSessionImpl::_watch(const std::shared_ptr<NetData>& data) {
+    if (data->socketClosed || data->interest == 0) return;
+    epoll_event event{};
+    event.events = data->interest | EPOLLONESHOT;
+    const int set = data->poller.native_handle();
+    if (::epoll_ctl(set, EPOLL_CTL_MOD, data->socketHandle, &event) != 0 &&
+        (errno != ENOENT || ::epoll_ctl(set, EPOLL_CTL_ADD, data->socketHandle, &event) != 0)) {
+        const std::string reason = std::system_category().message(errno);
+        PrintLine("net receive error2: " + reason);
+        data->MarkDisconnected("Socket接收数据异常2：" + reason);
+        return;
+    }
+    if (data->pollerWaiting) return;
+    data->pollerWaiting = true;
+    data->poller.async_wait(asio::posix::stream_descriptor::wait_read,
+                            [data](const std::error_code& error) { _onReady(data, error); });
+}
+
+void NetSessionImpl::_onReady(const std::shared_ptr<NetData>& data, const std::error_code& error) {
+    data->pollerWaiting = false;
+    if (error || data->socketClosed) return;
+    // The set holds the socket alone; taking its event disarms it until the
+    // next _watch.
+    epoll_event event{};
+    const std::uint32_t ready = ::epoll_wait(data->poller.native_handle(), &event, 1, 0) == 1 ? event.events : 0;
+    const std::uint32_t broken = ready & (EPOLLERR | EPOLLHUP);
+    const std::uint32_t wanted = data->interest;
+    data->interest = 0;
+    if ((wanted & EPOLLOUT) && (ready & EPOLLOUT || broken)) {
+        if (!data->connectDone) {
+            int failure = 0;
+            socklen_t size = sizeof failure;
+            if (::getsockopt(data->socketHandle, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) failure = errno;
+            _beginConnectCallback(data, std::error_code(failure, std::system_category()));
+        } else {
+            _sendQueued(data);
+        }
+    } else {
+        data->interest |= wanted & EPOLLOUT;
+    }
+    if (wanted & EPOLLIN) {
+        if (ready & EPOLLIN || broken)
+            _beginReceiveCallback(data);
+        else
+            data->interest |= EPOLLIN;
+    }
+    _watch(data);
+}
+
 void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data, const std::error_code& error) {
+    data->connectDone = true;
     if (!data->isCurrent || data->isConnectError || data->isEstablished) return;
     if (error) {
         PrintLine("net connect error: " + error.message());
-        data->isConnectError = true;
-        return;
-    }
-    // The connect left the socket registered for writability, which would
-    // wake this thread each time the peer acknowledges bytes we sent.
-    // Registered afresh, it waits for readability only, until a send has to
-    // wait for room.
-    std::error_code failure;
-    const auto handle = data->socket.release(failure);
-    if (!failure) {
-        data->socket.assign(asio::ip::tcp::v4(), handle, failure);
-        // Not taken back: the descriptor is ours alone to close.
-        if (failure) ::close(handle);
-    }
-    if (!failure) data->socket.non_blocking(true, failure);
-    if (failure) {
-        PrintLine("net connect error: " + failure.message());
         data->isConnectError = true;
         return;
     }
@@ -100,26 +165,24 @@ void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data,
 
 void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
     if (!data->isCurrent) return;
-    try {
-        // Only readiness is awaited; the read itself is receiveFromSocket's,
-        // under the buffer's lock, as the main thread's read in Run is.
-        // Bytes that came before the wait was queued are not missed: queuing
-        // it re-arms the descriptor, which then reports them.
-        data->socket.async_wait(asio::socket_base::wait_read,
-                                [data](const std::error_code& error) { _beginReceiveCallback(data, error); });
-    } catch (const std::exception& e) {
-        PrintLine(std::string("net receive error2: ") + e.what());
-        data->MarkDisconnected(std::string("Socket接收数据异常2：") + e.what());
-    }
+    // Only readiness is awaited; the read itself is receiveFromSocket's,
+    // under the buffer's lock, as the main thread's read in Run is. Bytes
+    // that came before the wait was armed are not missed: arming reports
+    // them at once.
+    data->runsWhenArmed = data->MainRuns();
+    data->interest |= EPOLLIN;
 }
 
-void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error) {
+void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data) {
     if (!data->isCurrent || data->isDisconnected) return;
-    if (error) {
-        _endReceive(data, error);
+    // The main thread ran since the wait was armed: its next run reads the
+    // socket itself. Reading here too would only contend with it for the
+    // buffer's lock; the wait is armed again once the main thread pauses.
+    if (data->MainRuns() != data->runsWhenArmed) {
+        _awaitMainThreadPause(data, data->MainRuns());
         return;
     }
-    // Until the socket is empty: readiness is signalled once per arrival.
+    // Until the socket is empty: the one-shot wait reports an arrival once.
     for (;;) {
         std::error_code failure;
         const std::size_t got = data->receiveFromSocket(failure);
@@ -130,6 +193,20 @@ void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data,
         if (got < data->recvBuffer.size() + data->recvSpill.size()) break;
     }
     _beginReceive(data);
+}
+
+void NetSessionImpl::_awaitMainThreadPause(const std::shared_ptr<NetData>& data, std::uint32_t runsSeen) {
+    data->receivePauseTimer.expires_after(kMainThreadPause);
+    data->receivePauseTimer.async_wait([data, runsSeen](const std::error_code& error) {
+        if (error || data->socketClosed || !data->isCurrent || data->isDisconnected) return;
+        const std::uint32_t runs = data->MainRuns();
+        if (runs != runsSeen) {
+            _awaitMainThreadPause(data, runs);
+            return;
+        }
+        _beginReceive(data);
+        _watch(data);
+    });
 }
 
 void NetSessionImpl::_endReceive(const std::shared_ptr<NetData>& data, const std::error_code& error) {
@@ -154,6 +231,22 @@ bool NetSessionImpl::Send(std::span<const std::uint8_t> buffer, int index, int l
     return _flush(data, bytes);
 }
 
+namespace {
+
+// One non-blocking write of bytes: the count the kernel took (0 when it
+// had no room), or a failure.
+std::size_t WriteSome(int socketHandle, std::span<const std::uint8_t> bytes, std::error_code& error) {
+    for (;;) {
+        const ssize_t sent = ::send(socketHandle, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0) return static_cast<std::size_t>(sent);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) error.assign(errno, std::system_category());
+        return 0;
+    }
+}
+
+}  // namespace
+
 bool NetSessionImpl::_flush(const std::shared_ptr<NetData>& data, std::span<const std::uint8_t> more) {
     try {
         std::lock_guard lock(data->sendLock_);
@@ -164,15 +257,14 @@ bool NetSessionImpl::_flush(const std::shared_ptr<NetData>& data, std::span<cons
         // First a direct non-blocking write from this thread: the usual small
         // frame leaves at once with no hop to the I/O thread, and with nothing
         // queued before it, straight from the caller's buffer. What the kernel
-        // does not take is queued and goes out through one asynchronous send.
+        // does not take is queued, and the I/O thread sends it as room comes.
         const bool fromQueue = !data->sendQueue.empty();
         if (fromQueue) data->sendQueue.insert(data->sendQueue.end(), more.begin(), more.end());
         const std::span<const std::uint8_t> pending = fromQueue ? std::span<const std::uint8_t>(data->sendQueue) : more;
         if (pending.empty()) return true;
         std::error_code error;
-        std::size_t sent = data->socket.write_some(asio::buffer(pending.data(), pending.size()), error);
-        if (error && error != asio::error::would_block) throw std::system_error(error);
-        if (error) sent = 0;
+        const std::size_t sent = WriteSome(data->socketHandle, pending, error);
+        if (error) throw std::system_error(error);
         if (fromQueue) {
             data->sendQueue.erase(data->sendQueue.begin(), data->sendQueue.begin() + static_cast<std::ptrdiff_t>(sent));
         } else {
@@ -180,7 +272,7 @@ bool NetSessionImpl::_flush(const std::shared_ptr<NetData>& data, std::span<cons
         }
         if (!data->sendQueue.empty()) {
             data->isSending = true;
-            _startSend(data);
+            asio::post(NetIoService::Context(), [data] { _sendQueued(data); });
         }
     } catch (const std::exception& e) {
         data->MarkDisconnected(std::string("SOCKET发送数据异常：") + e.what());
@@ -190,36 +282,27 @@ bool NetSessionImpl::_flush(const std::shared_ptr<NetData>& data, std::span<cons
     return true;
 }
 
-// Called with sendLock_ held and isSending just set. The send may start on
-// the main thread while the I/O thread re-arms the receive on the same
-// socket: Asio's reactor keeps each operation kind of a descriptor in its own
-// queue under a per-descriptor lock, and the socket's state flags are only
-// written before the connect starts, so the two never race.
-void NetSessionImpl::_startSend(const std::shared_ptr<NetData>& data) {
-    data->sendingCopy = data->sendQueue;
-    asio::async_write(data->socket, asio::buffer(data->sendingCopy),
-                      [data](const std::error_code& error, std::size_t sent) { _onBeginSendCallback(data, error, sent); });
-}
-
-void NetSessionImpl::_onBeginSendCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
-                                          std::size_t sent) {
-    if (error) {
-        data->MarkDisconnected("SOCKET[异步]发送数据异常：" + error.message());
-        if (data->closeAfterSend) _closeSocket(data, true);
-        return;
-    }
+void NetSessionImpl::_sendQueued(const std::shared_ptr<NetData>& data) {
+    if (data->socketClosed) return;
+    std::error_code error;
     {
         std::lock_guard lock(data->sendLock_);
-        data->isSending = false;
-        data->sendQueue.erase(data->sendQueue.begin(),
-                              data->sendQueue.begin() +
-                                  static_cast<std::ptrdiff_t>(std::min(sent, data->sendQueue.size())));
-        if ((data->isCurrent || data->closeAfterSend) && !data->sendQueue.empty()) {
-            data->isSending = true;
-            _startSend(data);
+        // A dropped connection sends on only to let its queue leave before
+        // the close.
+        while (!data->sendQueue.empty() && (data->isCurrent || data->closeAfterSend)) {
+            const std::size_t sent = WriteSome(data->socketHandle, data->sendQueue, error);
+            if (error || sent == 0) break;
+            data->sendQueue.erase(data->sendQueue.begin(), data->sendQueue.begin() + static_cast<std::ptrdiff_t>(sent));
+        }
+        if (!error && !data->sendQueue.empty() && (data->isCurrent || data->closeAfterSend)) {
+            // No room: the rest goes once the socket can take more.
+            data->interest |= EPOLLOUT;
+            _watch(data);
             return;
         }
+        data->isSending = false;
     }
+    if (error) data->MarkDisconnected("SOCKET[异步]发送数据异常：" + error.message());
     if (data->closeAfterSend) _closeSocket(data, true);
 }
 
@@ -253,11 +336,15 @@ void NetSessionImpl::_run() {
     {
         // What the socket holds now is taken by this run itself rather than
         // when the I/O thread next wakes, which on a virtual machine can be
-        // tens of microseconds after the bytes came.
+        // tens of microseconds after the bytes came. While runs keep coming,
+        // the I/O thread leaves the reading to them.
         NetData& current = *netData_;
+        current.NoteMainRun();
         if (current.state == NetConnectState::Established && !current.isDisconnected.load(std::memory_order_acquire)) {
+            const std::size_t full = current.recvBuffer.size() + current.recvSpill.size();
             std::error_code failure;
-            current.receiveFromSocket(failure);
+            for (int read = 0; read < kReadsPerRun && current.receiveFromSocket(failure) == full; ++read) {
+            }
             if (failure) _endReceive(netData_, failure);
         }
     }
@@ -361,19 +448,20 @@ void NetSessionImpl::_drop(const std::shared_ptr<NetData>& data, bool graceful) 
     // established connection first lets its queued bytes leave, for at most
     // kCloseLingerSeconds, without blocking that thread; a plain close then
     // lets the kernel go on sending what it already holds.
-    asio::post(data->socket.get_executor(), [data, graceful] {
+    asio::post(NetIoService::Context(), [data, graceful] {
         if (graceful) {
-            std::lock_guard lock(data->sendLock_);
-            if (!data->isSending && !data->sendQueue.empty()) {
-                data->isSending = true;
-                _startSend(data);
+            bool start = false;
+            {
+                std::lock_guard lock(data->sendLock_);
+                if (!data->isSending && !data->sendQueue.empty()) data->isSending = start = true;
+                data->closeAfterSend = data->isSending;
             }
-            if (data->isSending) {
-                data->closeAfterSend = true;
+            if (data->closeAfterSend) {
                 data->closeTimer.expires_after(std::chrono::seconds(kCloseLingerSeconds));
                 data->closeTimer.async_wait([data](const std::error_code& error) {
                     if (!error) _closeSocket(data, true);
                 });
+                if (start) _sendQueued(data);
                 return;
             }
         }
@@ -385,8 +473,8 @@ void NetSessionImpl::_closeSocket(const std::shared_ptr<NetData>& data, bool gra
     if (data->socketClosed) return;
     data->socketClosed = true;
     data->closeTimer.cancel();
-    std::error_code error;
-    data->socket.close(error);
+    data->receivePauseTimer.cancel();
+    const std::error_code error = data->CloseSocket();
     if (error && graceful) engine::Log::Warning("socket close error: " + error.message());
 }
 

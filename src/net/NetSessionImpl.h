@@ -5,7 +5,12 @@
 // run on the I/O thread and only touch their own NetData (flags, the locked
 // buffers); Run first takes what the socket holds into the same buffers,
 // then turns what they hold into the connect callback, the received frames
-// and the error event. One receive and at most one send are in flight.
+// and the error event. At most one send is in flight. The I/O thread reads
+// only while the main thread pauses: woken by an arrival after a run, it
+// leaves the bytes to the next run and waits again once no run has come for
+// a while (a stalled frame, a long load), so a connection's bytes are still
+// taken off the socket when the frame loop stops calling Run.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +51,19 @@ private:
                              ConnectCallback notifyCallback);
     static void _checkConnectWithTimeout(const std::weak_ptr<NetData>& data, int timeoutInMillionSeconds);
     static void _beginConnectCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
+    // I/O thread: arms the one-shot wait for data->interest (nothing when
+    // empty or closed) and makes sure a wait on the set is pending.
+    static void _watch(const std::shared_ptr<NetData>& data);
+    // I/O thread: the set reported the socket ready; finishes the connect,
+    // sends on, or reads, then waits for what is still wanted.
+    static void _onReady(const std::shared_ptr<NetData>& data, const std::error_code& error);
+    // I/O thread: wants readability, armed by the next _watch; reads then
+    // only if the main thread has not run meanwhile.
     static void _beginReceive(const std::shared_ptr<NetData>& data);
-    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
+    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data);
+    // Waits until the main thread has gone kMainThreadPause without a run
+    // (runsSeen: its count now), then waits for readability again.
+    static void _awaitMainThreadPause(const std::shared_ptr<NetData>& data, std::uint32_t runsSeen);
     static void _endReceive(const std::shared_ptr<NetData>& data, const std::error_code& error);
     void _run();
     // With part of a frame buffered: true (and the connection marked broken)
@@ -58,9 +74,9 @@ private:
     // the send in flight; false (and the connection marked broken) when the
     // socket refuses them.
     static bool _flush(const std::shared_ptr<NetData>& data, std::span<const std::uint8_t> more);
-    static void _startSend(const std::shared_ptr<NetData>& data);
-    static void _onBeginSendCallback(const std::shared_ptr<NetData>& data, const std::error_code& error,
-                                     std::size_t sent);
+    // I/O thread: writes the queue while the socket takes it, then waits
+    // for room; once it is empty, a dropped connection is closed.
+    static void _sendQueued(const std::shared_ptr<NetData>& data);
     void _disconnect();
     // Makes data no longer current and releases its socket on the I/O
     // thread; graceful: once the queued bytes have left, at most 5 s later.

@@ -1,7 +1,10 @@
 // The socket session on its own against the reference server.
 #include <gtest/gtest.h>
 
+#include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <future>
 #include <optional>
@@ -111,6 +114,27 @@ TEST_F(NetSessionImplTest, RunReadsTheSocketItselfWhileTheIoThreadIsBusy) {
     EXPECT_EQ(errors[0].rfind("Socket接收数据异常1：", 0), 0u) << errors[0];
 }
 
+TEST_F(NetSessionImplTest, TheIoThreadTakesTheBytesOnceTheMainThreadStopsRunning) {
+    std::optional<bool> result;
+    session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+    // While runs come, the reading is theirs; a main thread that stops
+    // running (a long load, say) still has its bytes taken off the socket.
+    RunFor(std::chrono::milliseconds(30));
+    const auto data = session.CurrentNetData();
+    const std::uint64_t before = data->ArrivedByteCount();
+    ASSERT_TRUE(Send(EchoFrame("while stalled")));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (data->ArrivedByteCount() == before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(data->ArrivedByteCount(), before);
+    EXPECT_TRUE(frames.empty());
+    ASSERT_TRUE(RunUntil([&] { return frames.size() == 2; }));  // acknowledgement and answer
+    EXPECT_EQ(std::string(frames[1].begin() + 9, frames[1].end()), "while stalled");
+}
+
 TEST_F(NetSessionImplTest, DisconnectDuringAnAttemptSilencesIt) {
     bool called = false;
     session.Connect("127.0.0.1", server.Port(), 3000, [&called](bool) { called = true; });
@@ -179,7 +203,7 @@ TEST_F(NetSessionImplTest, ASendInsideRunThatFailsToLeaveIsReportedAsANetworkErr
         result = ok;
         // Inside Run: the socket can no longer send, and the bytes accepted
         // here fail to leave when the Run hands them over at its end.
-        session.CurrentNetData()->socket.shutdown(asio::socket_base::shutdown_send);
+        ::shutdown(session.CurrentNetData()->socketHandle, SHUT_WR);
         EXPECT_TRUE(Send(EchoFrame("doomed")));
     });
     ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
