@@ -20,6 +20,22 @@ void RegisterAudioExports(luabind::State& state) {
         .Property("musicOn", &A::MusicOn, &A::SetMusicOn)
         .Property("soundOn", &A::SoundOn, &A::SetSoundOn)
         .Field("musicAudio", &A::musicAudio)
+        .Field("audioSourceList", &A::audioSourceList)
+        .Function("GetIdleAudioSource", &A::GetIdleAudioSource)
+        .Function(
+            "GetClipByName",
+            [](A& a, const std::string& path) { return std::const_pointer_cast<engine::AudioClip>(a.GetClipByName(path)); },
+            [](A& a, const std::string& path, bool cache) {
+                return std::const_pointer_cast<engine::AudioClip>(a.GetClipByName(path, cache));
+            })
+        .Function("GetClipByAsset",
+                  [](A& a, const std::string& asset) {
+                      return std::const_pointer_cast<engine::AudioClip>(a.GetClipByAsset(asset));
+                  })
+        .Function("PlayEffectSound2DAtVolume",
+                  [](A& a, std::shared_ptr<engine::AudioClip> clip, float volume, bool loop) {
+                      a.PlayEffectSound2DAtVolume(clip, volume, loop);
+                  })
         .Function("PlayMusic", [](A& a, const std::string& music) { a.PlayMusic(music); })
         .Function("PlayMusicEx", &A::PlayMusicEx)
         .Function(

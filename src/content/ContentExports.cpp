@@ -113,7 +113,9 @@ void RegisterContentExports(luabind::State& state) {
         .StaticFunction("RefreshTables", &PackagesManager::RefreshTables)
         .StaticFunction("GetTableContent", &PackagesManager::GetTableContent)
         .StaticFunction("GetTables", &PackagesManager::GetTables)
-        .StaticFunction("Unload", &PackagesManager::Unload);
+        .StaticFunction("Unload", &PackagesManager::Unload)
+        .StaticFunction("makesure_package_validate", &PackagesManager::makesure_package_validate)
+        .StaticFunction("reload_language_package", &PackagesManager::reload_language_package);
 }
 
 }  // namespace tideshell

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/ImmediateGui.h"
+#include "engine/Random.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
 
@@ -24,16 +24,6 @@ constexpr float kCycle = 6.2831855f;
 // Camera space looks down -z.
 Matrix4x4 FlipZ(Vector3 position = Vector3::zero(), Quaternion rotation = Quaternion::identity()) {
     return Matrix4x4::TRS(position, rotation, {1, 1, -1});
-}
-
-// The seed of a DoShake call: a uniform point in the unit ball.
-Vector3 InsideUnitSphere() {
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
-    while (true) {
-        Vector3 p(coordinate(generator), coordinate(generator), coordinate(generator));
-        if (Vector3::Dot(p, p) <= 1.0f) return p;
-    }
 }
 
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
@@ -142,7 +132,7 @@ void CameraShake::DoShake(int shakes, Vector3 amount, Vector3 rotation, float di
 
 void CameraShake::StartShakes(const ShakeParameters& parameters, const Callback& callback) {
     ShakeParameters p = parameters;
-    p.seed = InsideUnitSphere();
+    p.seed = engine::Random::insideUnitSphere();
     // A copy: a routine's first step may run callbacks that edit the list.
     const auto targets = cameras;
     for (const auto& cam : targets) StartRoutine(DoShake_Internal(p, cam, callback));

@@ -23,6 +23,9 @@ using Callback = CameraShake::Callback;
 void RegisterCameraShake(luabind::State& state) {
     using S = CameraShake;
     luabind::Class<S>(state, "BasicLib.CameraShake")
+        .Base<engine::Behaviour>()
+        .Event("cameraShakeStarted", &S::cameraShakeStarted)
+        .Event("allCameraShakesCompleted", &S::allCameraShakesCompleted)
         .StaticProperty("Instance", &S::Instance)
         .StaticProperty("isShaking", &S::isShaking)
         .StaticProperty("isCancelling", &S::isCancelling)
@@ -77,6 +80,7 @@ void RegisterCameraShake(luabind::State& state) {
 void RegisterGyroControl(luabind::State& state) {
     using G = GyroControl;
     luabind::Class<G>(state, "Launch.Lua.GyroControl")
+        .Base<engine::Behaviour>()
         .Field("target", &G::target)
         .Field("maxOffsetX", &G::maxOffsetX)
         .Field("maxOffsetY", &G::maxOffsetY)
@@ -134,7 +138,18 @@ void RegisterSmallEffects(luabind::State& state) {
 
 void RegisterMaterialEffects(luabind::State& state) {
     using T = ShaderEmissionTween;
+    luabind::Enum<T::Style>(state, "Launch.Lua.ShaderEmissionTween.Style",
+                            {{"Once", T::Style::Once}, {"Loop", T::Style::Loop}, {"PingPong", T::Style::PingPong}});
+    luabind::Enum<T::Method>(state, "Launch.Lua.ShaderEmissionTween.Method",
+                             {{"Linear", T::Method::Linear},
+                              {"EaseIn", T::Method::EaseIn},
+                              {"EaseOut", T::Method::EaseOut},
+                              {"EaseInOut", T::Method::EaseInOut},
+                              {"BounceIn", T::Method::BounceIn},
+                              {"BounceOut", T::Method::BounceOut}});
     luabind::Class<T>(state, "Launch.Lua.ShaderEmissionTween")
+        .Base<engine::Behaviour>()
+        .Field("animationCurve", &T::animationCurve)
         .Field("property", &T::property)
         .Field("mStyle", &T::mStyle)
         .Field("method", &T::method)
@@ -150,10 +165,10 @@ void RegisterMaterialEffects(luabind::State& state) {
         .Field("mAmountPerDelta", &T::mAmountPerDelta)
         .Field("mFactor", &T::mFactor)
         .Property("amountPerDelta", &T::amountPerDelta)
-        .Property("enabled", &T::enabled, &T::SetEnabled)
         .Function("Sample", &T::Sample);
     using D = MeshDeep;
     luabind::Class<D>(state, "Launch.Lua.MeshDeep")
+        .Base<engine::Behaviour>()
         .Field("strLayer", &D::strLayer)
         .Field("sortingOrder", &D::sortingOrder)
         .Field("renderers", &D::renderers)
@@ -162,6 +177,7 @@ void RegisterMaterialEffects(luabind::State& state) {
         .Function("GetCurrentRendererQueue", &D::GetCurrentRendererQueue);
     using F = FadeOutForTime;
     luabind::Class<F>(state, "Launch.FadeOutForTime")
+        .Base<engine::Behaviour>()
         .Field("m_DelayTime", &F::m_DelayTime)
         .Field("m_Fadeout", &F::m_Fadeout)
         .Field("m_PropertyName", &F::m_PropertyName)
@@ -169,13 +185,12 @@ void RegisterMaterialEffects(luabind::State& state) {
         .Field("mat", &F::mat)
         .Field("fDistortionOld", &F::fDistortionOld)
         .Field("fDistortion", &F::fDistortion)
-        .Field("fStartTime", &F::fStartTime)
-        .Property("enabled", &F::enabled, &F::SetEnabled);
+        .Field("fStartTime", &F::fStartTime);
     luabind::Class<UVMove>(state, "UVMove")
+        .Base<engine::Behaviour>()
         .Field("xspeed", &UVMove::xspeed)
         .Field("yspeed", &UVMove::yspeed)
-        .Field("v2Pos", &UVMove::v2Pos)
-        .Property("enabled", &UVMove::enabled, &UVMove::SetEnabled);
+        .Field("v2Pos", &UVMove::v2Pos);
 }
 
 }  // namespace

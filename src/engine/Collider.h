@@ -5,6 +5,7 @@
 // rotation is not modelled (boxes stay axis-aligned). There are no rigid
 // bodies: any two enabled colliders of the same kind (3D or 2D) that
 // overlap are in contact. Main thread only.
+#include "engine/Bounds.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -18,6 +19,9 @@ public:
     Vector3 center{};
 
     Vector3 worldCenter() const;
+    // The world box around the shape (a point at the centre for a shape
+    // without extent).
+    virtual Bounds bounds() const { return {worldCenter(), Vector3::zero()}; }
 
     static void DescribeType(ComponentTypeBuilder<Collider>& type);
 
@@ -33,6 +37,7 @@ public:
     Vector3 size{1, 1, 1};
     // Half the box's world size on each axis.
     Vector3 worldHalfExtents() const;
+    Bounds bounds() const override { return {worldCenter(), worldHalfExtents() * 2.0f}; }
     static void DescribeType(ComponentTypeBuilder<BoxCollider>& type);
 };
 
@@ -43,6 +48,10 @@ public:
     float radius = 0.5f;
     // The radius scaled by the largest axis of the world scale.
     float worldRadius() const;
+    Bounds bounds() const override {
+        const float diameter = worldRadius() * 2.0f;
+        return {worldCenter(), {diameter, diameter, diameter}};
+    }
     static void DescribeType(ComponentTypeBuilder<SphereCollider>& type);
 };
 

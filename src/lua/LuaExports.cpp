@@ -1,5 +1,8 @@
 #include "lua/LuaExports.h"
 
+#include <string>
+#include <tuple>
+
 #include "lua/LuaBridge.h"
 #include "lua/LuaManager.h"
 #include "lua/StringFileStream.h"
@@ -10,6 +13,7 @@ namespace tideshell {
 void RegisterLuaExports(luabind::State& state) {
     luabind::Class<luabind::State>(state, "HotPatch.LuaEnv");
     luabind::Class<LuaManager>(state, "HotPatch.LuaManager")
+        .Base<engine::Behaviour>()
         .Constant("LUA_EXT", std::string(LuaManager::LUA_EXT))
         .Constant("GCInterval", LuaManager::GCInterval)
         .StaticFunction("Init", &LuaManager::Init)
@@ -25,6 +29,22 @@ void RegisterLuaExports(luabind::State& state) {
             [](engine::Ref<LuaManager> host) { LuaManager::Instance = host; })
         .StaticField("luaEnv", &LuaManager::luaEnv)
         .StaticField("scriptEntryTable", &LuaManager::scriptEntryTable)
+        .StaticField("lastGCTime", &LuaManager::lastGCTime)
+        .StaticFunction("split_path_to_module_and_sub",
+                        [](const std::string& path) {
+                            std::string moduleName, sub;
+                            const bool ok = LuaManager::split_path_to_module_and_sub(path, moduleName, sub);
+                            return std::tuple<bool, std::string, std::string>{ok, moduleName, sub};
+                        })
+        .StaticFunction("load_text_content", &LuaManager::load_text_content)
+        .StaticFunction("get_script_content", &LuaManager::get_script_content)
+        .StaticFunction("ClearEntryTable", &LuaManager::ClearEntryTable)
+        .Field("scriptEnv", &LuaManager::scriptEnv)
+        .Field("luaStart", &LuaManager::luaStart)
+        .Field("luaUpdate", &LuaManager::luaUpdate)
+        .Field("luaLateUpdate", &LuaManager::luaLateUpdate)
+        .Field("luaFixedUpdate", &LuaManager::luaFixedUpdate)
+        .Field("luaOnDestroy", &LuaManager::luaOnDestroy)
         .Function("Entry", &LuaManager::Entry)
         .Function("ClearLuaEvents", &LuaManager::ClearLuaEvents)
         .Function("DoQuitRoom", &LuaManager::DoQuitRoom)

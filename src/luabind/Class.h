@@ -11,6 +11,9 @@
 //       .StaticProperty("Instance", &CameraShake::Instance)
 //       .Constant("MAX", 4);
 //
+// Functions named get_Item(index) and set_Item(index, value) make objects
+// indexable: object[i] and object[i] = v with an integer i go through them.
+//
 // Several overloads under one name are told apart by argument count and
 // kinds (the first whose every argument fits wins). Instance functions take
 // the object first (member functions, or callables whose first parameter is

@@ -1,23 +1,30 @@
 #include "luabind/EngineExports.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "engine/AnimationCurve.h"
 #include "engine/Application.h"
 #include "engine/AsyncOperation.h"
+#include "engine/Bounds.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/IntList.h"
 #include "engine/Layers.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"
 #include "engine/RectTransform.h"
 #include "engine/RectTransformUtility.h"
+#include "engine/Rigidbody.h"
 #include "engine/Scene.h"
 #include "engine/Resources.h"
 #include "engine/Shader.h"
@@ -25,10 +32,13 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/animation/AnimationClip.h"
+#include "engine/animation/SkeletonAnimation.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/animation/SkeletonGraphic.h"
 #include "engine/bundle/Asset.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/Material.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Ease.h"
@@ -43,9 +53,11 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PointerEventData.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/SpriteRenderer.h"
 #include "engine/ui/Text.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
@@ -615,7 +627,9 @@ void RegisterControls(State& state) {
         .Base<Behaviour>()
         .Property("isOn", &engine::Toggle::isOn, &engine::Toggle::SetIsOn)
         .Property("interactable", &engine::Toggle::interactable, &engine::Toggle::SetInteractable)
-        .Property("group", &engine::Toggle::group, &engine::Toggle::SetGroup);
+        .Property("group", &engine::Toggle::group, &engine::Toggle::SetGroup)
+        .Function("SetIsOnWithoutNotify", &engine::Toggle::SetIsOnWithoutNotify)
+        .Event("onValueChanged", &engine::Toggle::onValueChanged);
     Class<engine::InputField>(state, "Engine.InputField")
         .Base<Behaviour>()
         .Property("text", &engine::InputField::text, &engine::InputField::SetText)
@@ -786,12 +800,15 @@ void RegisterProjection(State& state) {
 void RegisterPhysics(State& state) {
     using namespace engine;
     Class<Collider>(state, "Engine.Collider")
+        .Base<Behaviour>()
+        .Property("bounds", &Collider::bounds)
         .Field("isTrigger", &Collider::isTrigger)
         .Field("center", &Collider::center)
         .Property("enabled", &Collider::enabled, &Collider::SetEnabled);
     Class<BoxCollider>(state, "Engine.BoxCollider").Base<Collider>().Field("size", &BoxCollider::size);
     Class<SphereCollider>(state, "Engine.SphereCollider").Base<Collider>().Field("radius", &SphereCollider::radius);
     Class<Collider2D>(state, "Engine.Collider2D")
+        .Base<Behaviour>()
         .Field("isTrigger", &Collider2D::isTrigger)
         .Field("offset", &Collider2D::offset)
         .Property("enabled", &Collider2D::enabled, &Collider2D::SetEnabled);
@@ -886,7 +903,11 @@ void RegisterRenderers(State& state) {
         .Property("vertexCount", &Mesh::vertexCount)
         .Function("Clear", &Mesh::Clear);
     Class<Renderer>(state, "Engine.Renderer")
+        .Base<Component>()
         .Property("enabled", &Renderer::enabled, &Renderer::SetEnabled)
+        .Function("SetPropertyBlock", &Renderer::SetPropertyBlock)
+        .Function("GetPropertyBlock", &Renderer::GetPropertyBlock)
+        .Function("HasPropertyBlock", &Renderer::HasPropertyBlock)
         .Property("sortingLayerName", &Renderer::sortingLayerName, &Renderer::SetSortingLayerName)
         .Property("sortingOrder", &Renderer::sortingOrder, &Renderer::SetSortingOrder)
         .Property("sharedMaterials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials)
@@ -945,6 +966,269 @@ void RegisterSkeletonGraphic(State& state) {
         .Function("ClearTracks", [](SkeletonGraphic& g) { g.animationState().ClearTracks(); });
 }
 
+// The tracks of a skeleton component, reached through the component so that
+// a handle kept after the component is gone raises instead of touching freed
+// state.
+struct SkeletonTracks {
+    Ref<engine::Behaviour> owner;
+    engine::AnimationState* state = nullptr;
+    engine::AnimationState& Get() const {
+        if (!owner) throw std::runtime_error("attempt to use the AnimationState of a destroyed skeleton");
+        return *state;
+    }
+};
+
+// A completion listener calling a Lua function with the entry itself (the
+// same userdata GetCurrent answers).
+std::function<void(engine::TrackEntry&)> EntryListener(std::function<void(engine::TrackEntryPtr)> listener) {
+    return [listener = std::move(listener)](engine::TrackEntry& entry) { listener(entry.shared_from_this()); };
+}
+
+void RegisterSkeletonAnimation(State& state) {
+    using namespace engine;
+    using Listener = std::function<void(TrackEntryPtr)>;
+    Class<SkeletonAnimationInfo>(state, "Engine.SkeletonAnimationInfo")
+        .Constructor([](std::string name, float duration) { return SkeletonAnimationInfo{std::move(name), duration}; })
+        .Field("name", &SkeletonAnimationInfo::name)
+        .Field("duration", &SkeletonAnimationInfo::duration);
+    Class<TrackEntry>(state, "Engine.TrackEntry")
+        .Function("OnComplete", [](TrackEntry& entry, Listener listener) {
+            entry.OnComplete(EntryListener(std::move(listener)));
+        })
+        .Property("completedOnce", [](const TrackEntry& entry) { return entry.completedOnce; });
+    Class<SkeletonTracks>(state, "Engine.AnimationState")
+        .Function("SetAnimation", [](const SkeletonTracks& t, int track, const std::string& name, bool loop) {
+            return t.Get().SetAnimation(track, name, loop);
+        })
+        .Function("GetCurrent", [](const SkeletonTracks& t, int track) { return t.Get().GetCurrent(track); })
+        .Function("ClearTrack", [](const SkeletonTracks& t, int track) { t.Get().ClearTrack(track); })
+        .Function("ClearTracks", [](const SkeletonTracks& t) { t.Get().ClearTracks(); })
+        .Function("HasAnimation", [](const SkeletonTracks& t, const std::string& name) { return t.Get().HasAnimation(name); })
+        .Function("AddCompleteListener", [](const SkeletonTracks& t, Listener listener) {
+            t.Get().AddCompleteListener(EntryListener(std::move(listener)));
+        });
+    Class<SkeletonAnimation>(state, "Engine.SkeletonAnimation")
+        .Base<Behaviour>()
+        .Field("animations", &SkeletonAnimation::animations)
+        .Field("startingAnimation", &SkeletonAnimation::startingAnimation)
+        .Field("startingLoop", &SkeletonAnimation::startingLoop)
+        .Field("timeScale", &SkeletonAnimation::timeScale)
+        .Property("AnimationState",
+                  [](SkeletonAnimation& a) { return SkeletonTracks{MakeRef<Behaviour>(&a), &a.animationState()}; })
+        .Function("SetAnimation", &SkeletonAnimation::SetAnimation)
+        .Function("GetCurrent", &SkeletonAnimation::GetCurrent)
+        .Function("ClearTrack", &SkeletonAnimation::ClearTrack)
+        .Function("ClearTracks", &SkeletonAnimation::ClearTracks)
+        .Function("HasAnimation", &SkeletonAnimation::HasAnimation)
+        .Function("Initialize", &SkeletonAnimation::Initialize)
+        .Function("AddCompleteListener", [](SkeletonAnimation& a, Listener listener) {
+            a.AddCompleteListener(EntryListener(std::move(listener)));
+        });
+    Class<SkeletonGraphic>(state, "Engine.SkeletonGraphic")
+        .Field("animations", &SkeletonGraphic::animations)
+        .Property("AnimationState",
+                  [](SkeletonGraphic& g) { return SkeletonTracks{MakeRef<Behaviour>(&g), &g.animationState()}; })
+        .Function("IsAtSetupPose", &SkeletonGraphic::IsAtSetupPose);
+}
+
+// Value records and small models scripts build themselves: boxes, curves,
+// integer lists.
+void RegisterModels(State& state) {
+    using engine::Bounds;
+    Class<Bounds>(state, "Engine.Bounds")
+        .Constructor([](Vector3 center, Vector3 size) { return Bounds{center, size}; }, [] { return Bounds{}; })
+        .Field("center", &Bounds::center)
+        .Field("extents", &Bounds::extents)
+        .Property("size", &Bounds::size, &Bounds::SetSize)
+        .Property("min", &Bounds::min, &Bounds::SetMin)
+        .Property("max", &Bounds::max, &Bounds::SetMax)
+        .Function("SetMinMax", &Bounds::SetMinMax)
+        .Function("Contains", &Bounds::Contains)
+        .Function("Encapsulate", static_cast<void (Bounds::*)(Vector3)>(&Bounds::Encapsulate),
+                  static_cast<void (Bounds::*)(const Bounds&)>(&Bounds::Encapsulate))
+        .Function("Intersects", &Bounds::Intersects)
+        .Function("Expand", static_cast<void (Bounds::*)(float)>(&Bounds::Expand),
+                  static_cast<void (Bounds::*)(Vector3)>(&Bounds::Expand))
+        .Function("ClosestPoint", &Bounds::ClosestPoint)
+        .ValueOperators()
+        .ToString([](const Bounds& b) {
+            return "Center: " + Tuple("", b.center.x, b.center.y, b.center.z) +
+                   ", Extents: " + Tuple("", b.extents.x, b.extents.y, b.extents.z);
+        });
+
+    using engine::Keyframe;
+    using engine::AnimationCurve;
+    Class<Keyframe>(state, "Engine.Keyframe")
+        .Constructor([](float time, float value) { return Keyframe{time, value, 0, 0}; },
+                     [](float time, float value, float in, float out) { return Keyframe{time, value, in, out}; },
+                     [] { return Keyframe{}; })
+        .Field("time", &Keyframe::time)
+        .Field("value", &Keyframe::value)
+        .Field("inTangent", &Keyframe::inTangent)
+        .Field("outTangent", &Keyframe::outTangent);
+    Class<AnimationCurve>(state, "Engine.AnimationCurve")
+        .Constructor([](std::vector<Keyframe> keys) { return AnimationCurve(std::move(keys)); },
+                     [] { return AnimationCurve(); })
+        .StaticFunction("Linear",
+                        [](float t0, float v0, float t1, float v1) {
+                            const float slope = t1 == t0 ? 0 : (v1 - v0) / (t1 - t0);
+                            return AnimationCurve({{t0, v0, 0, slope}, {t1, v1, slope, 0}});
+                        })
+        .StaticFunction("EaseInOut",
+                        [](float t0, float v0, float t1, float v1) {
+                            return AnimationCurve({{t0, v0, 0, 0}, {t1, v1, 0, 0}});
+                        })
+        .Function("Evaluate", &AnimationCurve::Evaluate)
+        .Function("AddKey", &AnimationCurve::AddKey,
+                  [](AnimationCurve& c, float time, float value) { c.AddKey(Keyframe{time, value, 0, 0}); })
+        .Property("keys", &AnimationCurve::keys)
+        .Property("length", &AnimationCurve::length);
+
+    using engine::IntList;
+    Class<IntList>(state, "Engine.IntList")
+        .Constructor([](std::vector<std::int32_t> values) { return IntList(std::move(values)); },
+                     [] { return IntList(); })
+        .Property("Count", &IntList::Count)
+        .Function("Add", &IntList::Add)
+        .Function("get_Item", &IntList::Get)
+        .Function("set_Item", &IntList::Set)
+        .Function("Insert", &IntList::Insert)
+        .Function("RemoveAt", &IntList::RemoveAt)
+        .Function("Remove", &IntList::Remove)
+        .Function("Contains", &IntList::Contains)
+        .Function("IndexOf", &IntList::IndexOf)
+        .Function("Clear", &IntList::Clear)
+        .Function("ToTable", &IntList::values)
+        .Metamethod("__len", [](const IntList& list, const luabind::Ref&) { return list.Count(); })
+        .ValueOperators();
+}
+
+// Sounds: clips and the components that play and hear them.
+void RegisterAudio(State& state) {
+    using namespace engine;
+    using ClipHandle = std::shared_ptr<AudioClip>;
+    Class<AudioClip>(state, "Engine.AudioClip")
+        .Property("name", &AudioClip::name)
+        .Property("length", &AudioClip::length)
+        .StaticFunction("LoadResource", [](std::string_view path) {
+            return std::const_pointer_cast<AudioClip>(AudioClip::LoadResource(path));
+        });
+    Class<AudioSource>(state, "Engine.AudioSource")
+        .Base<Behaviour>()
+        .Property(
+            "clip", [](const AudioSource& s) { return std::const_pointer_cast<AudioClip>(s.clip()); },
+            [](AudioSource& s, ClipHandle clip) { s.SetClip(std::move(clip)); })
+        .Property("loop", &AudioSource::loop, &AudioSource::SetLoop)
+        .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)
+        .Property("mute", &AudioSource::mute, &AudioSource::SetMute)
+        .Property("pitch", &AudioSource::pitch, &AudioSource::SetPitch)
+        .Property("playOnAwake", &AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake)
+        .Property("spatialBlend", &AudioSource::spatialBlend, &AudioSource::SetSpatialBlend)
+        .Property("priority", &AudioSource::priority, &AudioSource::SetPriority)
+        .Property("isPlaying", &AudioSource::isPlaying)
+        .Property("isPaused", &AudioSource::isPaused)
+        .Property("time", &AudioSource::time)
+        .Function("Play", &AudioSource::Play)
+        .Function("Stop", &AudioSource::Stop)
+        .Function("Pause", &AudioSource::Pause)
+        .Function("UnPause", &AudioSource::UnPause)
+        .Function(
+            "PlayOneShot", [](AudioSource& s, ClipHandle clip) { s.PlayOneShot(clip); },
+            [](AudioSource& s, ClipHandle clip, float volumeScale) { s.PlayOneShot(clip, volumeScale); });
+    Class<AudioListener>(state, "Engine.AudioListener")
+        .Base<Behaviour>()
+        .StaticProperty("volume", &AudioListener::volume, &AudioListener::SetVolume)
+        .StaticProperty("pause", &AudioListener::pause, &AudioListener::SetPause);
+}
+
+// Bodies, lines, property blocks and scroll views.
+void RegisterSceneModels(State& state) {
+    using namespace engine;
+    Enum<ForceMode>(state, "Engine.ForceMode",
+                    {{"Force", ForceMode::Force},
+                     {"Acceleration", ForceMode::Acceleration},
+                     {"Impulse", ForceMode::Impulse},
+                     {"VelocityChange", ForceMode::VelocityChange}});
+    Class<Rigidbody>(state, "Engine.Rigidbody")
+        .Base<Component>()
+        .Field("velocity", &Rigidbody::velocity)
+        .Field("angularVelocity", &Rigidbody::angularVelocity)
+        .Field("isKinematic", &Rigidbody::isKinematic)
+        .Field("useGravity", &Rigidbody::useGravity)
+        .Property("mass", &Rigidbody::mass, &Rigidbody::SetMass)
+        .Property("position", &Rigidbody::position)
+        .Property("rotation", &Rigidbody::rotation)
+        .Function(
+            "AddForce", [](Rigidbody& body, Vector3 force) { body.AddForce(force); },
+            [](Rigidbody& body, Vector3 force, ForceMode mode) { body.AddForce(force, mode); })
+        .Function("GetAccumulatedForce", &Rigidbody::GetAccumulatedForce)
+        .Function("MovePosition", &Rigidbody::MovePosition)
+        .Function("MoveRotation", &Rigidbody::MoveRotation)
+        .StaticField("gravity", &Rigidbody::gravity);
+
+    Class<MaterialPropertyBlock>(state, "Engine.MaterialPropertyBlock")
+        .Constructor([] { return MaterialPropertyBlock(); })
+        .Function("SetFloat", &MaterialPropertyBlock::SetFloat)
+        .Function("GetFloat", &MaterialPropertyBlock::GetFloat)
+        .Function("SetColor", &MaterialPropertyBlock::SetColor)
+        .Function("GetColor", &MaterialPropertyBlock::GetColor)
+        .Function("SetVector", &MaterialPropertyBlock::SetVector)
+        .Function("GetVector", &MaterialPropertyBlock::GetVector)
+        .Function("SetTexture", &MaterialPropertyBlock::SetTexture)
+        .Function("GetTexture", &MaterialPropertyBlock::GetTexture)
+        .Function("HasProperty", &MaterialPropertyBlock::HasProperty)
+        .Property("isEmpty", &MaterialPropertyBlock::isEmpty)
+        .Function("Clear", &MaterialPropertyBlock::Clear);
+
+    Class<LineRenderer>(state, "Engine.LineRenderer")
+        .Base<Renderer>()
+        .Property("positionCount", &LineRenderer::positionCount, &LineRenderer::SetPositionCount)
+        .Function("GetPosition", &LineRenderer::GetPosition)
+        .Function("SetPosition", &LineRenderer::SetPosition)
+        .Function("GetPositions", &LineRenderer::GetPositions)
+        .Function("SetPositions", &LineRenderer::SetPositions)
+        .Function("WorldPosition", &LineRenderer::WorldPosition)
+        .Field("startWidth", &LineRenderer::startWidth)
+        .Field("endWidth", &LineRenderer::endWidth)
+        .Field("widthMultiplier", &LineRenderer::widthMultiplier)
+        .Field("startColor", &LineRenderer::startColor)
+        .Field("endColor", &LineRenderer::endColor)
+        .Field("loop", &LineRenderer::loop)
+        .Field("useWorldSpace", &LineRenderer::useWorldSpace);
+
+    Class<ScrollRect>(state, "Engine.ScrollRect")
+        .Base<Behaviour>()
+        .Property("content", &ScrollRect::content, &ScrollRect::SetContent)
+        .Property("viewport", &ScrollRect::viewport, &ScrollRect::SetViewport)
+        .Property("horizontal", &ScrollRect::horizontal, &ScrollRect::SetHorizontal)
+        .Property("vertical", &ScrollRect::vertical, &ScrollRect::SetVertical)
+        .Property("inertia", &ScrollRect::inertia, &ScrollRect::SetInertia)
+        .Property("decelerationRate", &ScrollRect::decelerationRate, &ScrollRect::SetDecelerationRate)
+        .Property("velocity", &ScrollRect::velocity, &ScrollRect::SetVelocity)
+        .Property("dragging", &ScrollRect::dragging)
+        .Property("horizontalNormalizedPosition", &ScrollRect::horizontalNormalizedPosition,
+                  &ScrollRect::SetHorizontalNormalizedPosition)
+        .Property("verticalNormalizedPosition", &ScrollRect::verticalNormalizedPosition,
+                  &ScrollRect::SetVerticalNormalizedPosition)
+        .Property("normalizedPosition", &ScrollRect::normalizedPosition,
+                  static_cast<void (ScrollRect::*)(Vector2)>(&ScrollRect::SetNormalizedPosition))
+        .Function("StopMovement", &ScrollRect::StopMovement)
+        .Event("onValueChanged", &ScrollRect::onValueChanged);
+    Class<LoopScrollRect>(state, "Engine.LoopScrollRect")
+        .Base<ScrollRect>()
+        .Property("totalCount", &LoopScrollRect::totalCount, &LoopScrollRect::SetTotalCount)
+        .Function("RefillCells", &LoopScrollRect::RefillCells)
+        .Property("refills", &LoopScrollRect::refills);
+
+    Class<SpriteRenderer>(state, "Engine.SpriteRenderer")
+        .Base<Behaviour>()
+        .Property(
+            "sprite", [](const SpriteRenderer& r) { return std::const_pointer_cast<Sprite>(r.sprite()); },
+            [](SpriteRenderer& r, std::shared_ptr<Sprite> sprite) { r.SetSprite(std::move(sprite)); })
+        .Property("color", &SpriteRenderer::color, &SpriteRenderer::SetColor)
+        .Property("sortingOrder", &SpriteRenderer::sortingOrder, &SpriteRenderer::SetSortingOrder);
+}
+
 }  // namespace
 
 void RegisterEngineExports(State& state) {
@@ -967,6 +1251,10 @@ void RegisterEngineExports(State& state) {
     RegisterRenderers(state);
     RegisterSkeletonGraphic(state);
     RegisterAnimation(state);
+    RegisterSkeletonAnimation(state);
+    RegisterModels(state);
+    RegisterSceneModels(state);
+    RegisterAudio(state);
 }
 
 }  // namespace luabind

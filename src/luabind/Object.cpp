@@ -25,8 +25,19 @@ const char* ClassNameAt(lua_State* L, int index) {
     return box ? box->cls->name.c_str() : "a host object";
 }
 
+// Pushes the indexer method (get_Item or set_Item) of the object's class
+// for an integer key; answers false (pushing nothing) when there is none.
+// Upvalue index methods: the class's methods.
+bool PushIndexer(lua_State* L, int key, int methods, const char* name) {
+    if (!lua_isinteger(L, key)) return false;
+    if (lua_getfield(L, methods, name) != LUA_TNIL) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
 // Instance lookup: methods first (the hot path of obj:Method()), then
-// property getters; any other name is an error naming class and member.
+// property getters, then an integer key through the class's get_Item; any
+// other name is an error naming class and member.
 // Upvalues: methods, getters.
 int IndexDispatch(lua_State* L) {
     lua_settop(L, 2);
@@ -35,6 +46,12 @@ int IndexDispatch(lua_State* L) {
     lua_pop(L, 1);
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TNIL) {
+        if (PushIndexer(L, 2, lua_upvalueindex(1), "get_Item")) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_call(L, 2, 1);
+            return 1;
+        }
         return luaL_error(L, "%s has no member '%s'", ClassNameAt(L, 1), luaL_tolstring(L, 2, nullptr));
     }
     lua_pushvalue(L, 1);
@@ -51,6 +68,13 @@ int NewIndexDispatch(lua_State* L) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 3);
         lua_call(L, 2, 0);
+        return 0;
+    }
+    if (PushIndexer(L, 2, lua_upvalueindex(2), "set_Item")) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
+        lua_call(L, 3, 0);
         return 0;
     }
     const char* key = luaL_tolstring(L, 2, nullptr);

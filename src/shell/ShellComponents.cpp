@@ -17,10 +17,12 @@
 #include "engine/Collider.h"
 #include "engine/Component.h"
 #include "engine/RectTransform.h"
+#include "engine/Rigidbody.h"
 #include "engine/Transform.h"
 #include "engine/animation/SkeletonAnimation.h"
 #include "engine/animation/SkeletonGraphic.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/TweenAnimation.h"
 #include "engine/ui/Button.h"
@@ -100,6 +102,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &engine::GraphicRaycaster::StaticType(),
         &engine::Image::StaticType(),
         &engine::InputField::StaticType(),
+        &engine::LineRenderer::StaticType(),
         &engine::LoopScrollRect::StaticType(),
         &engine::MeshFilter::StaticType(),
         &engine::MeshRenderer::StaticType(),
@@ -108,6 +111,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &engine::RectTransform::StaticType(),
         &engine::Renderer::StaticType(),
         &engine::RichText::StaticType(),
+        &engine::Rigidbody::StaticType(),
         &engine::ScrollRect::StaticType(),
         &engine::Scrollbar::StaticType(),
         &engine::Shadow::StaticType(),

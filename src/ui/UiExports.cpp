@@ -224,6 +224,26 @@ void RegisterLuaComponents(luabind::State& state) {
         .Field("buttonInvokers", &LuaBehaviour::buttonInvokers)
         .Field("scriptTable", &LuaBehaviour::scriptTable)
         .Field("luaStart", &LuaBehaviour::luaStart)
+        .Field("luaUpdate", &LuaBehaviour::luaUpdate)
+        .Field("luaFixedUpdate", &LuaBehaviour::luaFixedUpdate)
+        .Field("luaLateUpdate", &LuaBehaviour::luaLateUpdate)
+        .Field("luaClose", &LuaBehaviour::luaClose)
+        .Field("luaOnRenderObject", &LuaBehaviour::luaOnRenderObject)
+        .Field("luaOnEnable", &LuaBehaviour::luaOnEnable)
+        .Field("luaOnDisable", &LuaBehaviour::luaOnDisable)
+        .Field("luaOnDestroy", &LuaBehaviour::luaOnDestroy)
+        .Field("luaOnTriggerEnter", &LuaBehaviour::luaOnTriggerEnter)
+        .Field("luaOnTriggerStay", &LuaBehaviour::luaOnTriggerStay)
+        .Field("luaOnTriggerExit", &LuaBehaviour::luaOnTriggerExit)
+        .Field("luaOnTriggerEnter2D", &LuaBehaviour::luaOnTriggerEnter2D)
+        .Field("luaOnTriggerStay2D", &LuaBehaviour::luaOnTriggerStay2D)
+        .Field("luaOnTriggerExit2D", &LuaBehaviour::luaOnTriggerExit2D)
+        .Field("luaOnCollisionEnter", &LuaBehaviour::luaOnCollisionEnter)
+        .Field("luaOnCollisionExit", &LuaBehaviour::luaOnCollisionExit)
+        .Field("luaOnCollisionStay", &LuaBehaviour::luaOnCollisionStay)
+        .Field("luaOnCollisionEnter2D", &LuaBehaviour::luaOnCollisionEnter2D)
+        .Field("luaOnCollisionExit2D", &LuaBehaviour::luaOnCollisionExit2D)
+        .Field("luaOnCollisionStay2D", &LuaBehaviour::luaOnCollisionStay2D)
         .Field("luaOnClose", &LuaBehaviour::luaOnClose)
         .Field("luaOnAnimationEnd", &LuaBehaviour::luaOnAnimationEnd);
     Class<LuaWnd>(state, "LuaWnd")
@@ -236,7 +256,8 @@ void RegisterLuaComponents(luabind::State& state) {
         .Property("AllowOnlyOneInstance", [](LuaWnd& self) { return self.AllowOnlyOneInstance(); })
         .Property("IsUI", [](LuaWnd& self) { return self.IsUI(); })
         .Function("SetGrey", &LuaWnd::SetGrey)
-        .Function("GetGrayMat", &LuaWnd::GetGrayMat);
+        .Function("GetGrayMat", &LuaWnd::GetGrayMat)
+        .Constant("kGrayShader", std::string(LuaWnd::kGrayShader));
     Class<MethodExtension>(state, "MethodExtension").StaticFunction("GetLuaObject", &MethodExtension::GetLuaObject);
 }
 
@@ -319,7 +340,13 @@ void RegisterMessageBox(luabind::State& state) {
         .Function("Close", [](UIMessageBox& box) { box.Close(); })
         .Function("Answer", &UIMessageBox::Answer)
         .Field("Mask", &UIMessageBox::Mask)
-        .Field("Panel", &UIMessageBox::Panel);
+        .Field("Panel", &UIMessageBox::Panel)
+        .Field("_btnOk", &UIMessageBox::_btnOk)
+        .Field("_btnCancel", &UIMessageBox::_btnCancel)
+        .Field("_btnClose", &UIMessageBox::_btnClose)
+        .Property("result", &UIMessageBox::result)
+        .Constant("kTemplatePath", std::string(UIMessageBox::kTemplatePath))
+        .Constant("kCountdownKey", std::string(UIMessageBox::kCountdownKey));
     TextSetter(cls, "SetTitleTextI18n", &UIMessageBox::SetTitleTextI18n);
     TextSetter(cls, "SetContentTextI18n", &UIMessageBox::SetContentTextI18n);
     TextSetter(cls, "SetOkTextI18n", &UIMessageBox::SetOkTextI18n);
@@ -381,6 +408,7 @@ void RegisterWindows(luabind::State& state) {
         .Field("thisT", &UIWnd::thisT)
         .Field("isClosed", &UIWnd::isClosed)
         .Property("isClosing", [](const UIWnd& w) { return w.isClosing; })
+        .Property("LuaObject", [](const UIWnd& w) { return w.LuaObject(); })
         .Property("OrderInLayer", &UIWnd::OrderInLayer)
         .Property("EscapeClose", &UIWnd::EscapeClose)
         .Property("AllowOnlyOneInstance", &UIWnd::AllowOnlyOneInstance)
@@ -420,6 +448,7 @@ void RegisterWindows(luabind::State& state) {
     Class<UIManager>(state, "UIManager")
         .StaticProperty("Instance", [] { return &UIManager::Instance(); })
         .StaticFunction("WindowId", &UIManager::WindowId)
+        .Function("TopmostBackKeyWindow", &UIManager::TopmostBackKeyWindow)
         .Function(
             "Open", [](UIManager& m, const std::string& path) { return m.Open(path); },
             [](UIManager& m, const std::string& path, Transform* parent) { return m.Open(path, Ref<Transform>(parent)); })

@@ -106,6 +106,12 @@ void RegisterAdapters(luabind::State& state) {
         .StaticProperty("NotchFitOffset", &NotchFit::NotchFitOffset)
         .Field("offectY", &NotchFit::offectY)
         .Field("isInitialized", &NotchFit::isInitialized)
+        .StaticField("notchFitOffsetX", &NotchFit::notchFitOffsetX)
+        .StaticField("notchFitOffsetY", &NotchFit::notchFitOffsetY)
+        .Field("leftElements", &NotchFit::leftElements)
+        .Field("bottomElements", &NotchFit::bottomElements)
+        .Field("rightElements", &NotchFit::rightElements)
+        .Field("curScreenOrientation", &NotchFit::curScreenOrientation)
         .Function("SetNotchFit", &NotchFit::SetNotchFit);
 }
 
@@ -146,6 +152,7 @@ void RegisterExtensionKit(luabind::State& state) {
         });
 
     Class<ParabolaPath>(state, "UIExt.ParabolaPath")
+        .Constructor([] { return ParabolaPath(); })
         .Function("Init", &ParabolaPath::Init)
         .Property("start", &ParabolaPath::start)
         .Property("end", &ParabolaPath::end)
@@ -168,6 +175,7 @@ void RegisterExtensionKit(luabind::State& state) {
         .Field("height", &ParabolaPathUtils::height)
         .Field("gravity", &ParabolaPathUtils::gravity)
         .Field("isplay", &ParabolaPathUtils::isplay)
+        .Property("path", [](const ParabolaPathUtils& u) { return u.path; })
         .Function("SetStart", &ParabolaPathUtils::SetStart);
     AddProperty(flyer, "callback", CallbackProperty(&ParabolaPathUtils::callback));
 

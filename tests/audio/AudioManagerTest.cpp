@@ -2,6 +2,8 @@
 
 #include "../ui/UiTestFixture.h"
 #include "engine/PlayerPrefs.h"
+#include "luabind/Luabind.h"
+#include "shell/ShellExports.h"
 
 namespace tideshell {
 namespace {
@@ -85,6 +87,28 @@ TEST_F(AudioManagerTest, MusicIsNotRestartedAndStopByAssetHitsTheFirstOnly) {
     audio->Stop();
     EXPECT_FALSE(audio->IsPlayingMusic());
     EXPECT_FALSE(audio->IsPlayingEffectSound("hit"));
+}
+
+// The pool's sources and clips as scripts reach them.
+TEST_F(AudioManagerTest, ScriptsReachThePoolSourcesAndClips) {
+    luabind::State lua;
+    RegisterAllExports(lua);
+    lua.DoString(R"(
+        local audio = Host.AudioManager.Instance
+        local clip = audio:GetClipByName('Sfx/coin')
+        clipName, clipLength = clip.name, clip.length
+        audio:PlayEffectSound2DAtVolume(clip, 0.5, false)
+        local first = audio.audioSourceList[1]
+        playing = first.isPlaying and first.clip.name == 'coin' and not first.loop
+        idle = audio:GetIdleAudioSource() ~= first
+        pool = #audio.audioSourceList
+        musicLoops = audio.musicAudio.loop and audio.musicAudio.enabled
+        first:Stop()
+        stopped = not first.isPlaying)");
+    EXPECT_EQ(lua.Globals().RawGet<std::string>("clipName"), "coin");
+    EXPECT_GT(lua.Globals().RawGet<float>("clipLength"), 0);
+    for (const char* name : {"playing", "idle", "musicLoops", "stopped"}) EXPECT_TRUE(lua.Globals().RawGet<bool>(name)) << name;
+    EXPECT_EQ(lua.Globals().RawGet<int>("pool"), 20);
 }
 
 }  // namespace

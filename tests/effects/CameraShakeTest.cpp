@@ -6,6 +6,7 @@
 #include "engine/EngineTestScope.h"
 #include "engine/GameObject.h"
 #include "engine/ImmediateGui.h"
+#include "engine/Random.h"
 #include "engine/Time.h"
 #include "effects/EffectsExports.h"
 #include "luabind/EngineExports.h"
@@ -247,16 +248,55 @@ TEST_F(CameraShakeTest, ScriptsShakeThroughTheSharedInstanceWithACallback) {
         local shake = CameraShake.Instance
         shake.cameras = { cam }
         shake.numberOfShakes = 1
-        done = 0
+        done, starts, ends = 0, 0, 0
+        onStart = function() starts = starts + 1 end
+        onEnd = function() ends = ends + 1 end
+        shake.cameraShakeStarted:Add(onStart)
+        shake.allCameraShakesCompleted:Add(onEnd)
         CameraShake.Shake(function() done = done + 1 end)
-        shaking = CameraShake.isShaking and shake:IsShaking())");
+        shaking = CameraShake.isShaking and shake:IsShaking() and shake.enabled
+            and shake.gameObject == cam.gameObject)");
     EXPECT_TRUE(lua.Globals().RawGet<bool>("shaking"));
     scope.StepFrames(9, kFrame);
     lua.DoString("still = Host.BasicLib.CameraShake.isShaking");
     EXPECT_FALSE(lua.Globals().RawGet<bool>("still"));
     EXPECT_EQ(lua.Globals().RawGet<int>("done"), 1);
+    EXPECT_EQ(lua.Globals().RawGet<int>("starts"), 1);
+    EXPECT_EQ(lua.Globals().RawGet<int>("ends"), 1);
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(mainCamera->hasCustomWorldToCameraMatrix());
+
+    // Removed handlers hear nothing of the next shake; the C++ ones still do.
+    lua.DoString(R"(
+        local shake = Host.BasicLib.CameraShake.Instance
+        shake.cameraShakeStarted:Remove(onStart)
+        shake.allCameraShakesCompleted:Remove(onEnd)
+        Host.BasicLib.CameraShake.Shake())");
+    scope.StepFrames(9, kFrame);
+    EXPECT_EQ(lua.Globals().RawGet<int>("starts"), 1);
+    EXPECT_EQ(lua.Globals().RawGet<int>("ends"), 1);
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(completed, 2);
+}
+
+// The shake's direction comes from the engine's generator, so a seeded run
+// shakes the same way again.
+TEST_F(CameraShakeTest, ASeededRunShakesTheSameWay) {
+    auto firstOffset = [&](int seed) {
+        engine::Random::InitState(seed);
+        CameraShake::Shake();
+        scope.Step(kFrame);
+        const Vector3 offset = Offset(*mainCamera);
+        CameraShake::CancelShake();
+        scope.Step(kFrame);
+        return offset;
+    };
+    const Vector3 first = firstOffset(7);
+    EXPECT_GT(first.magnitude(), 0.0f);
+    const Vector3 again = firstOffset(7);
+    EXPECT_FLOAT_EQ(first.x, again.x);
+    EXPECT_FLOAT_EQ(first.y, again.y);
+    EXPECT_FLOAT_EQ(first.z, again.z);
 }
 
 }  // namespace

@@ -61,6 +61,19 @@ TEST_F(LuaExportsTest, TimerCallbacksAndStaticSettings) {
     SysDefines::GamePackage.clear();
 }
 
+TEST_F(LuaExportsTest, ScriptPathsSplitIntoModuleAndRest) {
+    lua.DoString(R"(
+        local M = Host.HotPatch.LuaManager
+        local ok, module, sub = M.split_path_to_module_and_sub('fish/ui/main')
+        split = tostring(ok) .. ' ' .. module .. ' ' .. sub
+        ok, module, sub = M.split_path_to_module_and_sub('lobby')
+        unsplit = tostring(ok) .. ' [' .. module .. '] [' .. sub .. ']'
+        missing = M.get_script_content('nothing/here') == nil)");
+    EXPECT_EQ(Global<std::string>("split"), "true fish ui/main");
+    EXPECT_EQ(Global<std::string>("unsplit"), "false [] []");
+    EXPECT_TRUE(Global<bool>("missing"));
+}
+
 TEST_F(LuaExportsTest, StringFileStreamReadsWritesAndReportsMissingFile) {
     testkit::TempDir dir;
     testkit::LogCapture log;

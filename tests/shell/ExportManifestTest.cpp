@@ -90,6 +90,26 @@ TEST_F(ExportManifestTest, EveryRegisteredMemberIsListed) {
                                  << Join(missing);
 }
 
+// What the manifests say is left out (obsolete, editor-only, security and
+// platform-less engine members) is said once and stays unreachable.
+TEST_F(ExportManifestTest, WhatIsLeftOutIsSaidOnceAndScriptsFindNoneOfIt) {
+    ASSERT_EQ(manifest.leftOut.size(), 1u) << "one 'left-out' line in all src/*/lua-exports.txt";
+    std::vector<std::string> reachable;
+    for (const auto& name : manifest.leftOut.front().names) {
+        if (luabind::LookUpMember(lua, name, "", true).classFound) {
+            reachable.push_back(name + " is a class");
+            continue;
+        }
+        const auto dot = name.rfind('.');
+        if (dot == std::string::npos) continue;
+        const std::string cls = name.substr(0, dot), member = name.substr(dot + 1);
+        if (luabind::LookUpMember(lua, cls, member, true).kind || luabind::LookUpMember(lua, cls, member, false).kind) {
+            reachable.push_back(name + " is a member");
+        }
+    }
+    EXPECT_TRUE(reachable.empty()) << Join(reachable);
+}
+
 // Every ENGINE_COMPONENT of the sources is registered by the one function.
 TEST(ShellComponentsTest, EveryComponentTypeOfTheSourcesIsRegistered) {
     std::set<std::string> registered;

@@ -30,6 +30,13 @@ Manifest ReadExportManifests(const std::filesystem::path& sourceRoot) {
             std::string side, extra;
             if (!(words >> line.className)) continue;
             std::string where = name + ":" + std::to_string(number) + ": '" + text + "'";
+            if (line.className == "left-out") {
+                LeftOut leftOut{name, number, {}};
+                for (std::string word; words >> word;) leftOut.names.push_back(word);
+                if (leftOut.names.empty()) manifest.problems.push_back(where + " names nothing");
+                manifest.leftOut.push_back(std::move(leftOut));
+                continue;
+            }
             words >> line.member >> side >> line.kind;
             static const std::set<std::string> kinds{"function", "property", "readonly", "event", "constant"};
             if ((side != "static" && side != "instance") || !kinds.contains(line.kind) || (words >> extra)) {

@@ -2,8 +2,11 @@
 // The export manifests (src/<folder>/lua-exports.txt): one line per member
 // scripts reach,
 //     <full class name> <member> <static|instance> <function|property|readonly|event|constant>
-// with '#' starting a comment. Read for the checks that the runtime and the
-// editor stubs hold every listed member.
+// with '#' starting a comment, and one line for what scripts must not find,
+//     left-out <Class or Class.member> ...
+// (members of the engine that do not exist on the target platform, are
+// obsolete, editor-only or security members). Read for the checks that the
+// runtime and the editor stubs hold every listed member and none left out.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,8 +23,16 @@ struct ManifestLine {
     std::string kind;
 };
 
+struct LeftOut {
+    std::string file;
+    int number = 0;
+    // "Engine.MovieTexture" (a class) or "Engine.Application.isEditor" (a member).
+    std::vector<std::string> names;
+};
+
 struct Manifest {
     std::vector<ManifestLine> lines;
+    std::vector<LeftOut> leftOut;
     // Lines that do not follow the format, files out of order, duplicates.
     std::vector<std::string> problems;
 };

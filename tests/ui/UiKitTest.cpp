@@ -283,11 +283,19 @@ TEST_F(UiKitTest, ScriptsDriveTheKit) {
         adapter:AdaptOnce()
         screen = Host.UIExt.CoordinateHelp.UIPostionToScreenPoint(canvas, Host.UIExt.GameDefine.VECTOR3_ZERO)
         unset = Host.UIExt.GameDefine.VECTOR2_MAX
+        local path = Host.UIExt.ParabolaPath()
+        pathOk = path:Init(Host.Engine.Vector3(0, 0, 0), Host.Engine.Vector3(100, 0, 0), 50, -1000)
+        path.time = path.totalTime
+        pathEnd = path.position.x
+        flyerPath = flyer.path.totalTime
     )");
     scope.StepFrames(15);
     EXPECT_EQ(lua.Globals().RawGet<int>("opened"), 1);
     EXPECT_FLOAT_EQ(mask->mfRadius, 50);
     EXPECT_TRUE(lua.Globals().RawGet<bool>("landed"));
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("pathOk"));
+    EXPECT_FLOAT_EQ(lua.Globals().RawGet<float>("pathEnd"), 100);
+    EXPECT_GT(lua.Globals().RawGet<float>("flyerPath"), 0);
     EXPECT_TRUE(lua.Globals().RawGet<bool>("pressed"));
     EXPECT_EQ(helper->showWhenIsOn, std::vector<Ref<GameObject>>{shown});
     EXPECT_TRUE(lua.Globals().RawGet<bool>("noList"));

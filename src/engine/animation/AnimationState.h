@@ -19,7 +19,7 @@ struct SkeletonAnimationInfo {
     static void DescribeRecord(RecordBuilder<SkeletonAnimationInfo>& record);
 };
 
-struct TrackEntry {
+struct TrackEntry : std::enable_shared_from_this<TrackEntry> {
     std::string animation;
     float duration = 0;
     bool loop = false;

@@ -14,6 +14,7 @@
 
 #include "engine/Component.h"
 #include "engine/bundle/Material.h"
+#include "engine/render/MaterialPropertyBlock.h"
 
 namespace engine {
 
@@ -44,6 +45,12 @@ public:
     // Whether materials() has made the copies yet.
     bool HasMaterialInstances() const { return instanced_; }
 
+    // The renderer keeps a copy of block; GetPropertyBlock copies it into
+    // dest (an empty block when none was set).
+    void SetPropertyBlock(const MaterialPropertyBlock& block) { propertyBlock_ = block; }
+    void GetPropertyBlock(MaterialPropertyBlock& dest) const { dest = propertyBlock_; }
+    bool HasPropertyBlock() const { return !propertyBlock_.isEmpty(); }
+
     static void DescribeType(ComponentTypeBuilder<Renderer>& type);
 
 protected:
@@ -56,6 +63,7 @@ private:
     std::vector<Ref<Material>> shared_;
     std::vector<std::shared_ptr<Material>> instances_;
     bool instanced_ = false;
+    MaterialPropertyBlock propertyBlock_;
 };
 
 // Draws the mesh of the object's MeshFilter.
