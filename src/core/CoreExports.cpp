@@ -32,7 +32,7 @@ void RegisterCoreExports(luabind::State& state) {
         .StaticField("HEIGHT", &SysDefines::HEIGHT)
         .StaticField("Version", &SysDefines::Version)
         .StaticField("ChannelCode", &SysDefines::ChannelCode);
-    luabind::Class<BasicDefine>(state, "BasicDefine")
+    luabind::Class<BasicDefine>(state, "BasicLib.BasicDefine")
         .StaticProperty("EDITOR", &BasicDefine::EDITOR)
         .StaticProperty("ANDROID", &BasicDefine::ANDROID)
         .StaticProperty("IPHONE", &BasicDefine::IPHONE)

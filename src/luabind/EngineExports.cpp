@@ -501,8 +501,30 @@ void RegisterObjects(State& state) {
         .Function("ScreenPointToRay", &Camera::ScreenPointToRay);
 
     using engine::TweenAnimation;
+    using AnimationType = TweenAnimation::AnimationType;
+    Enum<AnimationType>(state, "Engine.TweenAnimation.AnimationType",
+                        {{"Move", AnimationType::Move},
+                         {"LocalMove", AnimationType::LocalMove},
+                         {"AnchorPos", AnimationType::AnchorPos},
+                         {"Scale", AnimationType::Scale},
+                         {"Fade", AnimationType::Fade},
+                         {"Rotate", AnimationType::Rotate},
+                         {"ShakePosition", AnimationType::ShakePosition}});
     Class<TweenAnimation>(state, "Engine.TweenAnimation")
         .Base<engine::Behaviour>()
+        .Field("animationType", &TweenAnimation::animationType)
+        .Field("easeType", &TweenAnimation::easeType)
+        .Field("loops", &TweenAnimation::loops)
+        .Field("loopType", &TweenAnimation::loopType)
+        .Field("endValueV3", &TweenAnimation::endValueV3)
+        .Field("endValueFloat", &TweenAnimation::endValueFloat)
+        .Field("autoPlay", &TweenAnimation::autoPlay)
+        .Field("randomness", &TweenAnimation::randomness)
+        .Field("fadeOut", &TweenAnimation::fadeOut)
+        .Field("id", &TweenAnimation::id)
+        .Property("tween", &TweenAnimation::tween)
+        .Function("DOKill", &TweenAnimation::DOKill)
+        .Function("AddCompleteListener", &TweenAnimation::AddCompleteListener)
         .Field("duration", &TweenAnimation::duration)
         .Field("delay", &TweenAnimation::delay)
         .Field("vibrato", &TweenAnimation::vibrato)

@@ -278,4 +278,26 @@ TEST_F(EngineModelsTest, CurvesScrollViewsAndSpriteRenderers) {
     });
 }
 
+TEST_F(EngineModelsTest, DesignerTweensAreSetUpAndHeardFromScripts) {
+    lua.DoString(R"(
+        local go = E.GameObject('coin')
+        anim = go:AddComponent('Engine.TweenAnimation')
+        anim.animationType = E.TweenAnimation.AnimationType.Scale
+        anim.endValueV3 = E.Vector3(2, 2, 2)
+        anim.duration = 0.1
+        anim.easeType = E.Ease.Linear
+        anim.loops, anim.loopType = 1, E.LoopType.Yoyo
+        anim.id = 'coin-pop'
+        done = 0
+        anim:AddCompleteListener(function() done = done + 1 end)
+        target = go.transform
+    )");
+    scope.StepFrames(6, 0.05);
+    ExpectAll({"done == 1", "target.localScale == E.Vector3(2, 2, 2)", "anim.tween.id == 'coin-pop'",
+               "anim.animationType == E.TweenAnimation.AnimationType.Scale and anim.autoPlay"});
+    // Killed, the next read builds it again from the settings.
+    lua.DoString("old = anim.tween anim:DOKill()");
+    ExpectAll({"not old.IsActive", "anim.tween ~= old and anim.tween.IsActive"});
+}
+
 }  // namespace
