@@ -32,6 +32,7 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/animation/AnimationClip.h"
+#include "engine/animation/Animator.h"
 #include "engine/animation/SkeletonAnimation.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/animation/SkeletonGraphic.h"
@@ -961,6 +962,56 @@ void RegisterAnimation(State& state) {
         .Property("length", &AnimationClip::length)
         .Property("frameRate", &AnimationClip::frameRate, &AnimationClip::SetFrameRate)
         .Property("wrapMode", &AnimationClip::wrapMode, &AnimationClip::SetWrapMode);
+
+    using ParameterType = AnimatorControllerParameterType;
+    Enum<ParameterType>(state, "Engine.AnimatorControllerParameterType",
+                        {{"Float", ParameterType::Float},
+                         {"Int", ParameterType::Int},
+                         {"Bool", ParameterType::Bool},
+                         {"Trigger", ParameterType::Trigger}});
+    Class<AnimatorControllerParameter>(state, "Engine.AnimatorControllerParameter")
+        .Constructor([](std::string name, ParameterType type) {
+            return AnimatorControllerParameter{std::move(name), type, 0, 0, false};
+        })
+        .Field("name", &AnimatorControllerParameter::name)
+        .Field("type", &AnimatorControllerParameter::type)
+        .Field("defaultFloat", &AnimatorControllerParameter::defaultFloat)
+        .Field("defaultInt", &AnimatorControllerParameter::defaultInt)
+        .Field("defaultBool", &AnimatorControllerParameter::defaultBool);
+    Class<AnimatorState>(state, "Engine.AnimatorState")
+        .Constructor([](std::string name, AnimationClipPtr motion) { return AnimatorState{std::move(name), std::move(motion), 1}; },
+                     [](std::string name, AnimationClipPtr motion, float speed) {
+                         return AnimatorState{std::move(name), std::move(motion), speed};
+                     })
+        .Field("name", &AnimatorState::name)
+        .Field("motion", &AnimatorState::motion)
+        .Field("speed", &AnimatorState::speed);
+    Class<AnimatorStateInfo>(state, "Engine.AnimatorStateInfo")
+        .Function("IsName", &AnimatorStateInfo::IsName)
+        .Property("name", [](const AnimatorStateInfo& i) { return i.name; })
+        .Property("length", [](const AnimatorStateInfo& i) { return i.length; })
+        .Property("normalizedTime", [](const AnimatorStateInfo& i) { return i.normalizedTime; })
+        .Property("speed", [](const AnimatorStateInfo& i) { return i.speed; })
+        .Property("loop", [](const AnimatorStateInfo& i) { return i.loop; });
+    Class<Animator>(state, "Engine.Animator")
+        .Base<Behaviour>()
+        .Field("states", &Animator::states)
+        .Field("parameters", &Animator::parameters)
+        .Field("speed", &Animator::speed)
+        .Function("SetFloat", &Animator::SetFloat)
+        .Function("GetFloat", &Animator::GetFloat)
+        .Function("SetInteger", &Animator::SetInteger)
+        .Function("GetInteger", &Animator::GetInteger)
+        .Function("SetBool", &Animator::SetBool)
+        .Function("GetBool", &Animator::GetBool)
+        .Function("SetTrigger", &Animator::SetTrigger)
+        .Function("ResetTrigger", &Animator::ResetTrigger)
+        .Function("HasParameter", &Animator::HasParameter)
+        .Function("HasState", &Animator::HasState)
+        .Function(
+            "Play", [](Animator& a, const std::string& name) { a.Play(name); },
+            [](Animator& a, const std::string& name, float normalizedTime) { a.Play(name, normalizedTime); })
+        .Function("GetCurrentAnimatorStateInfo", &Animator::GetCurrentAnimatorStateInfo);
 }
 
 void RegisterSkeletonGraphic(State& state) {

@@ -19,6 +19,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Rigidbody.h"
 #include "engine/Transform.h"
+#include "engine/animation/Animator.h"
 #include "engine/animation/SkeletonAnimation.h"
 #include "engine/animation/SkeletonGraphic.h"
 #include "engine/audio/AudioSource.h"
@@ -83,6 +84,7 @@ namespace tideshell {
 std::vector<const engine::ComponentType*> RegisterShellComponents() {
     return {
         // engine
+        &engine::Animator::StaticType(),
         &engine::AudioListener::StaticType(),
         &engine::AudioSource::StaticType(),
         &engine::Behaviour::StaticType(),

@@ -300,4 +300,49 @@ TEST_F(EngineModelsTest, DesignerTweensAreSetUpAndHeardFromScripts) {
     ExpectAll({"not old.IsActive", "anim.tween ~= old and anim.tween.IsActive"});
 }
 
+TEST_F(EngineModelsTest, AnimatorsKeepTypedParametersAndPlayStatesByName) {
+    lua.DoString(R"(
+        local P = E.AnimatorControllerParameterType
+        animator = E.GameObject('fish'):AddComponent('Engine.Animator')
+        local swim = E.AnimationClip.New('swim', 1, 30, E.WrapMode.Loop)
+        local die = E.AnimationClip.New('die', 0.5)
+        animator.states = { E.AnimatorState('Swim', swim), E.AnimatorState('Die', die, 2) }
+        local hp = E.AnimatorControllerParameter('hp', P.Int)
+        hp.defaultInt = 3
+        animator.parameters = { E.AnimatorControllerParameter('speed', P.Float), hp,
+                                E.AnimatorControllerParameter('angry', P.Bool), E.AnimatorControllerParameter('hit', P.Trigger) }
+        animator:SetFloat('speed', 1.5)
+        animator:SetBool('angry', true)
+        animator:SetTrigger('hit')
+        hpAtFirst = animator:GetInteger('hp')
+        animator:SetInteger('hp', 2)
+        -- Of another type, or unknown: refused, reads zero.
+        animator:SetFloat('hp', 9)
+        animator:SetBool('missing', true)
+    )");
+    ExpectAll({"animator:GetFloat('speed') == 1.5 and animator:GetBool('angry') and animator:GetBool('hit')",
+               "hpAtFirst == 3 and animator:GetInteger('hp') == 2 and animator:GetFloat('hp') == 0",
+               "not animator:GetBool('missing') and not animator:HasParameter('missing') and animator:HasParameter('hit')",
+               "animator:GetCurrentAnimatorStateInfo().name == ''"});
+    lua.DoString("animator:ResetTrigger('hit')");
+    EXPECT_FALSE(Eval<bool>("animator:GetBool('hit')"));
+
+    // The first state plays from the first frame; a looping clip counts its loops.
+    lua.DoString("animator.speed = 2");
+    scope.StepFrames(3, 0.25);
+    ExpectAll({"animator:GetCurrentAnimatorStateInfo():IsName('Swim')",
+               "math.abs(animator:GetCurrentAnimatorStateInfo().normalizedTime - 1.5) < 1e-4",
+               "animator:GetCurrentAnimatorStateInfo().loop"});
+    // A clip that does not loop holds at its end; the state's own speed counts.
+    lua.DoString("animator.speed = 1 animator:Play('Die')");
+    scope.Step(0.125);
+    EXPECT_NEAR(Eval<float>("animator:GetCurrentAnimatorStateInfo().normalizedTime"), 0.5, 1e-4);
+    scope.StepFrames(4, 0.125);
+    ExpectAll({"animator:GetCurrentAnimatorStateInfo().normalizedTime == 1",
+               "animator:GetCurrentAnimatorStateInfo().length == 0.5 and animator:GetCurrentAnimatorStateInfo().speed == 2"});
+    lua.DoString("animator:Play('Fly')");
+    ExpectAll({"animator:GetCurrentAnimatorStateInfo():IsName('Die')", "animator:HasState('Swim')",
+               "not animator:HasState('Fly') and animator.enabled"});
+}
+
 }  // namespace
