@@ -111,6 +111,10 @@ void RegisterSmallEffects(luabind::State& state) {
                                                     : SpinWheel::Callback(luabind::LuaCallback<>{std::move(callback)}));
                   })
         .StaticFunction("GetFitAngle", &SpinWheel::GetFitAngle)
+        .StaticFunction("DefaultCurve", &SpinWheel::DefaultCurve)
+        .Field("animationCurves", &SpinWheel::animationCurves)
+        .Property("currentAngle", &SpinWheel::currentAngle)
+        .Property("rotateCommand", [](SpinWheel& w) { return w.rotateCommand; })
         .Property("Spinning", [](SpinWheel& w) { return w.Spinning; })
         .Property("anglePerItem", [](SpinWheel& w) { return w.anglePerItem; })
         .Property("itemNumber", [](SpinWheel& w) { return w.itemNumber; })

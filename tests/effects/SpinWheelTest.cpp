@@ -114,11 +114,18 @@ TEST_F(SpinWheelTest, ScriptsSpinTheWheel) {
     lua.DoString(R"(
         stops = 0
         wheel.randomTime = 1
+        -- A straight line instead of the default ease.
+        wheel.animationCurves = { Host.Engine.AnimationCurve.Linear(0, 0, 1, 1) }
+        defaultMiddle = Host.Launch.Lua.SpinWheel.DefaultCurve():Evaluate(0.5)
         wheel:RotateUp(8, 2, false, function() stops = stops + 1 end)
         fit = Host.Launch.Lua.SpinWheel.GetFitAngle(-725)
     )");
     RunSpin(wheel);
+    lua.DoString("curves = #wheel.animationCurves angle = wheel.currentAngle");
     EXPECT_EQ(lua.Globals().RawGet<int>("stops"), 1);
+    EXPECT_EQ(lua.Globals().RawGet<int>("curves"), 1);
+    EXPECT_FLOAT_EQ(lua.Globals().RawGet<float>("defaultMiddle"), 0.5f);
+    EXPECT_FLOAT_EQ(lua.Globals().RawGet<float>("angle"), wheel->currentAngle());
     EXPECT_FLOAT_EQ(lua.Globals().RawGet<float>("fit"), -5.0f);
     EXPECT_NEAR(Wrapped(wheel->currentAngle()), Wrapped(-90.0f), 1e-2);
 }
