@@ -531,6 +531,8 @@ void RegisterMathTools(luabind::State& state) {
     using engine::Vector2;
     using engine::Vector3;
     Class<MathTools>(state, "Launch.MathTools")
+        .Constant("kEpsilon", MathTools::kEpsilon)
+        .Constant("kMaxBetweenPoints", MathTools::kMaxBetweenPoints)
         .StaticFunction("GetAngle", &MathTools::GetAngle)
         .StaticFunction("GetServerDegree", &MathTools::GetServerDegree)
         .StaticFunction("GetBetweenPoint", &MathTools::GetBetweenPoint)

@@ -125,15 +125,19 @@ void RegisterSmallEffects(luabind::State& state) {
     luabind::AddProperty(wheel, "EndCallBack", luabind::CallbackProperty(&SpinWheel::EndCallBack));
 
     luabind::Class<MaterialExtension>(state, "Launch.MaterialExtension")
+        .Constant("kGrayKeyword", std::string(MaterialExtension::kGrayKeyword))
+        .Constant("kGrayProperty", std::string(MaterialExtension::kGrayProperty))
         .StaticFunction("IsGray", &MaterialExtension::IsGray)
         .StaticFunction("SetGray", &MaterialExtension::SetGray)
         .StaticFunction("SetAtlasLayout", &MaterialExtension::SetAtlasLayout);
     luabind::Class<DelayDestroySelf>(state, "Launch.DelayDestroySelf")
         .Base<engine::Behaviour>()
-        .Field("Delay", &DelayDestroySelf::Delay);
+        .Field("Delay", &DelayDestroySelf::Delay)
+        .Field("EnableTime", &DelayDestroySelf::EnableTime);
     luabind::Class<DestroyForTime>(state, "Launch.DestroyForTime")
         .Base<engine::Behaviour>()
-        .Field("DestroyTime", &DestroyForTime::DestroyTime);
+        .Field("DestroyTime", &DestroyForTime::DestroyTime)
+        .Field("fStartTime", &DestroyForTime::fStartTime);
     luabind::Class<SyncGameObject>(state, "SyncGameObject")
         .Base<engine::Behaviour>()
         .Field("syncTarget", &SyncGameObject::syncTarget)

@@ -87,7 +87,8 @@ void RegisterAnimations(luabind::State& state) {
     using luabind::Class;
     Class<CSpriteAnimation> spriteAnimation(state, "CSpriteAnimation");
     AddProperty(spriteAnimation, "sprites", SpritesProperty(&CSpriteAnimation::sprites));
-    spriteAnimation.Field("frameIndex", &CSpriteAnimation::frameIndex)
+    spriteAnimation.Function("SetFramesPerSecond", &CSpriteAnimation::SetFramesPerSecond)
+        .Field("frameIndex", &CSpriteAnimation::frameIndex)
         .Field("framerate", &CSpriteAnimation::framerate)
         .Field("loop", &CSpriteAnimation::loop)
         .Field("mNguiSprite", &CSpriteAnimation::mNguiSprite)
@@ -137,6 +138,11 @@ void RegisterAnimations(luabind::State& state) {
         .Function("PlayFire", &CannoAnimation::PlayFire)
         .Function("SetFast", &CannoAnimation::SetFast);
     Class<FpsDisplayState>(state, "FpsDisplayState")
+        .Constant("kGreen", FpsDisplayState::kGreen)
+        .Constant("kYellow", FpsDisplayState::kYellow)
+        .Constant("kRed", FpsDisplayState::kRed)
+        .Function("Label", &FpsDisplayState::Label)
+        .Function("LabelColor", &FpsDisplayState::LabelColor)
         .Field("ShowFPS", &FpsDisplayState::ShowFPS)
         .Field("updateInterval", &FpsDisplayState::updateInterval)
         .Field("lastInterval", &FpsDisplayState::lastInterval)
@@ -372,6 +378,10 @@ void RegisterManagerDialogs(luabind::State& state) {
 void RegisterHintAndWaiting(luabind::State& state) {
     Class<UIHintMessage>(state, "UIHintMessage")
         .Base<UIWnd>()
+        .Constant("kTemplatePath", std::string(UIHintMessage::kTemplatePath))
+        .Field("_panel", &UIHintMessage::_panel)
+        .Field("_label", &UIHintMessage::_label)
+        .Property("offsetY", &UIHintMessage::offsetY)
         .Field("LifeInSeconds", &UIHintMessage::LifeInSeconds)
         .Field("MoveDuration", &UIHintMessage::MoveDuration)
         .Field("OffsetSpacingY", &UIHintMessage::OffsetSpacingY)
@@ -383,6 +393,9 @@ void RegisterHintAndWaiting(luabind::State& state) {
         .Function("RaiseUp", &UIHintMessage::RaiseUp);
     Class<UIWaiting>(state, "UIWaiting")
         .Base<UIWnd>()
+        .Constant("kTemplatePath", std::string(UIWaiting::kTemplatePath))
+        .Constant("kWindowId", std::string(UIWaiting::kWindowId))
+        .Property("referenceCount", &UIWaiting::referenceCount)
         .Function("Retain", &UIWaiting::Retain)
         .Function("Release", &UIWaiting::Release);
 }

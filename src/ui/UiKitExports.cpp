@@ -39,6 +39,11 @@ void RegisterGestures(luabind::State& state) {
 
     Class<ButtonClickAnim>(state, "ButtonClickAnim")
         .Base<engine::Behaviour>()
+        .Constant("kPressedScale", ButtonClickAnim::kPressedScale)
+        .Constant("kPressSeconds", ButtonClickAnim::kPressSeconds)
+        .Constant("kReleaseSeconds", ButtonClickAnim::kReleaseSeconds)
+        .Field("oldScale", &ButtonClickAnim::oldScale)
+        .Field("unionObujects", &ButtonClickAnim::unionObujects)
         .Field("isPress", &ButtonClickAnim::isPress)
         .Field("PlayAnim", &ButtonClickAnim::PlayAnim)
         .Property("OtherScript", &ButtonClickAnim::OtherScript, &ButtonClickAnim::SetOtherScript)
@@ -48,6 +53,7 @@ void RegisterGestures(luabind::State& state) {
     Class<ToggleHelper>(state, "ToggleHelper")
         .Base<engine::Behaviour>()
         .Field("showWhenIsOn", &ToggleHelper::showWhenIsOn)
+        .Field("toggle", &ToggleHelper::toggle)
         .Field("hideWhenIsOn", &ToggleHelper::hideWhenIsOn);
 
     Class<ItemScrollView>(state, "ItemScrollView")
@@ -71,6 +77,15 @@ void RegisterGestures(luabind::State& state) {
     center.Base<engine::Behaviour>()
         .Field("scrollSpeed", &UUICenterOnChild::scrollSpeed)
         .Field("uUIGrid", &UUICenterOnChild::uUIGrid)
+        .Field("scrollRect", &UUICenterOnChild::scrollRect)
+        .Field("pageArray", &UUICenterOnChild::pageArray)
+        .Field("targetPagePosition", &UUICenterOnChild::targetPagePosition)
+        .Field("isDrag", &UUICenterOnChild::isDrag)
+        .Field("pageCount", &UUICenterOnChild::pageCount)
+        .Property("_currentPage", [](const UUICenterOnChild& c) { return c._currentPage; })
+        .Function("SetCurrentPage", &UUICenterOnChild::SetCurrentPage)
+        .Function("OnBeginDrag", &UUICenterOnChild::OnBeginDrag)
+        .Function("OnEndDrag", &UUICenterOnChild::OnEndDrag)
         .Property("CurrentPage", &UUICenterOnChild::CurrentPage, &UUICenterOnChild::SetCurrentPage)
         .Property("OnDraging", &UUICenterOnChild::OnDraging)
         .Function("InitPageArray", [](UUICenterOnChild& c) { c.InitPageArray(); },
@@ -141,6 +156,17 @@ void RegisterExtensionKit(luabind::State& state) {
 
     Class<HoleImage>(state, "UIExt.HoleImage")
         .Base<engine::Behaviour>()
+        .Field("mvCirclePoint", &HoleImage::mvCirclePoint)
+        .Field("mvCirclePoint1", &HoleImage::mvCirclePoint1)
+        .Field("mfRadius", &HoleImage::mfRadius)
+        .Field("mfWidth", &HoleImage::mfWidth)
+        .Field("mfHeight", &HoleImage::mfHeight)
+        .Field("mfWidth1", &HoleImage::mfWidth1)
+        .Field("mfHeight1", &HoleImage::mfHeight1)
+        .Property("holeCircle", &HoleImage::holeCircle)
+        .Property("holeRect", &HoleImage::holeRect)
+        .Property("holeRect1", &HoleImage::holeRect1)
+        .Property("rectForm", &HoleImage::rectForm)
         .Function("SetHole", &HoleImage::SetHole)
         .Function("SetHoleRect",
                   [](HoleImage& h, engine::Vector2 p, float w, float hh) { h.SetHoleRect(p, w, hh); },

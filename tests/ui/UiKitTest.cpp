@@ -288,12 +288,16 @@ TEST_F(UiKitTest, ScriptsDriveTheKit) {
         path.time = path.totalTime
         pathEnd = path.position.x
         flyerPath = flyer.path.totalTime
+        holeRead = mask.mfRadius == 50 and mask.mvCirclePoint == origin and not mask.rectForm
+        pressScale = Host.ButtonClickAnim.kPressedScale
     )");
     scope.StepFrames(15);
     EXPECT_EQ(lua.Globals().RawGet<int>("opened"), 1);
     EXPECT_FLOAT_EQ(mask->mfRadius, 50);
     EXPECT_TRUE(lua.Globals().RawGet<bool>("landed"));
     EXPECT_TRUE(lua.Globals().RawGet<bool>("pathOk"));
+    EXPECT_TRUE(lua.Globals().RawGet<bool>("holeRead"));
+    EXPECT_FLOAT_EQ(lua.Globals().RawGet<float>("pressScale"), ButtonClickAnim::kPressedScale);
     EXPECT_FLOAT_EQ(lua.Globals().RawGet<float>("pathEnd"), 100);
     EXPECT_GT(lua.Globals().RawGet<float>("flyerPath"), 0);
     EXPECT_TRUE(lua.Globals().RawGet<bool>("pressed"));
