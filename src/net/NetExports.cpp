@@ -10,6 +10,12 @@ void RegisterNetExports(luabind::State& state) {
     luabind::Class<NetComponent>(state, "NetComponent")
         .StaticProperty("Instance", [] { return &NetComponent::Instance(); })
         .Constant("kMaxReconnectAttempts", NetComponent::kMaxReconnectAttempts)
+        // Lua strings cannot change in place: the enciphered copy is answered.
+        .StaticFunction("Rc4Algorithm",
+                        [](const luabind::Bytes& key, luabind::Bytes buffer, int index, int length) {
+                            NetComponent::Rc4Algorithm(key, buffer, index, length);
+                            return buffer;
+                        })
         .Function("Connect", &NetComponent::Connect,
                   [](NetComponent& net, const std::string& ip, int port, int timeout) { net.Connect(ip, port, timeout); })
         .Function("Disconnect", &NetComponent::Disconnect)

@@ -34,6 +34,20 @@ protected:
     luabind::State lua;
 };
 
+// The frame cipher from Lua: applied twice it gives the text back, over the
+// given range only; a range outside the buffer raises.
+TEST_F(ShellSurfaceTest, ScriptsRunTheFrameCipherOverARange) {
+    lua.DoString(R"(
+        local Net = Host.NetComponent
+        local sealed = Net.Rc4Algorithm('key', 'xxhello', 2, 5)
+        prefixKept = sealed:sub(1, 2) == 'xx' and sealed:sub(3) ~= 'hello'
+        opened = Net.Rc4Algorithm('key', sealed, 2, 5)
+        outside = select(2, pcall(Net.Rc4Algorithm, 'key', 'abc', 1, 5)))");
+    EXPECT_TRUE(Eval<bool>("prefixKept"));
+    EXPECT_EQ(Eval<std::string>("opened"), "xxhello");
+    EXPECT_NE(Eval<std::string>("outside").find("outside the buffer"), std::string::npos) << Eval<std::string>("outside");
+}
+
 TEST_F(ShellSurfaceTest, NetEventsTakeLuaHandlersUntilRemoved) {
     lua.DoString(R"(
         net = Host.NetComponent.Instance
