@@ -1,6 +1,7 @@
 #include "ToneWriter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -22,8 +23,9 @@ void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
 
 double Number(const json& value, const std::filesystem::path& file, const std::string& what, double low, double high) {
     if (!value.is_number() || !(value.get<double>() >= low && value.get<double>() <= high)) {
-        throw ContentError(file.string() + ": " + what + " must be a number from " + std::to_string(low) + " to " +
-                           std::to_string(high));
+        char range[64];
+        std::snprintf(range, sizeof range, " must be a number from %g to %g", low, high);
+        throw ContentError(file.string() + ": " + what + range);
     }
     return value.get<double>();
 }
