@@ -70,7 +70,7 @@ void RegisterCoreExports(luabind::State& state) {
         {"LAYER_POSTPROCESSING", &L::LAYER_POSTPROCESSING}, {"LAYER_FISH_WALL", &L::LAYER_FISH_WALL},
         {"LAYER_EFFECT", &L::LAYER_EFFECT},
     };
-    for (const auto& [name, layer] : numbers) layers.StaticProperty(name, [layer] { return layer(); });
+    for (const auto& [name, layer] : numbers) layers.StaticProperty(name, [read = layer] { return read(); });
     layers.StaticProperty("HitFishLayer", &L::HitFishLayer)
         .StaticProperty("HitFishWallLayer", &L::HitFishWallLayer)
         .StaticProperty("HitBulletLayer", &L::HitBulletLayer)

@@ -574,7 +574,7 @@ void RegisterTouch(luabind::State& state) {
         {"OnUpdateSelected", &Listener::OnUpdateSelected},
     };
     for (const auto& [name, entry] : entryPoints) {
-        listener.Function(name, [entry](Listener& l, PointerEventData& eventData) { (l.*entry)(eventData); });
+        listener.Function(name, [call = entry](Listener& l, PointerEventData& eventData) { (l.*call)(eventData); });
     }
 }
 
