@@ -769,16 +769,9 @@ void RegisterTweens(State& state) {
         .StaticFunction("IsTweening", [](engine::Object* target) { return Tweens::IsTweening(Ref<engine::Object>(target)); });
 }
 
-// Screen facts, rays, rectangle screen points and pictures.
+// Screen facts and rectangle screen points.
 void RegisterProjection(State& state) {
     using engine::RectTransformUtility;
-    Class<engine::Ray>(state, "Engine.Ray")
-        .StaticFunction("New", [](engine::Vector3 origin, engine::Vector3 direction) {
-            return engine::Ray{origin, direction.normalized()};
-        })
-        .Field("origin", &engine::Ray::origin)
-        .Field("direction", &engine::Ray::direction)
-        .Function("GetPoint", &engine::Ray::GetPoint);
     Class<engine::Screen>(state, "Engine.Screen")
         .StaticProperty("width", &engine::Screen::width)
         .StaticProperty("height", &engine::Screen::height)
@@ -814,10 +807,6 @@ void RegisterProjection(State& state) {
                         [](engine::RectTransform* rect, engine::Vector2 point, engine::Camera* camera) {
                             return rect && RectTransformUtility::RectangleContainsScreenPoint(*rect, point, camera);
                         });
-    Class<engine::Texture2D>(state, "Engine.Texture2D")
-        .Property("width", &engine::Texture2D::width)
-        .Property("height", &engine::Texture2D::height)
-        .Function("EncodeToPNG", [](engine::Texture2D& texture) { return texture.EncodeToPNG(); });
 }
 
 void RegisterPhysics(State& state) {

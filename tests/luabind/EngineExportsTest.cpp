@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/ui/Text.h"
+#include "EngineScriptFixture.h"
 #include "luabind/EngineExports.h"
 #include "luabind/Luabind.h"
 
@@ -15,34 +16,7 @@ namespace {
 
 using luabind::LuaError;
 
-class EngineExportsTest : public ::testing::Test {
-protected:
-    EngineExportsTest() {
-        luabind::RegisterEngineExports(lua);
-        lua.DoString("E = Host.Engine");
-    }
-
-    template <class T>
-    T Eval(const std::string& expression) {
-        auto results = lua.DoString("return " + expression);
-        results.at(0).Push(lua.L());
-        T value = luabind::Get<T>(lua.L(), -1);
-        lua_pop(lua.L(), 1);
-        return value;
-    }
-
-    std::string ErrorOf(const std::string& code) {
-        try {
-            lua.DoString(code);
-        } catch (const LuaError& e) {
-            return e.what();
-        }
-        return "(no error)";
-    }
-
-    engine::EngineTestScope scope;
-    luabind::State lua;
-};
+using EngineExportsTest = testing_luabind::EngineScriptTest;
 
 TEST_F(EngineExportsTest, ScriptBuildsAScene) {
     lua.DoString(R"(

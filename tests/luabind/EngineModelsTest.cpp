@@ -5,50 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineTestScope.h"
+#include "EngineScriptFixture.h"
 #include "engine/GameObject.h"
 #include "engine/Rigidbody.h"
 #include "engine/Time.h"
-#include "luabind/EngineExports.h"
-#include "luabind/Luabind.h"
 
 namespace {
 
-using luabind::LuaError;
-
-class EngineModelsTest : public ::testing::Test {
+class EngineModelsTest : public testing_luabind::EngineScriptTest {
 protected:
-    EngineModelsTest() {
-        luabind::RegisterEngineExports(lua);
-        lua.DoString("E = Host.Engine");
-    }
     ~EngineModelsTest() override { engine::Rigidbody::gravity = {0, -9.81f, 0}; }
-
-    template <class T>
-    T Eval(const std::string& expression) {
-        auto results = lua.DoString("return " + expression);
-        results.at(0).Push(lua.L());
-        T value = luabind::Get<T>(lua.L(), -1);
-        lua_pop(lua.L(), 1);
-        return value;
-    }
-
-    std::string ErrorOf(const std::string& code) {
-        try {
-            lua.DoString(code);
-        } catch (const LuaError& e) {
-            return e.what();
-        }
-        return "(no error)";
-    }
 
     // Every expression holds; a failure names the one that does not.
     void ExpectAll(const std::vector<std::string>& expressions) {
         for (const auto& expression : expressions) EXPECT_TRUE(Eval<bool>(expression)) << expression;
     }
-
-    engine::EngineTestScope scope;
-    luabind::State lua;
 };
 
 TEST_F(EngineModelsTest, BoundsMeasureContainGrowAndMeet) {
