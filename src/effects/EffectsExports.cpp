@@ -1,10 +1,12 @@
 #include "effects/EffectsExports.h"
 
+#include "effects/CRawImage.h"
 #include "effects/CameraShake.h"
 #include "effects/FadeOutForTime.h"
 #include "effects/GyroControl.h"
 #include "effects/MaterialExtension.h"
 #include "effects/MeshDeep.h"
+#include "effects/MyGradient.h"
 #include "effects/SelfDestroyers.h"
 #include "effects/ShaderEmissionTween.h"
 #include "effects/SpinWheel.h"
@@ -201,6 +203,27 @@ void RegisterMaterialEffects(luabind::State& state) {
         .Field("v2Pos", &UVMove::v2Pos);
 }
 
+void RegisterUiGraphicEffects(luabind::State& state) {
+    luabind::Class<MyGradient>(state, "MyGradient")
+        .Base<engine::Behaviour>()
+        .Field("topColor", &MyGradient::topColor)
+        .Field("bottomColor", &MyGradient::bottomColor)
+        .Function("ModifyMesh", &MyGradient::ModifyMesh);
+    luabind::Class<UIGraphicExtension>(state, "UIExt.UIGraphicExtension")
+        .StaticProperty("s_defaultMaterial", &UIGraphicExtension::s_defaultMaterial);
+    luabind::Class<CRawImage>(state, "UIExt.CRawImage")
+        .Base<engine::RawImage>()
+        .StaticProperty("globalGrayMat", &CRawImage::globalGrayMat)
+        .Field("m_TexturePath", &CRawImage::m_TexturePath)
+        .Field("m_IsDynamic", &CRawImage::m_IsDynamic)
+        .Field("m_isLoadAsync", &CRawImage::m_isLoadAsync)
+        .Property("IsDynamic", &CRawImage::IsDynamic, &CRawImage::SetIsDynamic)
+        .Function("OnLoadedTexture", &CRawImage::OnLoadedTexture)
+        .Function("SetGray", &CRawImage::SetGray)
+        .Function("Discrete", &CRawImage::Discrete)
+        .Function("Reconstruct", &CRawImage::Reconstruct);
+}
+
 }  // namespace
 
 void RegisterEffectsExports(luabind::State& state) {
@@ -208,6 +231,7 @@ void RegisterEffectsExports(luabind::State& state) {
     RegisterGyroControl(state);
     RegisterSmallEffects(state);
     RegisterMaterialEffects(state);
+    RegisterUiGraphicEffects(state);
 }
 
 }  // namespace tideshell

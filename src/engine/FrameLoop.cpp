@@ -18,6 +18,7 @@
 #include "engine/Profiler.h"
 #include "engine/WorkerPool.h"
 #include "engine/detail/World.h"
+#include "engine/ui/Graphic.h"
 
 namespace engine {
 namespace {
@@ -141,6 +142,7 @@ void FrameLoop::RunFrame() {
         detail::RunRoutines();
         detail::WalkBehaviours(detail::Lifecycle::Hook::LateUpdate);
         RunFixedSteps();
+        detail::RebuildDirtyGraphics();
         detail::RunRenderPhase();
         Profiler::Sample();
         ImmediateGui::RunPass();

@@ -11,12 +11,14 @@
 //   9. once per fixed step that scaled time has passed: FixedUpdate, then
 //      the physics step (contacts found, their enter/stay/exit hooks,
 //      physics/Physics.h)
-//  10. render phase, per enabled camera in ascending depth: pre-render
+//  10. UI meshes: the dirty graphics that are active and enabled rebuild
+//      their meshes, mesh effects included (ui/Graphic.h)
+//  11. render phase, per enabled camera in ascending depth: pre-render
 //      listeners and OnPreRender, then OnRenderObject (Camera.h)
-//  11. memory counters are sampled (Profiler)
-//  12. GUI pass: the immediate-mode drawers (ImmediateGui)
-//  13. deferred destroys, then a pending scene load
-//  14. the preferences store is saved (on a worker) when it changed
+//  12. memory counters are sampled (Profiler)
+//  13. GUI pass: the immediate-mode drawers (ImmediateGui)
+//  14. deferred destroys, then a pending scene load
+//  15. the preferences store is saved (on a worker) when it changed
 // Between frames the loop waits in WaitForNextFrame, which runs main-thread
 // jobs as they are posted: a chain of steps awaited one after another (each
 // finishing on a worker or an I/O thread) completes within one frame's idle

@@ -41,6 +41,8 @@
 #include "engine/bundle/Material.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ParticleEffectPackage.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
@@ -60,6 +62,7 @@
 #include "engine/ui/Sprite.h"
 #include "engine/ui/SpriteRenderer.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/VertexHelper.h"
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
 
@@ -588,10 +591,12 @@ void RegisterAssets(State& state) {
         .Base<engine::Asset>()
         .Property("width", &engine::Texture2D::width)
         .Property("height", &engine::Texture2D::height)
-        .Function("EncodeToPNG", [](engine::Texture2D& texture) { return texture.EncodeToPNG(); });
+        .Function("EncodeToPNG", [](engine::Texture2D& texture) { return texture.EncodeToPNG(); })
+        .StaticProperty("whiteTexture", &engine::Texture2D::whiteTexture);
     Class<engine::Sprite>(state, "Engine.Sprite")
         .Property("name", &engine::Sprite::name)
-        .Property("size", &engine::Sprite::size);
+        .Property("size", &engine::Sprite::size)
+        .Property("texture", [](const engine::Sprite& sprite) { return engine::MakeRef(sprite.texture().get()); });
     Class<engine::SpriteAsset>(state, "Engine.SpriteAsset")
         .Base<engine::Asset>()
         .Property("sprite", [](const engine::SpriteAsset& asset) {
@@ -620,7 +625,8 @@ void RegisterControls(State& state) {
         .Function("SetNativeSize", &engine::Image::SetNativeSize);
     Class<engine::RawImage>(state, "Engine.RawImage")
         .Base<engine::Graphic>()
-        .Property("texture", &engine::RawImage::texture, &engine::RawImage::SetTexture);
+        .Property("texture", &engine::RawImage::texture, &engine::RawImage::SetTexture)
+        .Property("uvRect", &engine::RawImage::uvRect, &engine::RawImage::SetUvRect);
     Class<engine::Text>(state, "Engine.Text")
         .Base<engine::Graphic>()
         .Property("text", &engine::Text::text, &engine::Text::SetText)
@@ -893,7 +899,12 @@ void RegisterMaterials(State& state) {
         .Property("color", &Graphic::color, &Graphic::SetColor)
         .Property("material", &Graphic::material, &Graphic::SetMaterial)
         .Function("SetMaterialDirty", &Graphic::SetMaterialDirty)
-        .StaticProperty("defaultMaterial", &Graphic::defaultMaterial);
+        .StaticProperty("defaultMaterial", &Graphic::defaultMaterial)
+        .Property("mainTexture", &Graphic::mainTexture)
+        .Function("SetVerticesDirty", &Graphic::SetVerticesDirty)
+        .Function("SetAllDirty", &Graphic::SetAllDirty)
+        .Function("Rebuild", &Graphic::Rebuild)
+        .Property("vertexBuffer", &Graphic::vertexBuffer);
     Class<Shadow>(state, "Engine.Shadow")
         .Field("effectColor", &Shadow::effectColor)
         .Field("effectDistance", &Shadow::effectDistance)
@@ -1001,6 +1012,120 @@ void RegisterAnimation(State& state) {
             "Play", [](Animator& a, const std::string& name) { a.Play(name); },
             [](Animator& a, const std::string& name, float normalizedTime) { a.Play(name, normalizedTime); })
         .Function("GetCurrentAnimatorStateInfo", &Animator::GetCurrentAnimatorStateInfo);
+}
+
+// The UI vertex buffer as scripts read and fill it.
+void RegisterVertexBuffers(State& state) {
+    using namespace engine;
+    Class<Color32>(state, "Engine.Color32")
+        .Constructor([](std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return Color32{r, g, b, a}; },
+                     [] { return Color32{}; })
+        .Field("r", &Color32::r)
+        .Field("g", &Color32::g)
+        .Field("b", &Color32::b)
+        .Field("a", &Color32::a)
+        .StaticFunction("Lerp", &LerpColor32)
+        .ValueOperators()
+        .ToString([](const Color32& c) { return "RGBA(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
+                                                std::to_string(c.b) + ", " + std::to_string(c.a) + ")"; });
+    Class<UIVertex>(state, "Engine.UIVertex")
+        .Constructor([](Vector3 position, Color32 color, Vector2 uv0) { return UIVertex{position, color, uv0}; },
+                     [] { return UIVertex{}; })
+        .Field("position", &UIVertex::position)
+        .Field("color", &UIVertex::color)
+        .Field("uv0", &UIVertex::uv0)
+        .ValueOperators();
+    Class<VertexHelper>(state, "Engine.VertexHelper")
+        .Constructor([] { return VertexHelper{}; })
+        .Property("currentVertCount", &VertexHelper::currentVertCount)
+        .Property("currentIndexCount", &VertexHelper::currentIndexCount)
+        .Function("Clear", &VertexHelper::Clear)
+        .Function(
+            "AddVert", [](VertexHelper& vh, Vector3 p, Color32 c, Vector2 uv) { vh.AddVert(p, c, uv); },
+            [](VertexHelper& vh, const UIVertex& v) { vh.AddVert(v); })
+        .Function("AddTriangle", &VertexHelper::AddTriangle)
+        .Function("GetUIVertex", &VertexHelper::GetUIVertex)
+        .Function("SetUIVertex", &VertexHelper::SetUIVertex)
+        .Property("indices", &VertexHelper::indices);
+}
+
+// Views of a particle system's modules: reads and writes go to the system.
+struct ParticleMainModule {
+    Ref<engine::ParticleSystem> system;
+    engine::ParticleSystem::MainModule& values() const { return system->main; }
+};
+struct ParticleEmissionModule {
+    Ref<engine::ParticleSystem> system;
+    engine::ParticleSystem::EmissionModule& values() const { return system->emission; }
+};
+
+template <class View, class M, class Module>
+auto ModuleProperty(M Module::*member) {
+    return std::make_pair([member](const View& view) { return view.values().*member; },
+                          [member](View& view, M value) { view.values().*member = value; });
+}
+
+void RegisterParticles(State& state) {
+    using engine::ParticleSystem;
+    using Main = ParticleSystem::MainModule;
+    using Emission = ParticleSystem::EmissionModule;
+    auto main = Class<ParticleMainModule>(state, "Engine.MainModule");
+    const auto mainProperty = [&main](const char* name, auto member) {
+        auto [get, set] = ModuleProperty<ParticleMainModule>(member);
+        main.Property(name, get, set);
+    };
+    mainProperty("duration", &Main::duration);
+    mainProperty("loop", &Main::loop);
+    mainProperty("startDelay", &Main::startDelay);
+    mainProperty("startLifetime", &Main::startLifetime);
+    mainProperty("startSpeed", &Main::startSpeed);
+    mainProperty("startSize", &Main::startSize);
+    mainProperty("startColor", &Main::startColor);
+    mainProperty("simulationSpeed", &Main::simulationSpeed);
+    mainProperty("playOnAwake", &Main::playOnAwake);
+    mainProperty("maxParticles", &Main::maxParticles);
+    auto emission = Class<ParticleEmissionModule>(state, "Engine.EmissionModule");
+    {
+        auto [get, set] = ModuleProperty<ParticleEmissionModule>(&Emission::enabled);
+        emission.Property("enabled", get, set);
+    }
+    {
+        auto [get, set] = ModuleProperty<ParticleEmissionModule>(&Emission::rateOverTime);
+        emission.Property("rateOverTime", get, set);
+    }
+    Class<ParticleSystem>(state, "Engine.ParticleSystem")
+        .Base<engine::Component>()
+        .Property("main", [](ParticleSystem* s) { return ParticleMainModule{Ref<ParticleSystem>(s)}; })
+        .Property("emission", [](ParticleSystem* s) { return ParticleEmissionModule{Ref<ParticleSystem>(s)}; })
+        .Function(
+            "Play", [](ParticleSystem& s) { s.Play(); }, [](ParticleSystem& s, bool children) { s.Play(children); })
+        .Function(
+            "Stop", [](ParticleSystem& s) { s.Stop(); }, [](ParticleSystem& s, bool children) { s.Stop(children); })
+        .Function(
+            "Clear", [](ParticleSystem& s) { s.Clear(); }, [](ParticleSystem& s, bool children) { s.Clear(children); })
+        .Function(
+            "Pause", [](ParticleSystem& s) { s.Pause(); }, [](ParticleSystem& s, bool children) { s.Pause(children); })
+        .Function("Emit", &ParticleSystem::Emit)
+        .Property("isPlaying", &ParticleSystem::isPlaying)
+        .Property("isPaused", &ParticleSystem::isPaused)
+        .Property("isStopped", &ParticleSystem::isStopped)
+        .Property("isEmitting", &ParticleSystem::isEmitting)
+        .Property("time", &ParticleSystem::time, &ParticleSystem::SetTime)
+        .Property("particleCount", &ParticleSystem::particleCount)
+        .Property("emittedCount", &ParticleSystem::emittedCount);
+    Class<engine::ParticleDelayActivation>(state, "Engine.ParticleDelayActivation")
+        .Base<engine::Behaviour>()
+        .Field("delay", &engine::ParticleDelayActivation::delay)
+        .Property("elapsed", &engine::ParticleDelayActivation::elapsed)
+        .Property("activated", &engine::ParticleDelayActivation::activated)
+        .Function("ResetAnimation", &engine::ParticleDelayActivation::ResetAnimation);
+    Class<engine::ParticleEffectAnimation>(state, "Engine.ParticleEffectAnimation")
+        .Base<engine::Behaviour>()
+        .Field("duration", &engine::ParticleEffectAnimation::duration)
+        .Field("loop", &engine::ParticleEffectAnimation::loop)
+        .Property("time", &engine::ParticleEffectAnimation::time)
+        .Property("isPlaying", &engine::ParticleEffectAnimation::isPlaying)
+        .Function("ResetAnimation", &engine::ParticleEffectAnimation::ResetAnimation);
 }
 
 void RegisterSkeletonGraphic(State& state) {
@@ -1317,6 +1442,8 @@ void RegisterEngineExports(State& state) {
     RegisterModels(state);
     RegisterSceneModels(state);
     RegisterAudio(state);
+    RegisterVertexBuffers(state);
+    RegisterParticles(state);
 }
 
 }  // namespace luabind

@@ -4,10 +4,12 @@
 #include "assets/ObjectPoolManager.h"
 #include "audio/AudioManager.h"
 #include "core/CoroutineController.h"
+#include "effects/CRawImage.h"
 #include "effects/CameraShake.h"
 #include "effects/FadeOutForTime.h"
 #include "effects/GyroControl.h"
 #include "effects/MeshDeep.h"
+#include "effects/MyGradient.h"
 #include "effects/SelfDestroyers.h"
 #include "effects/ShaderEmissionTween.h"
 #include "effects/SpinWheel.h"
@@ -24,6 +26,8 @@
 #include "engine/animation/SkeletonGraphic.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/ParticleEffectPackage.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/TweenAnimation.h"
 #include "engine/ui/Button.h"
@@ -36,6 +40,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/MeshEffect.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Shadow.h"
@@ -53,8 +58,10 @@
 #include "ui/AnimPlayer.h"
 #include "ui/ButtonClickAnim.h"
 #include "ui/CSpriteAnimation.h"
+#include "ui/CSubFrame.h"
 #include "ui/CViewPopUP.h"
 #include "ui/CannoAnimation.h"
+#include "ui/EffectWatcher.h"
 #include "ui/EventTriggerListener.h"
 #include "ui/FpsDisplayState.h"
 #include "ui/HoleImage.h"
@@ -72,6 +79,7 @@
 #include "ui/UGUIDrop.h"
 #include "ui/UIDepth.h"
 #include "ui/UIHintMessage.h"
+#include "ui/UIMeshRenderer.h"
 #include "ui/UIMessageBox.h"
 #include "ui/UIModelDrag.h"
 #include "ui/UITouchPass.h"
@@ -88,6 +96,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &engine::AudioListener::StaticType(),
         &engine::AudioSource::StaticType(),
         &engine::Behaviour::StaticType(),
+        &engine::BaseMeshEffect::StaticType(),
         &engine::BoxCollider::StaticType(),
         &engine::BoxCollider2D::StaticType(),
         &engine::Button::StaticType(),
@@ -109,6 +118,9 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &engine::MeshFilter::StaticType(),
         &engine::MeshRenderer::StaticType(),
         &engine::Outline::StaticType(),
+        &engine::ParticleDelayActivation::StaticType(),
+        &engine::ParticleEffectAnimation::StaticType(),
+        &engine::ParticleSystem::StaticType(),
         &engine::RawImage::StaticType(),
         &engine::RectTransform::StaticType(),
         &engine::Renderer::StaticType(),
@@ -134,6 +146,8 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &AudioManager::StaticType(),
         &BackgroundAutoAdapt::StaticType(),
         &ButtonClickAnim::StaticType(),
+        &CRawImage::StaticType(),
+        &CSubFrame::StaticType(),
         &CSpriteAnimation::StaticType(),
         &CViewPopUP::StaticType(),
         &CameraShake::StaticType(),
@@ -141,6 +155,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &CoroutineController::StaticType(),
         &DelayDestroySelf::StaticType(),
         &DestroyForTime::StaticType(),
+        &EffectWatcher::StaticType(),
         &EventTriggerListener::StaticType(),
         &FadeOutForTime::StaticType(),
         &FpsDisplayState::StaticType(),
@@ -159,6 +174,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &MeshDeep::StaticType(),
         &MonoCustumVar::StaticType(),
         &MonoEvent::StaticType(),
+        &MyGradient::StaticType(),
         &NotchFit::StaticType(),
         &ObjectPoolManager::StaticType(),
         &OpeningAnimation::StaticType(),
@@ -175,8 +191,10 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &UGUIDrop::StaticType(),
         &UIDepth::StaticType(),
         &UIHintMessage::StaticType(),
+        &UIMeshRenderer::StaticType(),
         &UIMessageBox::StaticType(),
         &UIModelDrag::StaticType(),
+        &UIRenderer::StaticType(),
         &UITouchPass::StaticType(),
         &UIWaiting::StaticType(),
         &UIWnd::StaticType(),

@@ -4,8 +4,10 @@
 #include "luabind/EngineObjects.h"
 #include "luabind/Luabind.h"
 #include "ui/ButtonClickAnim.h"
+#include "ui/CSubFrame.h"
 #include "ui/CViewPopUP.h"
 #include "ui/CoordinateHelp.h"
+#include "ui/EffectWatcher.h"
 #include "ui/GameDefine.h"
 #include "ui/HoleImage.h"
 #include "ui/ItemScrollView.h"
@@ -15,6 +17,7 @@
 #include "ui/ParabolaPath.h"
 #include "ui/ScreenAdapters.h"
 #include "ui/ToggleHelper.h"
+#include "ui/UIMeshRenderer.h"
 #include "ui/UITouchPass.h"
 #include "ui/UUICenterOnChild.h"
 
@@ -224,12 +227,56 @@ void RegisterExtensionKit(luabind::State& state) {
         .Constant("VECTOR3_ZERO", GameDefine::VECTOR3_ZERO);
 }
 
+// Mesh graphics, sub-panels and the effect watcher.
+void RegisterPanelsAndMeshes(luabind::State& state) {
+    luabind::Enum<ColorRender>(state, "UIExt.ColorRender",
+                               {{"Defualt", ColorRender::Defualt}, {"Vertex", ColorRender::Vertex}});
+    Class<UIRenderer>(state, "UIExt.UIRenderer")
+        .Base<engine::Graphic>()
+        .Field("bShow", &UIRenderer::bShow)
+        .Property("Enable", &UIRenderer::Enable, &UIRenderer::SetEnable);
+    Class<UIMeshRenderer>(state, "UIExt.UIMeshRenderer")
+        .Base<UIRenderer>()
+        .Field("mFilter", &UIMeshRenderer::mFilter)
+        .Field("mRenderer", &UIMeshRenderer::mRenderer)
+        .Field("m_Texture", &UIMeshRenderer::m_Texture)
+        .Field("mColorRender", &UIMeshRenderer::mColorRender)
+        .Field("allocArray", &UIMeshRenderer::allocArray)
+        .Field("vertices", &UIMeshRenderer::vertices)
+        .Field("uv", &UIMeshRenderer::uv)
+        .Field("colors32", &UIMeshRenderer::colors32)
+        .Field("triangles", &UIMeshRenderer::triangles)
+        .Field("m_Rect", &UIMeshRenderer::m_Rect)
+        .Function("Initialize", &UIMeshRenderer::Initialize)
+        .Function("GetDrawingDimensions", &UIMeshRenderer::GetDrawingDimensions);
+    Class<Frame>(state, "UIExt.Frame")
+        .Constructor([] { return Frame{}; })
+        .Field("SubIndex", &Frame::SubIndex)
+        .Field("FrameName", &Frame::FrameName);
+    Class<CSubFrame>(state, "UIExt.CSubFrame")
+        .Base<engine::Behaviour>()
+        .Field("m_Frames", &CSubFrame::m_Frames)
+        .Function("LoadSubPanel", &CSubFrame::LoadSubPanel)
+        .Function("GetFrameByIndex", [](const CSubFrame& panel, int index) -> std::optional<Frame> {
+            const Frame* frame = panel.GetFrameByIndex(index);
+            return frame ? std::optional<Frame>(*frame) : std::nullopt;
+        });
+    Class<EffectWatcher>(state, "UIExt.EffectWatcher")
+        .Base<engine::Behaviour>()
+        .Field("delayActivations", &EffectWatcher::delayActivations)
+        .Field("effectAnimations", &EffectWatcher::effectAnimations)
+        .Field("particleSystems", &EffectWatcher::particleSystems)
+        .Function("Collect", &EffectWatcher::Collect)
+        .Function("ResetEffect", &EffectWatcher::ResetEffect);
+}
+
 }  // namespace
 
 void RegisterUiKitExports(luabind::State& state) {
     RegisterGestures(state);
     RegisterAdapters(state);
     RegisterExtensionKit(state);
+    RegisterPanelsAndMeshes(state);
 }
 
 }  // namespace tideshell

@@ -72,6 +72,15 @@ std::shared_ptr<Texture2D> Texture2D::CreateFromPixels(std::string name, int wid
     return texture;
 }
 
+Ref<Texture2D> Texture2D::whiteTexture() {
+    static const std::shared_ptr<Texture2D> white = [] {
+        auto texture = CreateFromPixels("White", 4, 4);
+        texture->pixels_.assign(16, Color32{255, 255, 255, 255});
+        return texture;
+    }();
+    return Ref<Texture2D>(white.get());
+}
+
 void Texture2D::SetPixels32(std::span<const Color32> pixels) {
     const std::size_t expected = static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height);
     if (pixels.size() != expected) {

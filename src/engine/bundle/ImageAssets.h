@@ -39,6 +39,9 @@ public:
     // width x height transparent pixels; throws std::invalid_argument for a
     // size below 1 or above 8192.
     static std::shared_ptr<Texture2D> CreateFromPixels(std::string name, int width, int height);
+    // The engine's 4 x 4 opaque white texture, drawn by graphics that have
+    // no texture of their own; owned by the engine for the whole run.
+    static Ref<Texture2D> whiteTexture();
 
     Texture2D(std::string name, ImageSize size) : Asset(std::move(name)), size_(size) {}
     int width() const { return size_.width; }
@@ -64,8 +67,11 @@ public:
     static bool Accepts(std::string_view type) { return type == "sprite" || type == "texture"; }
     static std::shared_ptr<SpriteAsset> FromBytes(std::string name, std::span<const std::uint8_t> bytes);
 
+    // The sprite covers a texture of the same name and size.
     SpriteAsset(std::string name, ImageSize size)
-        : Asset(name), sprite_(std::make_shared<Sprite>(std::move(name), float(size.width), float(size.height))) {}
+        : Asset(name),
+          sprite_(std::make_shared<Sprite>(name, float(size.width), float(size.height),
+                                           std::make_shared<Texture2D>(name, size))) {}
     const SpritePtr& sprite() const { return sprite_; }
 
 private:

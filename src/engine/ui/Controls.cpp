@@ -2,6 +2,23 @@
 
 namespace engine {
 
+void RawImage::SetTexture(const Ref<Texture2D>& texture) {
+    if (texture == texture_) return;
+    texture_ = texture;
+    SetAllDirty();
+}
+
+void RawImage::SetUvRect(Rect uvRect) {
+    if (uvRect == uvRect_) return;
+    uvRect_ = uvRect;
+    SetVerticesDirty();
+}
+
+Ref<Texture2D> RawImage::mainTexture() const {
+    if (texture_) return texture_;
+    return Graphic::mainTexture();
+}
+
 void ToggleGroup::NotifyOn(const Toggle& on) {
     std::erase_if(members_, [](const Ref<Toggle>& t) { return !t; });
     // A copy: turning a member off raises its listeners, which may regroup.

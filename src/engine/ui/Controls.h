@@ -12,17 +12,26 @@
 
 namespace engine {
 
-// An image showing a texture by name.
+// An image showing a texture: one quad over its rectangle sampling uvRect
+// of it. The texture is held as a Ref (whoever made it owns it); without
+// one it draws the engine's white texture.
 class RawImage : public Graphic {
     ENGINE_COMPONENT(RawImage, Graphic)
 public:
     RawImage() = default;
-    const std::string& texture() const { return texture_; }
-    void SetTexture(std::string texture) { texture_ = std::move(texture); }
-    static void DescribeType(ComponentTypeBuilder<RawImage>& type) { type.Field("texture", &RawImage::texture_); }
+    const Ref<Texture2D>& texture() const { return texture_; }
+    void SetTexture(const Ref<Texture2D>& texture);
+    Rect uvRect() const { return uvRect_; }
+    void SetUvRect(Rect uvRect);
+
+    Ref<Texture2D> mainTexture() const override;
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override { AddQuad(vh, GetPixelAdjustedRect(), uvRect_); }
 
 private:
-    std::string texture_;
+    Ref<Texture2D> texture_;
+    Rect uvRect_{0, 0, 1, 1};
 };
 
 class Toggle;
