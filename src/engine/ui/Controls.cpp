@@ -5,7 +5,7 @@ namespace engine {
 void RawImage::SetTexture(const Ref<Texture2D>& texture) {
     if (texture == texture_) return;
     texture_ = texture;
-    SetAllDirty();
+    SetVerticesDirty();
 }
 
 void RawImage::SetUvRect(Rect uvRect) {

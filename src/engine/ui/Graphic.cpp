@@ -36,7 +36,7 @@ void Graphic::SetColor(Color color) {
 void Graphic::SetMaterial(const Ref<Material>& material) {
     if (material == material_) return;
     material_ = material;
-    SetAllDirty();
+    SetVerticesDirty();
 }
 
 Ref<Material> Graphic::defaultMaterial() {

@@ -40,7 +40,8 @@ public:
     // The material as set (empty when none; possibly destroyed).
     const Ref<Material>& materialRef() const { return material_; }
     // Empty: back to the default. Setting the material already set does
-    // nothing; another one marks vertices and material dirty.
+    // nothing; another one marks the vertices dirty (the mesh is rebuilt
+    // with it; materialDirtyCount counts only explicit requests).
     virtual void SetMaterial(const Ref<Material>& material);
     // The UI default: a material of "Shaders/UI/UI-Default" that the engine
     // owns for the whole run.
@@ -79,7 +80,7 @@ protected:
     // One quad over rect in the graphic's colour, texture coordinates from
     // uv's corners.
     void AddQuad(VertexHelper& vh, Rect rect, Rect uv) const;
-    void OnEnable() override { SetAllDirty(); }
+    void OnEnable() override { SetVerticesDirty(); }
     void OnRectTransformDimensionsChange() override { SetVerticesDirty(); }
 
 private:
