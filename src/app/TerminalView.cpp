@@ -152,7 +152,7 @@ void TerminalView::Frame() {
     if (wnd->handedOver()) {
         if (!handedOver_) {
             DrawProgress(wnd->tipText(), 100.0f, verified_, total_);
-            PrintLines("boot: handed over to the Lua lobby; " + std::to_string(total_) + " bytes downloaded\n");
+            PrintLines("boot: handed over to the Lua lobby; " + std::to_string(received_) + " bytes downloaded\n");
             languageShown_ = static_cast<int>(I18n::Language());
         }
         handedOver_ = true;
@@ -161,6 +161,7 @@ void TerminalView::Frame() {
     if (const auto& actor = wnd->actor()) {
         verified_ = actor->bytesVerified;
         total_ = actor->bytesToDownload;
+        received_ = actor->bytesReceived;
     }
     DrawProgress(wnd->tipText(), wnd->sliderValue(), verified_, total_);
     if (wnd->dialog().open) {

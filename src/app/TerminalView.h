@@ -72,7 +72,7 @@ private:
     engine::FrameLoop::HookHandle hook_;
     std::string lastStatus_;
     int lastPercent_ = -1;
-    long long verified_ = 0, total_ = 0;
+    long long verified_ = 0, total_ = 0, received_ = 0;
     // The boot run whose dialog was shown and answered (0: none). A dialog
     // is new when its run is: a Retry that fails again between two frames
     // reopens the dialog before any frame saw it closed.

@@ -413,6 +413,7 @@ void AssetBundleUpdateActor::Start() {
     result.reset();
     bytesToDownload = 0;
     bytesVerified = 0;
+    bytesReceived = 0;
     set_progress(0);
     clear_show_text();
     run(shared_from_this());
@@ -707,6 +708,7 @@ GameAwaiter<> AssetBundleUpdateActor::download_and_verify(std::shared_ptr<AssetB
     auto downloading =
         Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(item.name), target.string(), item.md5);
     const DownloadedFile downloaded = co_await downloading;
+    self->bytesReceived += static_cast<std::int64_t>(downloaded.bytesReceived);
     // The download slot is free from here on.
     update->wake.Notify();
     if (!downloaded.success) {

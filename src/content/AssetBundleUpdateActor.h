@@ -103,6 +103,9 @@ public:
     // run queued for download, and of those downloaded and verified so far.
     std::int64_t bytesToDownload = 0;
     std::int64_t bytesVerified = 0;
+    // Bytes that came over the line for this run's files, failed ones too;
+    // less than bytesToDownload when partial downloads were continued.
+    std::int64_t bytesReceived = 0;
 
     UpdateEvent<float> progresschanged;
     // Raised once per run, after result is set.

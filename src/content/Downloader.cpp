@@ -33,6 +33,7 @@ struct Outcome {
     std::string error;  // empty when the request succeeded
     Bytes body;
     std::optional<std::string> mismatchedMd5;
+    std::uint64_t bytesReceived = 0;  // body bytes this transfer wrote to the file
 };
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -80,6 +81,7 @@ struct Transfer {
     curl_slist* headers = nullptr;
     std::FILE* file = nullptr;
     int writeErrno = 0;
+    std::uint64_t bytesWritten = 0;  // this transfer's own, not those an earlier one left
     Bytes body;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -175,6 +177,7 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* u
     if (!transfer->bodyDecided && !transfer->DecideBody()) return 0;
     if (!transfer->keepBody) return length;
     const std::size_t written = std::fwrite(data, 1, length, transfer->file);
+    transfer->bytesWritten += written;
     if (written != length) transfer->writeErrno = errno ? errno : EIO;
     return written;
 }
@@ -215,6 +218,7 @@ void CloseFile(Transfer& transfer) {
 void Finish(Transfer& transfer) {
     Outcome outcome;
     outcome.status = 200;
+    outcome.bytesReceived = transfer.bytesWritten;
     if (transfer.expectedMd5) {
         const std::string digest = Common::CalculateFileMd5(transfer.partialPath);
         if (digest.empty() || !EqualsIgnoreCase(digest, *transfer.expectedMd5)) {
@@ -300,6 +304,7 @@ private:
     static void Fail(std::unique_ptr<Transfer> transfer, std::string error) {
         Outcome outcome;
         outcome.error = std::move(error);
+        outcome.bytesReceived = transfer->bytesWritten;
         transfer->finished(std::move(outcome));
     }
 
@@ -485,6 +490,7 @@ GameAwaiter<DownloadedFile> Downloader::DownloadToFileAsync(std::string url, std
             // starting the next download from its continuation sees a free slot.
             _downloadFileTaskCount.fetch_sub(1);
             DownloadedFile result;
+            result.bytesReceived = outcome.bytesReceived;
             if (outcome.error.empty()) {
                 result.success = true;
             } else {

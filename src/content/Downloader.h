@@ -29,6 +29,9 @@ struct DownloadedFile {
     std::string error;
     // Set when an expected digest was given and the whole file had another.
     std::optional<std::string> mismatchedMd5;
+    // Body bytes that came over the line for this file: less than its size
+    // when an earlier run's partial download was continued.
+    std::uint64_t bytesReceived = 0;
 };
 
 class Downloader {

@@ -29,6 +29,23 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
     });
 }
 
+// Earlier versions fetched a package into "<name>.download.<n>" beside it
+// and could leave such copies behind; nothing reads them any more.
+void RemoveOldDownloadCopies(const fs::path& package) {
+    const std::string prefix = package.filename().string() + ".download.";
+    std::error_code error;
+    fs::directory_iterator entries(package.parent_path(), error);
+    if (error) return;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+        const std::string_view counter = std::string_view(name).substr(prefix.size());
+        if (!std::all_of(counter.begin(), counter.end(), [](unsigned char c) { return std::isdigit(c); })) continue;
+        std::error_code ignored;
+        fs::remove(entry.path(), ignored);
+    }
+}
+
 // One check of a package at a time: two downloads of one file would share
 // its partial file. A later check waits for the earlier one and then finds
 // the package current.
@@ -106,6 +123,7 @@ GameAwaiter<bool> PackagesManager::makesure_package_validate(std::optional<std::
     // Without an expected digest nothing matches, not even a missing file.
     // A current package has no use for what a cut-off download left.
     auto check = [path = target.string(), expected] {
+        RemoveOldDownloadCopies(path);
         const bool current = !expected.empty() && EqualsIgnoreCase(Common::CalculateFileMd5(path), expected);
         if (current) {
             std::error_code ignored;

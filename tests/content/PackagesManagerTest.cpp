@@ -94,10 +94,15 @@ TEST_F(PackagesManagerTest, LocalCopyWithTheListedDigestInEitherCaseIsUsedWithou
         // What a cut-off download left goes once the package is found current.
         testkit::WriteFile(data_.path() / "tables.pkg.part", "cut");
         testkit::WriteFile(data_.path() / "tables.pkg.part.validator", "url\n\"tag\"\n");
+        // So do the copies earlier versions downloaded beside it; look-alikes stay.
+        testkit::WriteFile(data_.path() / "tables.pkg.download.3", "old copy");
+        testkit::WriteFile(data_.path() / "tables.pkg.download.notes", "kept");
         ASSERT_TRUE(Await(PackagesManager::LoadTablesAsync()));
         EXPECT_EQ(PackagesManager::GetTableContent("fish"), "local fish");
         EXPECT_FALSE(fs::exists(data_.path() / "tables.pkg.part"));
         EXPECT_FALSE(fs::exists(data_.path() / "tables.pkg.part.validator"));
+        EXPECT_FALSE(fs::exists(data_.path() / "tables.pkg.download.3"));
+        EXPECT_TRUE(fs::exists(data_.path() / "tables.pkg.download.notes"));
         // The same through an explicit digest, which wins over the settings.
         ListInSettings("tables.pkg", "00000000000000000000000000000000");
         EXPECT_TRUE(Await(PackagesManager::makesure_package_validate(Lower(listed), "tables.pkg")));

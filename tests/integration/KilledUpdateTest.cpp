@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,9 +149,14 @@ TEST(KilledUpdateTest, ARunKilledDuringDownloadsResumesWithOnlyWhatIsMissing) {
     TimerCore::Reset();
 }
 
-pid_t StartUpdate(const testkit::HttpsServer& server, const fs::path& data) {
+// stdoutPath, when given, receives the update's own lines.
+pid_t StartUpdate(const testkit::HttpsServer& server, const fs::path& data, const fs::path& stdoutPath = {}) {
     const pid_t child = fork();
     if (child == 0) {
+        if (!stdoutPath.empty()) {
+            const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) _exit(126);
+        }
         const std::string url = server.BaseUrl();
         const std::string ca = testkit::TrustedCaFile().string();
         const std::string dir = data.string();
@@ -196,7 +202,8 @@ TEST(KilledUpdateTest, ALargeFileCutOffByAKillContinuesWhereItStopped) {
     ASSERT_EQ(server.Requests("/lobby/big.bundle"), 1);
     const std::int64_t sentBefore = server.BodyBytesSent("/lobby/big.bundle");
 
-    const pid_t second = StartUpdate(server, data.path());
+    const fs::path secondOutput = data.path() / "second-run.txt";
+    const pid_t second = StartUpdate(server, data.path(), secondOutput);
     ASSERT_GT(second, 0);
     waitpid(second, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
@@ -205,6 +212,14 @@ TEST(KilledUpdateTest, ALargeFileCutOffByAKillContinuesWhereItStopped) {
     ASSERT_TRUE(server.WaitForRequests(2, "/lobby/big.bundle"));
     const std::int64_t sentAgain = server.BodyBytesSent("/lobby/big.bundle") - sentBefore;
     EXPECT_EQ(sentAgain, static_cast<std::int64_t>(whole.size() - kept));
+    // Its closing line counts what came over the line, not what was listed.
+    // The small files may come over in either run; the big one's kept part never again.
+    const std::string closing = testkit::ReadFile(secondOutput);
+    const std::size_t modules = closing.find("module(s): ");
+    ASSERT_NE(modules, std::string::npos) << closing;
+    const long long reported = std::stoll(closing.substr(modules + 11));
+    EXPECT_GE(reported, sentAgain) << closing;
+    EXPECT_LT(reported, static_cast<long long>(whole.size())) << closing;
     EXPECT_EQ(testkit::ReadFile(data.path() / "lobby/big.bundle"), whole);
     EXPECT_FALSE(fs::exists(partial));
     EXPECT_FALSE(fs::exists(data.path() / "lobby/big.bundle.part.validator"));

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         std::cerr << "tideupdate: Resource hot update failed: " << reason << "\n";
         return 1;
     }
-    std::cout << "tideupdate: updated " << modules.size() << " module(s): " << actor->bytesToDownload
-              << " bytes downloaded; settings " << settingsMs << " ms, update " << updateMs << " ms\n";
+    std::cout << "tideupdate: updated " << modules.size() << " module(s): " << actor->bytesReceived
+              << " bytes downloaded (" << actor->bytesToDownload << " listed); settings " << settingsMs << " ms, update " << updateMs << " ms\n";
     return 0;
 }
