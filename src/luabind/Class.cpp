@@ -67,8 +67,9 @@ constexpr const char* kSettersKey = "luabind.setters";
 constexpr const char* kInstanceKey = "luabind.instance";
 constexpr const char* kHandlersKey = "luabind.handlers";
 
-// Static reads that miss the functions and constants: property getters,
-// else an error naming class and member. Upvalues: getters, class name.
+// Static reads that miss the functions and constants: property getters
+// (run right here), else an error naming class and member. Upvalues:
+// getters, class name.
 int StaticMiss(lua_State* L) {
     lua_settop(L, 2);
     lua_pushvalue(L, 2);
@@ -76,8 +77,9 @@ int StaticMiss(lua_State* L) {
         return luaL_error(L, "%s has no static member '%s'", lua_tostring(L, lua_upvalueindex(2)),
                           luaL_tolstring(L, 2, nullptr));
     }
-    lua_call(L, 0, 1);
-    return 1;
+    // Static getters take no argument.
+    int results = CallAccessor(L, 3);
+    return results < 0 ? lua_error(L) : results;
 }
 
 // Static writes go through setters only. Upvalues: setters, statics,
@@ -86,9 +88,9 @@ int StaticWrite(lua_State* L) {
     lua_settop(L, 3);
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
-        lua_pushvalue(L, 3);
-        lua_call(L, 1, 0);
-        return 0;
+        // The setter takes the value only: value, key, value, setter.
+        lua_copy(L, 3, 1);
+        return CallAccessor(L, 4) < 0 ? lua_error(L) : 0;
     }
     const char* className = lua_tostring(L, lua_upvalueindex(4));
     const char* key = luaL_tolstring(L, 2, nullptr);
@@ -277,17 +279,13 @@ void BindEventAccess(lua_State* L) {
     ClassInfo* info = &InfoOf<EventAccess>();
     PushMemberTable(L, info, 0);
     bool bound = lua_getfield(L, -1, "Add") == LUA_TFUNCTION;
-    lua_pop(L, 1);
-    if (bound) {
-        lua_pop(L, 1);
-        return;
-    }
+    lua_pop(L, 2);
+    if (bound) return;
     SetClassName(L, info, "luabind.Event");
     PushFunction(L, "luabind.Event.Add", MakeOverloads(&EventAccess::Add));
-    lua_setfield(L, -2, "Add");
+    Define(L, info, Side::Instance, Slot::Methods, "Add");
     PushFunction(L, "luabind.Event.Remove", MakeOverloads(&EventAccess::Remove));
-    lua_setfield(L, -2, "Remove");
-    lua_pop(L, 1);
+    Define(L, info, Side::Instance, Slot::Methods, "Remove");
 }
 
 std::size_t PurgeHandlers(lua_State* L) {
@@ -312,7 +310,8 @@ std::size_t PurgeHandlers(lua_State* L) {
     return purged;
 }
 
-void PushFunction(lua_State* L, std::string name, std::vector<std::unique_ptr<Callable>> overloads) {
+namespace {
+void PushRecord(lua_State* L, std::string name, std::vector<std::unique_ptr<Callable>> overloads) {
     void* memory = lua_newuserdatauv(L, sizeof(FunctionRecord), 0);
     new (memory) FunctionRecord{std::move(name), std::move(overloads)};
     if (luaL_newmetatable(L, kFunctionMetatable)) {
@@ -320,7 +319,22 @@ void PushFunction(lua_State* L, std::string name, std::vector<std::unique_ptr<Ca
         lua_setfield(L, -2, "__gc");
     }
     lua_setmetatable(L, -2);
+}
+}  // namespace
+
+void PushFunction(lua_State* L, std::string name, std::vector<std::unique_ptr<Callable>> overloads) {
+    PushRecord(L, std::move(name), std::move(overloads));
     lua_pushcclosure(L, FunctionThunk, 1);
+}
+
+void PushAccessor(lua_State* L, std::string name, std::unique_ptr<Callable> accessor) {
+    std::vector<std::unique_ptr<Callable>> overloads;
+    overloads.push_back(std::move(accessor));
+    PushRecord(L, std::move(name), std::move(overloads));
+}
+
+int CallAccessor(lua_State* L, int index) noexcept {
+    return CallHost(L, *static_cast<FunctionRecord*>(lua_touserdata(L, index)));
 }
 
 void PushPath(lua_State* L, const std::string& fullName) {
@@ -355,8 +369,6 @@ void PushClassTable(lua_State* L, const std::string& fullName, const ClassInfo* 
 
 void PushEnumTable(lua_State* L, const std::string& fullName) { PushClassTable(L, fullName, nullptr); }
 
-void PushMembers(lua_State* L, const ClassInfo* cls, Slot slot) { PushMemberTable(L, cls, static_cast<int>(slot)); }
-
 void PushStaticMembers(lua_State* L, int classTable, Slot slot) {
     classTable = lua_absindex(L, classTable);
     lua_getmetatable(L, classTable);
@@ -365,94 +377,120 @@ void PushStaticMembers(lua_State* L, int classTable, Slot slot) {
     lua_remove(L, -2);
 }
 
-void DefineMember(lua_State* L, const ClassInfo* cls, Slot slot, const char* name) {
-    PushMemberTable(L, cls, static_cast<int>(slot));
-    lua_pushvalue(L, -2);
-    lua_setfield(L, -2, name);
-    lua_pop(L, 1);
-    for (const ClassInfo* derived : cls->derived) {
-        PushMemberTable(L, derived, static_cast<int>(slot));
-        bool has = lua_getfield(L, -1, name) != LUA_TNIL;
-        lua_pop(L, 2);
-        if (has) continue;
-        lua_pushvalue(L, -1);
-        DefineMember(L, derived, slot, name);
+namespace {
+
+// Pushes the member table of slot on the side of cls and answers true, or
+// pushes nothing and answers false: the static side of an unregistered class
+// has none, nor (unless create makes it) one whose class table this runtime
+// lacks.
+bool PushSlot(lua_State* L, const ClassInfo* cls, Side side, Slot slot, bool create) {
+    if (side == Side::Instance) {
+        PushMemberTable(L, cls, static_cast<int>(slot));
+        return true;
     }
-    lua_pop(L, 1);
+    if (!cls->registered) return false;
+    if (create) {
+        PushClassTable(L, cls->name, cls);
+    } else {
+        PushPath(L, cls->name);
+        if (!PushClassMetatable(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        lua_pop(L, 1);
+    }
+    PushStaticMembers(L, -1, slot);
+    lua_remove(L, -2);
+    return true;
 }
 
-void DefineStatic(lua_State* L, const ClassInfo* cls, Slot slot, const char* name) {
-    PushClassTable(L, cls->name, cls);
-    PushStaticMembers(L, -1, slot);
-    lua_pushvalue(L, -3);
-    lua_setfield(L, -2, name);
-    lua_pop(L, 2);
-    for (const ClassInfo* derived : cls->derived) {
-        if (!derived->registered) continue;
-        PushClassTable(L, derived->name, derived);
-        PushStaticMembers(L, -1, slot);
-        lua_pushstring(L, name);
-        bool has = lua_rawget(L, -2) != LUA_TNIL;
-        lua_pop(L, 3);
-        if (has) continue;
-        lua_pushvalue(L, -1);
-        DefineStatic(L, derived, slot, name);
-    }
+bool HasRaw(lua_State* L, int table, int key) {
+    lua_pushvalue(L, key);
+    bool has = lua_rawget(L, table) != LUA_TNIL;
     lua_pop(L, 1);
+    return has;
+}
+
+// Stores the value at -1 under the key at -2 (both popped) as a member of
+// cls. Instance methods and getters also go into the one table reads look
+// up, methods before getters of the same name.
+void Store(lua_State* L, const ClassInfo* cls, Side side, Slot slot) {
+    int value = lua_gettop(L), key = value - 1;
+    PushSlot(L, cls, side, slot, true);
+    lua_pushvalue(L, key);
+    lua_pushvalue(L, value);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    if (side == Side::Instance && (slot == Slot::Methods || slot == Slot::Getters)) {
+        bool shadowed = false;
+        if (slot == Slot::Getters) {
+            PushMemberTable(L, cls, static_cast<int>(Slot::Methods));
+            shadowed = HasRaw(L, lua_gettop(L), key);
+            lua_pop(L, 1);
+        }
+        if (!shadowed) {
+            PushMemberTable(L, cls, kLookupTable);
+            lua_pushvalue(L, key);
+            lua_pushvalue(L, value);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, key - 1);
+}
+
+// Sets the value at -1 under the key at -2 (both popped) for cls and for
+// every derived class (transitively) that has no member of that name.
+void DefineFor(lua_State* L, const ClassInfo* cls, Side side, Slot slot) {
+    int value = lua_gettop(L), key = value - 1;
+    lua_pushvalue(L, key);
+    lua_pushvalue(L, value);
+    Store(L, cls, side, slot);
+    for (const ClassInfo* derived : cls->derived) {
+        if (!PushSlot(L, derived, side, slot, true)) continue;
+        bool has = HasRaw(L, lua_gettop(L), key);
+        lua_pop(L, 1);
+        if (has) continue;
+        lua_pushvalue(L, key);
+        lua_pushvalue(L, value);
+        DefineFor(L, derived, side, slot);
+    }
+    lua_settop(L, key - 1);
+}
+
+}  // namespace
+
+void Define(lua_State* L, const ClassInfo* cls, Side side, Slot slot, const char* name) {
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    DefineFor(L, cls, side, slot);
 }
 
 void InheritMembers(lua_State* L, const ClassInfo* derived, const ClassInfo* base) {
-    for (int kind = 0; kind < 4; ++kind) {
-        PushMemberTable(L, derived, kind);
-        PushMemberTable(L, base, kind);
-        lua_pushnil(L);
-        while (lua_next(L, -2) != 0) {
-            lua_pushvalue(L, -2);
-            if (lua_rawget(L, -5) == LUA_TNIL) {
-                lua_pop(L, 1);
+    for (Side side : {Side::Instance, Side::Static}) {
+        for (Slot slot : {Slot::Methods, Slot::Getters, Slot::Setters, Slot::Events}) {
+            if (side == Side::Static && slot == Slot::Events) continue;
+            if (!PushSlot(L, base, side, slot, false)) continue;
+            int from = lua_gettop(L);
+            PushSlot(L, derived, side, slot, true);
+            int to = from + 1;
+            lua_pushnil(L);
+            while (lua_next(L, from) != 0) {
+                if (HasRaw(L, to, -2)) {
+                    lua_pop(L, 1);
+                    continue;
+                }
                 lua_pushvalue(L, -2);
                 lua_insert(L, -2);
-                lua_rawset(L, -5);
-            } else {
-                lua_pop(L, 2);
+                Store(L, derived, side, slot);
             }
+            lua_settop(L, from - 1);
         }
-        lua_pop(L, 2);
     }
 }
 
 void AliasComponentType(const std::string& fullName, const engine::ComponentType& type) {
     if (fullName != type.name()) engine::TypeRegistry::AddAlias(fullName, type.name());
-}
-
-void InheritStatics(lua_State* L, int classTable, const ClassInfo* base) {
-    if (!base->registered) return;
-    classTable = lua_absindex(L, classTable);
-    PushPath(L, base->name);
-    int baseTable = lua_gettop(L);
-    if (!PushClassMetatable(L, baseTable)) {
-        lua_settop(L, baseTable - 1);
-        return;
-    }
-    lua_pop(L, 1);
-    for (Slot slot : {Slot::Methods, Slot::Getters, Slot::Setters}) {
-        PushStaticMembers(L, classTable, slot);
-        PushStaticMembers(L, baseTable, slot);
-        lua_pushnil(L);
-        while (lua_next(L, -2) != 0) {
-            lua_pushvalue(L, -2);
-            if (lua_rawget(L, -5) == LUA_TNIL) {
-                lua_pop(L, 1);
-                lua_pushvalue(L, -2);
-                lua_insert(L, -2);
-                lua_rawset(L, -5);
-            } else {
-                lua_pop(L, 2);
-            }
-        }
-        lua_pop(L, 2);
-    }
-    lua_settop(L, baseTable - 1);
 }
 
 void SetMetamethod(lua_State* L, const ClassInfo* cls, const char* name) {

@@ -54,6 +54,9 @@ struct Callable {
 
 // Pushes a Lua closure running the overloads under name.
 void PushFunction(lua_State* L, std::string name, std::vector<std::unique_ptr<Callable>> overloads);
+// Pushes the record of a property getter or setter, which the objects'
+// metatables run directly (CallAccessor) instead of calling a closure.
+void PushAccessor(lua_State* L, std::string name, std::unique_ptr<Callable> accessor);
 
 // Signature of a callable: free function, member function or functor.
 template <class F>
@@ -173,21 +176,17 @@ void PushClassTable(lua_State* L, const std::string& fullName, const ClassInfo* 
 
 // Where a member lives in this runtime (Events only marks names).
 enum class Slot { Methods, Getters, Setters, Events };
-// Instance member tables of cls (kept in its metatable).
-void PushMembers(lua_State* L, const ClassInfo* cls, Slot slot);
+enum class Side { Instance, Static };
 // Static member tables of the class table at index: functions and constants
 // (Methods), getters, setters.
 void PushStaticMembers(lua_State* L, int classTable, Slot slot);
-// Sets the value on top (popped) as the named member of cls's objects, and
-// of every derived class's objects that has none of that name: members
-// added to a base later (extension methods) reach classes bound before.
-void DefineMember(lua_State* L, const ClassInfo* cls, Slot slot, const char* name);
-// The same for a static member of cls's class table.
-void DefineStatic(lua_State* L, const ClassInfo* cls, Slot slot, const char* name);
-// Copies the members of base into derived where derived has none of that
-// name: instance members, and static ones into the class table at index.
+// Sets the value on top (popped) as the named member of cls on that side,
+// and of every derived class that has none of that name: members added to a
+// base later (extension methods) reach classes bound before.
+void Define(lua_State* L, const ClassInfo* cls, Side side, Slot slot, const char* name);
+// Copies the instance and static members of base into derived where derived
+// has none of that name.
 void InheritMembers(lua_State* L, const ClassInfo* derived, const ClassInfo* base);
-void InheritStatics(lua_State* L, int classTable, const ClassInfo* base);
 void SetClassName(lua_State* L, ClassInfo* cls, const std::string& fullName);
 // Gives the table at index the strict namespace metatable of path.
 void MakeNamespace(lua_State* L, int table, const std::string& path);
@@ -275,9 +274,6 @@ public:
             base->derived.push_back(&info);
         }
         detail::InheritMembers(L_, &info, base);
-        classTable_.Push(L_);
-        detail::InheritStatics(L_, -1, base);
-        lua_pop(L_, 1);
         return *this;
     }
 
@@ -287,7 +283,7 @@ public:
         api::AddOverloads(*record_, name, false, MemberKind::Function,
                           {detail::RecordedSignature<F>(detail::kTakesObject<F> ? 0 : 1)...});
         detail::PushFunction(L_, Qualified(name), detail::MakeOverloads(std::move(overloads)...));
-        detail::DefineMember(L_, &detail::InfoOf<T>(), detail::Slot::Methods, name);
+        detail::Define(L_, &detail::InfoOf<T>(), detail::Side::Instance, detail::Slot::Methods, name);
         return *this;
     }
 
@@ -295,7 +291,7 @@ public:
     Class& StaticFunction(const char* name, F... overloads) {
         api::AddOverloads(*record_, name, true, MemberKind::Function, {detail::RecordedSignature<F>(0)...});
         detail::PushFunction(L_, Qualified(name), detail::MakeOverloads(std::move(overloads)...));
-        detail::DefineStatic(L_, &detail::InfoOf<T>(), detail::Slot::Methods, name);
+        detail::Define(L_, &detail::InfoOf<T>(), detail::Side::Static, detail::Slot::Methods, name);
         return *this;
     }
 
@@ -414,7 +410,7 @@ public:
         AddInstance(detail::Slot::Getters, name, [hooks = std::shared_ptr<const detail::EventHooks>(hooks)](
                                                       const Ref& self) { return detail::EventAccess{self, hooks}; });
         lua_pushboolean(L_, 1);
-        detail::DefineMember(L_, &detail::InfoOf<T>(), detail::Slot::Events, name);
+        detail::Define(L_, &detail::InfoOf<T>(), detail::Side::Instance, detail::Slot::Events, name);
         return *this;
     }
     // An event object member with Subscribe(handler) → id and Unsubscribe(id).
@@ -452,7 +448,7 @@ public:
     Class& Constant(const char* name, const V& value) {
         api::AddMember(*record_, ApiMember{name, true, MemberKind::Constant, {}, detail::NamerOf<V>()});
         Convert<Plain<V>>::Push(L_, value);
-        detail::DefineStatic(L_, &detail::InfoOf<T>(), detail::Slot::Methods, name);
+        detail::Define(L_, &detail::InfoOf<T>(), detail::Side::Static, detail::Slot::Methods, name);
         return *this;
     }
 
@@ -497,13 +493,16 @@ private:
 
     template <class F>
     void AddInstance(detail::Slot slot, const char* name, F function) {
-        detail::PushFunction(L_, Qualified(name), detail::MakeOverloads(std::move(function)));
-        detail::DefineMember(L_, &detail::InfoOf<T>(), slot, name);
+        AddAccessor(detail::Side::Instance, slot, name, std::move(function));
     }
     template <class F>
     void AddStatic(detail::Slot slot, const char* name, F function) {
-        detail::PushFunction(L_, Qualified(name), detail::MakeOverloads(std::move(function)));
-        detail::DefineStatic(L_, &detail::InfoOf<T>(), slot, name);
+        AddAccessor(detail::Side::Static, slot, name, std::move(function));
+    }
+    template <class F>
+    void AddAccessor(detail::Side side, detail::Slot slot, const char* name, F function) {
+        detail::PushAccessor(L_, Qualified(name), detail::MakeCallable(std::move(function)));
+        detail::Define(L_, &detail::InfoOf<T>(), side, slot, name);
     }
 
     lua_State* L_;

@@ -14,6 +14,7 @@ constexpr const char* kMethodsKey = "luabind.methods";
 constexpr const char* kGettersKey = "luabind.getters";
 constexpr const char* kSettersKey = "luabind.setters";
 constexpr const char* kEventsKey = "luabind.events";
+constexpr const char* kLookupKey = "luabind.lookup";
 
 std::unordered_map<std::type_index, ClassInfo*>& DynamicTypes() {
     static std::unordered_map<std::type_index, ClassInfo*> types;
@@ -27,7 +28,7 @@ const char* ClassNameAt(lua_State* L, int index) {
 
 // Pushes the indexer method (get_Item or set_Item) of the object's class
 // for an integer key; answers false (pushing nothing) when there is none.
-// Upvalue index methods: the class's methods.
+// methods: a table holding the class's methods.
 bool PushIndexer(lua_State* L, int key, int methods, const char* name) {
     if (!lua_isinteger(L, key)) return false;
     if (lua_getfield(L, methods, name) != LUA_TNIL) return true;
@@ -35,28 +36,30 @@ bool PushIndexer(lua_State* L, int key, int methods, const char* name) {
     return false;
 }
 
-// Instance lookup: methods first (the hot path of obj:Method()), then
-// property getters, then an integer key through the class's get_Item; any
+// Instance reads: one lookup in the table of methods and getters. A method
+// is answered as it is; a getter (an accessor record) runs right here, with
+// no second Lua call; an integer key goes through the class's get_Item; any
 // other name is an error naming class and member.
-// Upvalues: methods, getters.
+// Upvalue: the lookup table.
 int IndexDispatch(lua_State* L) {
-    lua_settop(L, 2);
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
-    lua_pop(L, 1);
-    lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TNIL) {
-        if (PushIndexer(L, 2, lua_upvalueindex(1), "get_Item")) {
-            lua_pushvalue(L, 1);
-            lua_pushvalue(L, 2);
-            lua_call(L, 2, 1);
-            return 1;
+    switch (lua_rawget(L, lua_upvalueindex(1))) {
+        case LUA_TUSERDATA: {
+            int results = CallAccessor(L, -1);
+            return results < 0 ? lua_error(L) : results;
         }
-        return luaL_error(L, "%s has no member '%s'", ClassNameAt(L, 1), luaL_tolstring(L, 2, nullptr));
+        case LUA_TNIL:
+            lua_settop(L, 2);
+            if (PushIndexer(L, 2, lua_upvalueindex(1), "get_Item")) {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+            return luaL_error(L, "%s has no member '%s'", ClassNameAt(L, 1), luaL_tolstring(L, 2, nullptr));
+        default:
+            return 1;
     }
-    lua_pushvalue(L, 1);
-    lua_call(L, 1, 1);
-    return 1;
 }
 
 // Writes go through setters; a method or getter-only property is read-only.
@@ -65,10 +68,9 @@ int NewIndexDispatch(lua_State* L) {
     lua_settop(L, 3);
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 3);
-        lua_call(L, 2, 0);
-        return 0;
+        // The setter takes the object and the value: object, value, value, setter.
+        lua_copy(L, 3, 2);
+        return CallAccessor(L, 4) < 0 ? lua_error(L) : 0;
     }
     if (PushIndexer(L, 2, lua_upvalueindex(2), "set_Item")) {
         lua_pushvalue(L, 1);
@@ -120,7 +122,8 @@ const char* MemberKey(int kind) {
         case 0: return kMethodsKey;
         case 1: return kGettersKey;
         case 2: return kSettersKey;
-        default: return kEventsKey;
+        case 3: return kEventsKey;
+        default: return kLookupKey;
     }
 }
 
@@ -151,40 +154,40 @@ bool Derives(const ClassInfo* from, const ClassInfo* to) {
 }
 
 Box* ToBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) < sizeof(Box)) return nullptr;
+    // Null for every value but userdata; light userdata have no length.
     auto* box = static_cast<Box*>(lua_touserdata(L, index));
+    if (!box || lua_rawlen(L, index) < sizeof(Box)) return nullptr;
     return box->magic == kBoxMagic ? box : nullptr;
 }
 
 void PushMetatable(lua_State* L, const ClassInfo* cls) {
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) == LUA_TTABLE) return;
     lua_pop(L, 1);
-    lua_createtable(L, 0, 8);
+    lua_createtable(L, 0, 10);
     int metatable = lua_gettop(L);
-    int methods = metatable + 1, getters = metatable + 2, setters = metatable + 3;
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushvalue(L, methods);
-    lua_setfield(L, metatable, kMethodsKey);
-    lua_pushvalue(L, getters);
-    lua_setfield(L, metatable, kGettersKey);
-    lua_pushvalue(L, setters);
-    lua_setfield(L, metatable, kSettersKey);
-    lua_newtable(L);
-    lua_setfield(L, metatable, kEventsKey);
+    int methods = metatable + 1, getters = metatable + 2, setters = metatable + 3, lookup = metatable + 4;
+    for (int kind = 0; kind <= kLookupTable; ++kind) {
+        lua_newtable(L);
+        if (kind == 3) {
+            lua_setfield(L, metatable, kEventsKey);
+            continue;
+        }
+        lua_pushvalue(L, -1);
+        lua_setfield(L, metatable, MemberKey(kind));
+    }
     lua_pushvalue(L, setters);
     lua_pushvalue(L, methods);
     lua_pushvalue(L, getters);
     lua_pushcclosure(L, NewIndexDispatch, 3);
     lua_setfield(L, metatable, "__newindex");
-    lua_pushvalue(L, methods);
-    lua_pushvalue(L, getters);
-    lua_pushcclosure(L, IndexDispatch, 2);
+    lua_pushvalue(L, lookup);
+    lua_pushcclosure(L, IndexDispatch, 1);
     lua_setfield(L, metatable, "__index");
     lua_settop(L, metatable);
-    lua_pushcfunction(L, BoxGc);
-    lua_setfield(L, metatable, "__gc");
+    if (cls->finalized) {
+        lua_pushcfunction(L, BoxGc);
+        lua_setfield(L, metatable, "__gc");
+    }
     lua_pushcfunction(L, BoxToString);
     lua_setfield(L, metatable, "__tostring");
     lua_pushstring(L, cls->name.c_str());

@@ -12,6 +12,9 @@
 // Handles, shared and static objects are cached by address so the same host
 // object always reaches Lua as the same userdata (equality, table keys); the
 // cache is weak and State::Tick drops entries whose object is gone.
+// Plain values (trivially destructible, not polymorphic) are held only as
+// values or bare: their metatable has no __gc, so the collector frees them
+// without a finalizer pass.
 //
 // Thread: main thread only.
 #include <cstdint>
@@ -59,12 +62,16 @@ struct ClassInfo {
     std::vector<Base> bases;
     std::vector<ClassInfo*> derived;  // classes that named this one a base
     bool registered = false;
+    bool finalized = true;  // objects need __gc (false only for plain values)
 };
+
+template <class T>
+constexpr bool kPlainValue = std::is_trivially_destructible_v<T> && !std::is_polymorphic_v<T>;
 
 // The one ClassInfo of T (process-wide; runtimes keep their own metatables).
 template <class T>
 ClassInfo& InfoOf() {
-    static ClassInfo info{engine::TypeName<T>(), {}, {}, false};
+    static ClassInfo info{engine::TypeName<T>(), {}, {}, false, !kPlainValue<T>};
     return info;
 }
 
@@ -134,9 +141,17 @@ Box* ToBox(lua_State* L, int index);
 // the class was never registered here.
 void PushMetatable(lua_State* L, const ClassInfo* cls);
 
-// Pushes the member table (0 methods, 1 getters, 2 setters, 3 event names)
-// of cls.
+// Pushes the member table (0 methods, 1 getters, 2 setters, 3 event names,
+// 4 the lookup of reads: methods and getters in one) of cls.
 void PushMemberTable(lua_State* L, const ClassInfo* cls, int kind);
+inline constexpr int kLookupTable = 4;
+
+// Runs the property accessor whose record is the userdata at index (see
+// PushAccessor) on the stack's first values: an instance accessor's object
+// at 1, a setter's new value after it (at 1 for static setters). Answers the
+// result count, or -1 with the error message on top; no C++ object of the
+// call outlives it.
+int CallAccessor(lua_State* L, int index) noexcept;
 
 // Pushes the cached userdata of this object and answers true, or answers
 // false and pushes nothing.
@@ -188,6 +203,8 @@ void PushObjectPointer(lua_State* L, T* object) {
     auto [cls, typed] = detail::DynamicClassOf<U>(mutableObject, mostDerived);
     if (detail::PushCached(L, typed, cls)) return;
     if constexpr (HasWeakReference<U>) {
+        static_assert(!detail::kPlainValue<U> || std::is_trivially_destructible_v<typename WeakReference<U>::Handle>,
+                      "the metatable of a plain value has no __gc to release a handle");
         detail::PushNewBox<detail::HandleBox<U>>(L, cls, WeakReference<U>::Make(mutableObject), mostDerived);
     } else {
         detail::PushNewBox<detail::StaticBox>(L, cls, typed);
@@ -197,6 +214,7 @@ void PushObjectPointer(lua_State* L, T* object) {
 
 template <class T>
 void PushShared(lua_State* L, std::shared_ptr<T> object) {
+    static_assert(!detail::kPlainValue<T>, "plain values reach Lua as values: their metatable has no __gc");
     if (!object) {
         lua_pushnil(L);
         return;
@@ -233,10 +251,12 @@ namespace detail {
 
 template <class T>
 T* ToObject(lua_State* L, int index) {
-    if (lua_isnil(L, index)) return nullptr;
     const detail::ClassInfo* wanted = &detail::InfoOf<std::remove_const_t<T>>();
     detail::Box* box = detail::ToBox(L, index);
-    if (!box) detail::ThrowBadObject(L, index, wanted);
+    if (!box) {
+        if (lua_isnil(L, index)) return nullptr;
+        detail::ThrowBadObject(L, index, wanted);
+    }
     void* object = box->Get();
     if (!object) detail::ThrowDestroyed(box->cls);
     if (box->cls == wanted) return static_cast<T*>(object);
