@@ -8,6 +8,7 @@ namespace luabind::detail {
 namespace {
 
 constexpr const char* kFunctionMetatable = "luabind.function";
+constexpr const char* kAccessorMetatable = "luabind.accessor";
 constexpr const char* kTracebackKey = "luabind.traceback";
 
 struct FunctionRecord {
@@ -35,14 +36,9 @@ int CallHost(lua_State* L, FunctionRecord& record) noexcept {
             throw ArgumentError("no overload of " + record.name + " takes (" + kinds + ")");
         }
         return callable->Call(L);
-    } catch (const ArgumentError& e) {
-        lua_pushfstring(L, "%s: %s", record.name.c_str(), e.what());
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
     } catch (...) {
-        lua_pushfstring(L, "%s: unknown host exception", record.name.c_str());
+        return PushFailure(L, record.name);
     }
-    return -1;
 }
 
 // The only frame between Lua and the host call: it holds no C++ object, so
@@ -310,8 +306,7 @@ std::size_t PurgeHandlers(lua_State* L) {
     return purged;
 }
 
-namespace {
-void PushRecord(lua_State* L, std::string name, std::vector<std::unique_ptr<Callable>> overloads) {
+void PushFunction(lua_State* L, std::string name, std::vector<std::unique_ptr<Callable>> overloads) {
     void* memory = lua_newuserdatauv(L, sizeof(FunctionRecord), 0);
     new (memory) FunctionRecord{std::move(name), std::move(overloads)};
     if (luaL_newmetatable(L, kFunctionMetatable)) {
@@ -319,22 +314,35 @@ void PushRecord(lua_State* L, std::string name, std::vector<std::unique_ptr<Call
         lua_setfield(L, -2, "__gc");
     }
     lua_setmetatable(L, -2);
-}
-}  // namespace
-
-void PushFunction(lua_State* L, std::string name, std::vector<std::unique_ptr<Callable>> overloads) {
-    PushRecord(L, std::move(name), std::move(overloads));
     lua_pushcclosure(L, FunctionThunk, 1);
 }
 
-void PushAccessor(lua_State* L, std::string name, std::unique_ptr<Callable> accessor) {
-    std::vector<std::unique_ptr<Callable>> overloads;
-    overloads.push_back(std::move(accessor));
-    PushRecord(L, std::move(name), std::move(overloads));
+int PushFailure(lua_State* L, const std::string& name) noexcept {
+    try {
+        throw;
+    } catch (const ArgumentError& e) {
+        lua_pushfstring(L, "%s: %s", name.c_str(), e.what());
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());
+    } catch (...) {
+        lua_pushfstring(L, "%s: unknown host exception", name.c_str());
+    }
+    return -1;
 }
 
-int CallAccessor(lua_State* L, int index) noexcept {
-    return CallHost(L, *static_cast<FunctionRecord*>(lua_touserdata(L, index)));
+namespace {
+int AccessorGc(lua_State* L) {
+    static_cast<Accessor*>(lua_touserdata(L, 1))->~Accessor();
+    return 0;
+}
+}  // namespace
+
+void SetAccessorMetatable(lua_State* L) {
+    if (luaL_newmetatable(L, kAccessorMetatable)) {
+        lua_pushcfunction(L, AccessorGc);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_setmetatable(L, -2);
 }
 
 void PushPath(lua_State* L, const std::string& fullName) {

@@ -54,9 +54,6 @@ struct Callable {
 
 // Pushes a Lua closure running the overloads under name.
 void PushFunction(lua_State* L, std::string name, std::vector<std::unique_ptr<Callable>> overloads);
-// Pushes the record of a property getter or setter, which the objects'
-// metatables run directly (CallAccessor) instead of calling a closure.
-void PushAccessor(lua_State* L, std::string name, std::unique_ptr<Callable> accessor);
 
 // Signature of a callable: free function, member function or functor.
 template <class F>
@@ -152,12 +149,41 @@ struct MemberCallable final : Callable {
 };
 
 template <class F>
+using CallableOf = std::conditional_t<std::is_member_function_pointer_v<F>, MemberCallable<F>, FreeCallable<F>>;
+
+template <class F>
 std::unique_ptr<Callable> MakeCallable(F f) {
-    if constexpr (std::is_member_function_pointer_v<F>) {
-        return std::make_unique<MemberCallable<F>>(f);
-    } else {
-        return std::make_unique<FreeCallable<F>>(std::move(f));
+    return std::make_unique<CallableOf<F>>(std::move(f));
+}
+
+// Pushes the message of the exception being handled for the host function
+// name; answers -1. Call only inside a catch block.
+int PushFailure(lua_State* L, const std::string& name) noexcept;
+
+// An accessor running its callable without a virtual call or overload choice.
+template <class F>
+struct TypedAccessor final : Accessor {
+    TypedAccessor(std::string name, F f) : Accessor(&RunCallable, std::move(name)), callable(std::move(f)) {}
+    static int RunCallable(lua_State* L, Accessor& self) noexcept {
+        auto& typed = static_cast<TypedAccessor&>(self);
+        try {
+            return typed.callable.CallableOf<F>::Call(L);
+        } catch (...) {
+            return PushFailure(L, typed.name);
+        }
     }
+    CallableOf<F> callable;
+};
+
+// Gives the accessor userdata on top its metatable (which destroys it).
+void SetAccessorMetatable(lua_State* L);
+
+// Pushes a property getter or setter, which the objects' metatables run
+// directly (CallAccessor) instead of calling a closure.
+template <class F>
+void PushAccessor(lua_State* L, std::string name, F function) {
+    new (lua_newuserdatauv(L, sizeof(TypedAccessor<F>), 0)) TypedAccessor<F>(std::move(name), std::move(function));
+    SetAccessorMetatable(L);
 }
 
 template <class... F>
@@ -501,7 +527,7 @@ private:
     }
     template <class F>
     void AddAccessor(detail::Side side, detail::Slot slot, const char* name, F function) {
-        detail::PushAccessor(L_, Qualified(name), detail::MakeCallable(std::move(function)));
+        detail::PushAccessor(L_, Qualified(name), std::move(function));
         detail::Define(L_, &detail::InfoOf<T>(), side, slot, name);
     }
 

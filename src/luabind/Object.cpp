@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "luabind/Error.h"
+#include "luabind/State.h"
 
 namespace luabind::detail {
 namespace {
@@ -15,6 +16,7 @@ constexpr const char* kGettersKey = "luabind.getters";
 constexpr const char* kSettersKey = "luabind.setters";
 constexpr const char* kEventsKey = "luabind.events";
 constexpr const char* kLookupKey = "luabind.lookup";
+constexpr const char* kMetatableRefKey = "luabind.ref";
 
 std::unordered_map<std::type_index, ClassInfo*>& DynamicTypes() {
     static std::unordered_map<std::type_index, ClassInfo*> types;
@@ -65,7 +67,7 @@ int IndexDispatch(lua_State* L) {
 // Writes go through setters; a method or getter-only property is read-only.
 // Upvalues: setters, methods, getters.
 int NewIndexDispatch(lua_State* L) {
-    lua_settop(L, 3);
+    if (lua_gettop(L) != 3) lua_settop(L, 3);
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
         // The setter takes the object and the value: object, value, value, setter.
@@ -153,15 +155,19 @@ bool Derives(const ClassInfo* from, const ClassInfo* to) {
     return false;
 }
 
-Box* ToBox(lua_State* L, int index) {
-    // Null for every value but userdata; light userdata have no length.
-    auto* box = static_cast<Box*>(lua_touserdata(L, index));
-    if (!box || lua_rawlen(L, index) < sizeof(Box)) return nullptr;
-    return box->magic == kBoxMagic ? box : nullptr;
-}
-
 void PushMetatable(lua_State* L, const ClassInfo* cls) {
-    if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) == LUA_TTABLE) return;
+    std::uint64_t runtime = State::From(L).serial();
+    auto& last = cls->lastMetatable;
+    if (last.runtime == runtime) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, last.ref);
+        return;
+    }
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) == LUA_TTABLE) {
+        lua_getfield(L, -1, kMetatableRefKey);
+        last = {runtime, static_cast<int>(lua_tointeger(L, -1))};
+        lua_pop(L, 1);
+        return;
+    }
     lua_pop(L, 1);
     lua_createtable(L, 0, 10);
     int metatable = lua_gettop(L);
@@ -194,6 +200,11 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
     lua_setfield(L, metatable, "__name");
     lua_pushvalue(L, metatable);
     lua_rawsetp(L, LUA_REGISTRYINDEX, cls);
+    lua_pushvalue(L, metatable);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushinteger(L, ref);
+    lua_setfield(L, metatable, kMetatableRefKey);
+    last = {runtime, ref};
 }
 
 void PushMemberTable(lua_State* L, const ClassInfo* cls, int kind) {

@@ -63,6 +63,13 @@ struct ClassInfo {
     std::vector<ClassInfo*> derived;  // classes that named this one a base
     bool registered = false;
     bool finalized = true;  // objects need __gc (false only for plain values)
+    // Where the runtime that pushed an object of the class last keeps its
+    // metatable (a registry reference), to spare a hash lookup per push.
+    struct MetatableRef {
+        std::uint64_t runtime = 0;  // State::serial
+        int ref = 0;
+    };
+    mutable MetatableRef lastMetatable;
 };
 
 template <class T>
@@ -70,8 +77,8 @@ constexpr bool kPlainValue = std::is_trivially_destructible_v<T> && !std::is_pol
 
 // The one ClassInfo of T (process-wide; runtimes keep their own metatables).
 template <class T>
-ClassInfo& InfoOf() {
-    static ClassInfo info{engine::TypeName<T>(), {}, {}, false, !kPlainValue<T>};
+[[gnu::always_inline]] inline ClassInfo& InfoOf() {
+    static ClassInfo info{engine::TypeName<T>(), {}, {}, false, !kPlainValue<T>, {}};
     return info;
 }
 
@@ -135,7 +142,12 @@ struct StaticBox final : Box {
 };
 
 // The Box at index, or null when the value is no host object.
-Box* ToBox(lua_State* L, int index);
+inline Box* ToBox(lua_State* L, int index) {
+    // Null for every value but userdata; light userdata have no length.
+    auto* box = static_cast<Box*>(lua_touserdata(L, index));
+    if (!box || lua_rawlen(L, index) < sizeof(Box)) return nullptr;
+    return box->magic == kBoxMagic ? box : nullptr;
+}
 
 // Pushes the metatable of cls in this runtime, creating an empty one when
 // the class was never registered here.
@@ -146,12 +158,24 @@ void PushMetatable(lua_State* L, const ClassInfo* cls);
 void PushMemberTable(lua_State* L, const ClassInfo* cls, int kind);
 inline constexpr int kLookupTable = 4;
 
-// Runs the property accessor whose record is the userdata at index (see
-// PushAccessor) on the stack's first values: an instance accessor's object
-// at 1, a setter's new value after it (at 1 for static setters). Answers the
-// result count, or -1 with the error message on top; no C++ object of the
-// call outlives it.
-int CallAccessor(lua_State* L, int index) noexcept;
+// A property getter or setter as the objects' metatables keep it (a
+// userdata): run reads the stack's first values (an instance accessor's
+// object at 1, a setter's new value after it, at 1 for static setters),
+// pushes the results and answers their count, or -1 with the error message
+// on top; no C++ object of the call outlives it.
+struct Accessor {
+    using Run = int (*)(lua_State* L, Accessor& self) noexcept;
+    Accessor(Run r, std::string n) : run(r), name(std::move(n)) {}
+    virtual ~Accessor() = default;
+    Run run;
+    std::string name;  // Class.member, for errors
+};
+
+// Runs the accessor at index.
+inline int CallAccessor(lua_State* L, int index) noexcept {
+    auto* accessor = static_cast<Accessor*>(lua_touserdata(L, index));
+    return accessor->run(L, *accessor);
+}
 
 // Pushes the cached userdata of this object and answers true, or answers
 // false and pushes nothing.

@@ -1,7 +1,11 @@
 #include "luabind/State.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "engine/Log.h"
 #include "luabind/Class.h"
@@ -12,14 +16,106 @@ namespace {
 
 // Exhausted memory is fatal: a Lua memory error could unwind through host
 // frames holding C++ objects.
-void* Allocate(void*, void* block, size_t, size_t size) {
+void* Reserve(std::size_t size) {
+    void* block = std::malloc(size);
+    if (!block) std::abort();
+    return block;
+}
+
+}  // namespace
+
+namespace detail {
+
+// Blocks of up to kLargest bytes (most Lua objects: values, closures, small
+// tables) are kept on free lists by size class, which spares malloc and free
+// the churn of short-lived values; their memory goes back when the runtime
+// closes. Larger blocks go to the C allocator.
+class SmallBlocks {
+public:
+    static constexpr std::size_t kGranule = 16;
+    static constexpr std::size_t kLargest = 128;
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    SmallBlocks() = default;
+    SmallBlocks(const SmallBlocks&) = delete;
+    SmallBlocks& operator=(const SmallBlocks&) = delete;
+    ~SmallBlocks() {
+        for (void* chunk : chunks_) std::free(chunk);
+    }
+
+    static bool Small(std::size_t size) { return size <= kLargest; }
+    static std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
+
+    void* Take(std::size_t size) {
+        FreeBlock*& head = free_[ClassOf(size)];
+        if (FreeBlock* block = head) [[likely]] {
+            head = block->next;
+            return block;
+        }
+        return Carve(size);
+    }
+    void Give(void* block, std::size_t size) {
+        FreeBlock*& head = free_[ClassOf(size)];
+        head = new (block) FreeBlock{head};
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    [[gnu::noinline]] void* Carve(std::size_t size) {
+        std::size_t rounded = (ClassOf(size) + 1) * kGranule;
+        if (static_cast<std::size_t>(end_ - cursor_) < rounded) {
+            cursor_ = static_cast<char*>(Reserve(kChunk));
+            end_ = cursor_ + kChunk;
+            chunks_.push_back(cursor_);
+        }
+        void* block = cursor_;
+        cursor_ += rounded;
+        return block;
+    }
+    FreeBlock* free_[kLargest / kGranule] = {};
+    std::vector<void*> chunks_;
+    char* cursor_ = nullptr;
+    char* end_ = nullptr;
+};
+
+}  // namespace detail
+
+namespace {
+
+// Growing, shrinking, and blocks too large for the free lists.
+[[gnu::noinline]] void* Reallocate(detail::SmallBlocks& blocks, void* block, size_t oldSize, size_t size) {
+    using Blocks = detail::SmallBlocks;
+    bool wasSmall = block && Blocks::Small(oldSize);
+    if (block && !wasSmall && size > Blocks::kLargest) {
+        void* grown = std::realloc(block, size);
+        if (!grown) std::abort();
+        return grown;
+    }
+    if (wasSmall && Blocks::ClassOf(oldSize) == Blocks::ClassOf(size)) return block;
+    void* moved = Blocks::Small(size) ? blocks.Take(size) : Reserve(size);
+    if (block) {
+        std::memcpy(moved, block, oldSize < size ? oldSize : size);
+        if (wasSmall) blocks.Give(block, oldSize);
+        else std::free(block);
+    }
+    return moved;
+}
+
+// Lua passes the old size of every existing block, which tells whether it
+// came from the free lists; for a new block the old size is a type tag.
+void* Allocate(void* data, void* block, size_t oldSize, size_t size) {
+    using Blocks = detail::SmallBlocks;
+    auto& blocks = *static_cast<Blocks*>(data);
     if (size == 0) {
-        std::free(block);
+        if (!block) return nullptr;
+        if (Blocks::Small(oldSize)) blocks.Give(block, oldSize);
+        else std::free(block);
         return nullptr;
     }
-    void* grown = std::realloc(block, size);
-    if (!grown) std::abort();
-    return grown;
+    if (!block && Blocks::Small(size)) return blocks.Take(size);
+    return Reallocate(blocks, block, oldSize, size);
 }
 
 int Panic(lua_State* L) {
@@ -94,7 +190,10 @@ end
 }  // namespace
 
 State::State() {
-    L_ = lua_newstate(Allocate, nullptr);
+    static std::atomic<std::uint64_t> serials{0};
+    serial_ = ++serials;
+    blocks_ = std::make_unique<detail::SmallBlocks>();
+    L_ = lua_newstate(Allocate, blocks_.get());
     if (!L_) std::abort();
     lua_atpanic(L_, Panic);
     lua_setwarnf(L_, Warn, &warning_);

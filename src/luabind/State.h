@@ -6,6 +6,7 @@
 // Memory: the runtime's allocator aborts the process when memory runs out,
 // so the Lua API never raises memory errors; the only Lua errors a host
 // function can meet are those of calls it protects itself.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@
 #include "luabind/Ref.h"
 
 namespace luabind {
+
+namespace detail {
+class SmallBlocks;
+}
 
 // Name of the global table through which scripts reach host classes by full
 // name ("Host.HotPatch.LuaManager").
@@ -33,6 +38,8 @@ public:
     lua_State* L() const { return L_; }
     // The State owning the runtime of L (any of its threads).
     static State& From(lua_State* L);
+    // Unique for the process run, never reused (unlike addresses).
+    std::uint64_t serial() const { return serial_; }
 
     // Runs a chunk in the global environment and answers its results.
     // Throws LuaError on a syntax or run-time error.
@@ -56,6 +63,8 @@ public:
 
 private:
     friend std::shared_ptr<detail::Core> detail::CoreOf(lua_State* L);
+    std::uint64_t serial_;
+    std::unique_ptr<detail::SmallBlocks> blocks_;  // the runtime's small blocks; outlives L_
     lua_State* L_ = nullptr;
     std::string warning_;  // a warning arriving in pieces
     std::shared_ptr<detail::Core> core_;
