@@ -75,6 +75,12 @@ void WriteClass(std::ostream& out, const ApiClass& cls) {
                 out << "---@field " << member.name << " luabind.Event handlers: "
                     << (member.overloads.empty() ? std::string("function") : FunType(member.overloads.front())) << "\n";
                 break;
+            case MemberKind::Function:
+                // Indexable by integer through get_Item (Class.h).
+                if (member.name == "get_Item" && !member.overloads.empty()) {
+                    out << "---@field [integer] " << Results(member.overloads.front()) << "\n";
+                }
+                break;
             default: break;
         }
     }

@@ -41,7 +41,8 @@ TEST(LuaApiStubsTest, StubsCompileAndAnnotateEveryManifestClass) {
     for (const char* expected : {"---@field localPosition Engine.Vector3\n", "---@operator add(Engine.Vector3): Engine.Vector3",
                                  "---@overload fun(arg1: number, arg2: number, arg3: number): Engine.Vector3",
                                  "function Engine_GameObject:GetComponent(arg1)", "---@enum Engine.KeyCode",
-                                 "function Host.Engine.GameObject.Find(arg1) end", "---@field Instance NetComponent? read-only"}) {
+                                 "function Host.Engine.GameObject.Find(arg1) end", "---@field Instance NetComponent? read-only",
+                                 "---@class Engine.IntList\n---@field Count integer read-only\n---@field [integer] integer\n"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
 }
