@@ -211,6 +211,9 @@ void RegisterServices(State& state) {
         .StaticProperty("time", &Time::time)
         .StaticProperty("unscaledTime", &Time::unscaledTime)
         .StaticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup)
+        .StaticProperty("timeAsDouble", &Time::timeAsDouble)
+        .StaticProperty("realtimeSinceStartupAsDouble", &Time::realtimeSinceStartupAsDouble)
+        .StaticProperty("inFixedTimeStep", &Time::inFixedTimeStep)
         .StaticProperty("fixedTime", &Time::fixedTime)
         .StaticProperty("frameCount", &Time::frameCount)
         .StaticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::SetFixedDeltaTime)
@@ -332,6 +335,20 @@ Ref<engine::Component> FirstInChildren(const GameObject& object, std::string_vie
     return found.empty() ? Ref<engine::Component>() : found.front();
 }
 
+// The first component of typeName on the object or its ancestors, nearest
+// first; inactive objects only when asked.
+Ref<engine::Component> FirstInParents(const GameObject& object, std::string_view typeName, bool includeInactive) {
+    const engine::ComponentType& type = TypeNamed(typeName);
+    for (const Transform* t = &object.transformRef(); t; t = t->ParentPtr()) {
+        const GameObject& owner = t->owner();
+        if (!includeInactive && !owner.activeInHierarchy()) continue;
+        for (const auto& component : owner.GetComponents()) {
+            if (type.IsInstance(*component.Get())) return component;
+        }
+    }
+    return {};
+}
+
 void RegisterObjects(State& state) {
     using engine::Component;
     Class<engine::Object>(state, "Engine.Object")
@@ -393,6 +410,13 @@ void RegisterObjects(State& state) {
                 return FirstInChildren(o, typeName, includeInactive);
             })
         .Function(
+            "GetComponentInParent",
+            [](const GameObject& o, std::string_view typeName) { return FirstInParents(o, typeName, false); },
+            [](const GameObject& o, std::string_view typeName, bool includeInactive) {
+                return FirstInParents(o, typeName, includeInactive);
+            })
+        .Property("scene", &GameObject::scene)
+        .Function(
             "GetComponentsInChildren",
             [](const GameObject& o, std::string_view typeName) { return InChildren(o, typeName, false, false); },
             [](const GameObject& o, std::string_view typeName, bool includeInactive) {
@@ -405,6 +429,14 @@ void RegisterObjects(State& state) {
                 return object.SendMessage(method, argument);
             });
 
+    Class<engine::Scene>(state, "Engine.Scene")
+        .Property("name", [](const engine::Scene& scene) { return scene.name(); })
+        .Property("handle", &engine::Scene::handle)
+        .Property("isLoaded", &engine::Scene::isLoaded)
+        .Property("rootCount", &engine::Scene::rootCount)
+        .Function("IsValid", &engine::Scene::IsValid)
+        .Function("GetRootGameObjects", &engine::Scene::GetRootGameObjects)
+        .ValueOperators();
     Class<Component>(state, "Engine.Component")
         .Base<engine::Object>()
         .Property("gameObject", &Component::gameObject)
@@ -414,6 +446,12 @@ void RegisterObjects(State& state) {
         .Function("CompareTag", &Component::CompareTag)
         .Function("GetComponent",
                   [](const Component& c, std::string_view typeName) { return c.owner().GetComponent(typeName); })
+        .Function(
+            "GetComponentInParent",
+            [](const Component& c, std::string_view typeName) { return FirstInParents(c.owner(), typeName, false); },
+            [](const Component& c, std::string_view typeName, bool includeInactive) {
+                return FirstInParents(c.owner(), typeName, includeInactive);
+            })
         .Function(
             "GetComponentInChildren",
             [](const Component& c, std::string_view typeName) { return FirstInChildren(c.owner(), typeName, false); },
@@ -1431,7 +1469,8 @@ void RegisterEngineExports(State& state) {
         .Property("progress", &engine::AsyncOperation::progress);
     Class<engine::SceneManager>(state, "Engine.SceneManager")
         .StaticFunction("LoadSceneAsync", [](const std::string& name) { return engine::SceneManager::LoadSceneAsync(name); })
-        .StaticFunction("GetActiveSceneName", [] { return engine::SceneManager::GetActiveScene().name(); });
+        .StaticFunction("GetActiveSceneName", [] { return engine::SceneManager::GetActiveScene().name(); })
+        .StaticFunction("GetActiveScene", &engine::SceneManager::GetActiveScene);
     RegisterProjection(state);
     RegisterPhysics(state);
     RegisterMaterials(state);

@@ -316,4 +316,25 @@ TEST_F(EngineModelsTest, AnimatorsKeepTypedParametersAndPlayStatesByName) {
                "not animator:HasState('Fly') and animator.enabled"});
 }
 
+TEST_F(EngineModelsTest, ComponentsOfAncestorsAndScenes) {
+    lua.DoString(R"(
+        root = E.GameObject('root')
+        rootCamera = root:AddComponent('Engine.Camera')
+        local middle = E.GameObject.Create('middle', root.transform)
+        hidden = middle:AddComponent('Engine.Camera')
+        leaf = E.GameObject.Create('leaf', middle.transform)
+        middle:SetActive(false)
+    )");
+    ExpectAll({
+        // An inactive ancestor is passed by unless asked for.
+        "leaf:GetComponentInParent('Engine.Camera') == rootCamera",
+        "leaf:GetComponentInParent('Engine.Camera', true) == hidden",
+        "leaf.transform:GetComponentInParent('Engine.Camera', true) == hidden",
+        "leaf:GetComponentInParent('Engine.BoxCollider') == nil",
+        "root.scene == E.SceneManager.GetActiveScene() and root.scene:IsValid()",
+        "root.scene.name == E.SceneManager.GetActiveSceneName()",
+        "not E.Time.inFixedTimeStep and math.type(E.Time.timeAsDouble) == 'float'",
+    });
+}
+
 }  // namespace
