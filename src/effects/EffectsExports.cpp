@@ -10,6 +10,7 @@
 #include "effects/SelfDestroyers.h"
 #include "effects/ShaderEmissionTween.h"
 #include "effects/SpinWheel.h"
+#include "effects/SystemBaseItem.h"
 #include "effects/SyncGameObject.h"
 #include "effects/UVMove.h"
 #include "luabind/CallbackProperty.h"
@@ -224,6 +225,47 @@ void RegisterUiGraphicEffects(luabind::State& state) {
         .Function("Reconstruct", &CRawImage::Reconstruct);
 }
 
+void RegisterNoticeItems(luabind::State& state) {
+    luabind::Enum<SystemItemState>(state, "Launch.State",
+                                   {{"Start", SystemItemState::Start},
+                                    {"Moving", SystemItemState::Moving},
+                                    {"End", SystemItemState::End}});
+    using B = SystemBaseItem;
+    luabind::Class<B> item(state, "Launch.SystemBaseItem");
+    item.Base<engine::Behaviour>()
+        .Field("graphicList", &B::graphicList)
+        .Field("posCurve", &B::posCurve)
+        .Field("colorCurve", &B::colorCurve)
+        .Field("state", &B::state)
+        .Field("StartPosition", &B::StartPosition)
+        .Field("vTempPosition", &B::vTempPosition)
+        .Field("Process", &B::Process)
+        .Field("AutoRest", &B::AutoRest)
+        .Field("Height", &B::Height)
+        .Field("Time", &B::Time)
+        .Field("useAphla", &B::useAphla)
+        .Field("Delay", &B::Delay)
+        .Field("mStartTime", &B::mStartTime)
+        .Field("Content", &B::Content)
+        .Field("index", &B::index)
+        .Field("varStore", &B::varStore)
+        .Property("Index", &B::Index, &B::SetIndex)
+        .Function("OnIndexChange", &B::OnIndexChange)
+        .Function("Init", &B::Init)
+        .Function("GetSystemType", &B::GetSystemType)
+        .Function("Beigin", &B::Beigin)
+        .Function("Finish", &B::Finish)
+        .Function("Move", &B::Move)
+        .Function("Rest", &B::Rest)
+        .Function("Start", &B::Start);
+    luabind::AddProperty(item, "OnBeigin", luabind::CallbackProperty(&B::OnBeigin));
+    luabind::AddProperty(item, "OnMoving", luabind::CallbackProperty(&B::OnMoving));
+    luabind::AddProperty(item, "OnFinish", luabind::CallbackProperty(&B::OnFinish));
+    luabind::Class<SystemTextItem>(state, "Launch.SystemTextItem")
+        .Base<SystemBaseItem>()
+        .Constant("HorizontalSpace", SystemTextItem::HorizontalSpace);
+}
+
 }  // namespace
 
 void RegisterEffectsExports(luabind::State& state) {
@@ -232,6 +274,7 @@ void RegisterEffectsExports(luabind::State& state) {
     RegisterSmallEffects(state);
     RegisterMaterialEffects(state);
     RegisterUiGraphicEffects(state);
+    RegisterNoticeItems(state);
 }
 
 }  // namespace tideshell

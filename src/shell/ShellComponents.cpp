@@ -14,6 +14,7 @@
 #include "effects/ShaderEmissionTween.h"
 #include "effects/SpinWheel.h"
 #include "effects/SyncGameObject.h"
+#include "effects/SystemBaseItem.h"
 #include "effects/UVMove.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
@@ -185,6 +186,8 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &ShaderEmissionTween::StaticType(),
         &SpinWheel::StaticType(),
         &SyncGameObject::StaticType(),
+        &SystemBaseItem::StaticType(),
+        &SystemTextItem::StaticType(),
         &TextI18n::StaticType(),
         &ToggleHelper::StaticType(),
         &UGUIDrag::StaticType(),
