@@ -5,7 +5,7 @@
 //    and the scripts really pass (a connection's retry step, a window's
 //    one-shot wrapping its caller's function, a Lua function converted by the
 //    binding), against a binary heap with lazy cancellation holding the same
-//    callbacks. The wheel's deferred drop of cancelled timers (its next Run)
+//    callables in the same allocation-free storage. The wheel's deferred drop of cancelled timers (its next Run)
 //    is counted in its cancel; the heap drops a cancelled callback at once.
 //  - The bare wheel against libuv's intrusive timers (no closures on either
 //    side), and an idle advanced millisecond with 100 000 timers pending
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "luabind/Luabind.h"
+#include "tasks/TimerCallback.h"
 #include "tasks/TimerCore.h"
 #include "tasks/TimerLayering.h"
 
@@ -249,8 +250,17 @@ void BM_Heap(benchmark::State& state) {
 // --- the production path ------------------------------------------------------
 
 // The callbacks of the production path, made afresh for every timer as their
-// owners make them when they schedule.
+// owners make them when they schedule, each handed on as its own type (the
+// shell's callers pass their lambdas straight to TimerCore).
 enum class Caller { Connection, Window, Script };
+
+// A window's reference as engine::Ref holds it: the object's life token and
+// its address.
+struct WindowRef {
+    std::weak_ptr<int> life;
+    void* window;
+    explicit operator bool() const { return window != nullptr && !life.expired(); }
+};
 
 struct Callbacks {
     long fired = 0;
@@ -262,30 +272,27 @@ struct Callbacks {
         lua_getglobal(lua.L(), "onTimer");
         scriptFunction = lua_gettop(lua.L());
     }
-    std::function<void()> Make(Caller caller, std::int32_t attempt) {
+    // Calls schedule with the callable caller passes for its attempt'th timer.
+    template <class Schedule>
+    auto With(Caller caller, std::int32_t attempt, Schedule&& schedule) {
         switch (caller) {
-            case Caller::Connection: {
-                // NetComponent's retry: owner, weak life token, attempt and the step.
-                std::function<void()> step = [this] { ++fired; };
-                std::weak_ptr<int> token = alive;
-                return [owner = this, token, attempt, step = std::move(step)] {
+            case Caller::Connection:
+                // NetComponent's retry: owner, weak life token, attempt, whether to log.
+                return schedule([owner = this, token = std::weak_ptr<int>(alive), attempt, announce = attempt % 7 == 0] {
                     if (token.expired() || attempt < 0 || owner == nullptr) return;
-                    step();
-                };
-            }
-            case Caller::Window: {
-                // UIWnd::ScheduleOnce: the window, the id cell and the caller's function.
-                auto id = std::make_shared<std::int32_t>(attempt);
-                std::function<void()> callback = [this] { ++fired; };
-                return [self = this, id, callback = std::move(callback)] {
-                    if (self != nullptr && *id >= 0 && callback) callback();
-                };
-            }
+                    if (announce) benchmark::DoNotOptimize(attempt);
+                    ++owner->fired;
+                });
+            case Caller::Window:
+                // UIWnd::ScheduleOnce: the window's reference around its caller's function.
+                return schedule([self = WindowRef{alive, this}, callback = [this] { ++fired; }]() mutable {
+                    if (self) callback();
+                });
             case Caller::Script:
                 // What the binding hands TimerCore for Host.TimerCore.ScheduleOnce(s, f).
-                return luabind::Convert<std::function<void()>>::Get(lua.L(), scriptFunction);
+                return schedule(luabind::Convert<luabind::UniqueFunction<void()>>::Get(lua.L(), scriptFunction));
         }
-        return {};
+        return decltype(schedule([] {}))();
     }
     long ScriptFired() {
         lua_getglobal(lua.L(), "fired");
@@ -300,8 +307,9 @@ using CallerMix = Caller (*)(int);
 Caller ShellMix(int i) { return i % 2 == 0 ? Caller::Connection : Caller::Window; }
 Caller FullMix(int i) { return i % 3 == 0 ? Caller::Connection : i % 3 == 1 ? Caller::Window : Caller::Script; }
 
-// A binary heap with lazy cancellation over the same callbacks: a cancel
-// drops the callback at once and leaves the entry to be popped.
+// A binary heap with lazy cancellation over the same callables, kept in the
+// same allocation-free callback storage as the wheel's (TimerCallback): a
+// cancel drops the callback at once and leaves the entry to be popped.
 class HeapOnTheProductionPath {
 public:
     explicit HeapOnTheProductionPath(const std::uint64_t& now) : now_(now) {}
@@ -309,26 +317,27 @@ public:
         records_.clear();
         heap_ = {};
     }
-    std::uint32_t Add(std::uint64_t interval, std::function<void()> callback) {
+    template <class F>
+    std::uint32_t Add(std::uint64_t interval, F&& callback) {
         auto id = static_cast<std::uint32_t>(records_.size());
-        records_.push_back({std::move(callback)});
+        records_.push_back({tideshell::TimerCallback([callback = std::forward<F>(callback)](float) mutable { callback(); })});
         heap_.push({now_ + interval, id});
         return id;
     }
-    void Cancel(std::uint32_t id) { records_[id].callback = nullptr; }
+    void Cancel(std::uint32_t id) { records_[id].callback.Reset(); }
     void Run() {
         while (!heap_.empty() && heap_.top().due < now_) {
             const std::uint32_t id = heap_.top().id;
             heap_.pop();
             auto callback = std::move(records_[id].callback);
-            if (callback) callback();
+            if (callback) callback(0.0f);
         }
     }
 
 private:
     using Entry = HeapEntry;
     struct Record {
-        std::function<void()> callback;
+        tideshell::TimerCallback callback;
     };
     const std::uint64_t& now_;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap_;
@@ -371,8 +380,12 @@ void BM_TimerCore(benchmark::State& state, CallerMix mix, ProductionPhases* best
     for (auto _ : state) {
         const std::uint32_t base = tick;
         auto start = Clock::now();
-        for (int i = 0; i < kTimers; ++i)
-            ids[i] = TimerCore::ScheduleOnce(static_cast<float>(w.intervals[i]) / 1000.0f, callbacks.Make(mix(i), i));
+        for (int i = 0; i < kTimers; ++i) {
+            const float interval = static_cast<float>(w.intervals[i]) / 1000.0f;
+            ids[i] = callbacks.With(mix(i), i, [interval](auto&& callback) {
+                return TimerCore::ScheduleOnce(interval, std::forward<decltype(callback)>(callback));
+            });
+        }
         SettleAllocator();
         const double add = NanosSince(start);
         start = Clock::now();
@@ -403,7 +416,11 @@ void BM_HeapProduction(benchmark::State& state, CallerMix mix, ProductionPhases*
         heap.Clear();
         now = 0;
         auto start = Clock::now();
-        for (int i = 0; i < kTimers; ++i) ids[i] = heap.Add(w.intervals[i], callbacks.Make(mix(i), i));
+        for (int i = 0; i < kTimers; ++i) {
+            ids[i] = callbacks.With(mix(i), i, [&heap, interval = w.intervals[i]](auto&& callback) {
+                return heap.Add(interval, std::forward<decltype(callback)>(callback));
+            });
+        }
         SettleAllocator();
         const double add = NanosSince(start);
         start = Clock::now();

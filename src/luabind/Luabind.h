@@ -8,3 +8,4 @@
 #include "luabind/Object.h"
 #include "luabind/Ref.h"
 #include "luabind/State.h"
+#include "luabind/UniqueFunction.h"

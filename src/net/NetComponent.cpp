@@ -307,23 +307,21 @@ void NetComponent::_performReconnectImpl() {
 void NetComponent::onReconnectConnected(std::int32_t attemptId, bool connected) {
     if (!connected) {
         engine::Log::Info("建立连接失败");
-        scheduleRetry(attemptId, [this] { _performReconnectImpl(); });
+        scheduleRetry(attemptId, false);
         return;
     }
     engine::Log::Info("连接建立成功，发送重连请求...");
     NetFrame::BuildReconnectRequest(sharedMemoryStream_, sessionGuid_, cacheData_.GetReceiveId(), reconnectId_);
     sendFrame(sharedMemoryStream_);
-    scheduleRetry(attemptId, [this] {
-        engine::Log::Info("检测到未收到重连回应，这里进行重试...");
-        _performReconnectImpl();
-    });
+    scheduleRetry(attemptId, true);
 }
 
-void NetComponent::scheduleRetry(std::int32_t attemptId, std::function<void()> step) {
+void NetComponent::scheduleRetry(std::int32_t attemptId, bool announce) {
     std::weak_ptr<int> alive = lifeToken_;
-    TimerCore::ScheduleOnce(kReconnectWaitSeconds, [this, alive, attemptId, step = std::move(step)] {
+    TimerCore::ScheduleOnce(kReconnectWaitSeconds, [this, alive, attemptId, announce] {
         if (alive.expired() || !isReconnecting_ || reconnectId_ != attemptId) return;
-        step();
+        if (announce) engine::Log::Info("检测到未收到重连回应，这里进行重试...");
+        _performReconnectImpl();
     });
 }
 

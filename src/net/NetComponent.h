@@ -100,8 +100,9 @@ private:
     void _performReconnect();
     void _performReconnectImpl();
     void onReconnectConnected(std::int32_t attemptId, bool connected);
-    // Runs step after the reconnect wait, unless the attempt was superseded.
-    void scheduleRetry(std::int32_t attemptId, std::function<void()> step);
+    // Makes the next attempt after the reconnect wait, unless this one was
+    // superseded; announce: log that its reconnect request went unanswered.
+    void scheduleRetry(std::int32_t attemptId, bool announce);
     void sendFrame(std::span<const std::uint8_t> frame);
     // Sends the acknowledgements that still wait, on the current connection.
     void flushAcknowledgements();

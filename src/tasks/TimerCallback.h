@@ -1,7 +1,8 @@
 #pragma once
 // TimerCallback: what a timer calls when it fires, with the seconds elapsed
 // since its interval started. A move-only callable that keeps anything up to
-// 32 bytes inline (a lambda capturing a few values, a whole std::function),
+// 48 bytes inline (a lambda capturing a few values, a whole std::function, a
+// window's reference beside a script's function),
 // so filing a timer allocates nothing for the usual callbacks, and firing
 // one whose captures need no destructor costs one indirect call.
 //
@@ -19,7 +20,7 @@ namespace tideshell {
 
 class TimerCallback {
 public:
-    static constexpr std::size_t kInlineBytes = 32;
+    static constexpr std::size_t kInlineBytes = 48;
 
     TimerCallback() noexcept = default;
 

@@ -69,15 +69,6 @@ std::uint32_t TimerCore::ToMilliseconds(float seconds) {
     return static_cast<std::uint32_t>(milliseconds);
 }
 
-std::int32_t TimerCore::Schedule(float interval, std::function<void(float)> callback) {
-    return Wheel().AddTimer(ToMilliseconds(interval), true, std::move(callback));
-}
-
-std::int32_t TimerCore::ScheduleOnce(float interval, std::function<void()> callback) {
-    return Wheel().AddTimer(ToMilliseconds(interval), false,
-                            [callback = std::move(callback)](float) { callback(); });
-}
-
 void TimerCore::Unschedule(std::int32_t timerId) {
     if (Slot().wheel) Slot().wheel->RemoveTimer(timerId);
 }

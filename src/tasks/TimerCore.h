@@ -10,8 +10,11 @@
 // engine::Clock::TickMilliseconds as its tick source; Reset replaces it
 // (tests: call Reset after installing a ManualClock so the wheel starts at
 // that clock's tick).
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "tasks/GameAwaiter.h"
 #include "tasks/TimerLayering.h"
@@ -21,13 +24,25 @@ namespace tideshell {
 class TimerCore {
 public:
     // Repeating timer; the callback receives the seconds elapsed since its
-    // period started. Returns the timer id.
-    static std::int32_t Schedule(float interval, std::function<void(float)> callback);
+    // period started. Returns the timer id. The callable itself is kept in
+    // the wheel: one of up to TimerCallback::kInlineBytes (a lambda with a
+    // few captures, a script's luabind::UniqueFunction) costs no allocation.
+    template <class F>
+        requires std::invocable<std::decay_t<F>&, float>
+    static std::int32_t Schedule(float interval, F&& callback) {
+        return Wheel().AddTimer(ToMilliseconds(interval), true, std::forward<F>(callback));
+    }
     // One-shot timer, callback called without argument. Returns the timer id.
-    static std::int32_t ScheduleOnce(float interval, std::function<void()> callback);
+    template <class F>
+        requires std::invocable<std::decay_t<F>&>
+    static std::int32_t ScheduleOnce(float interval, F&& callback) {
+        return Wheel().AddTimer(ToMilliseconds(interval), false, CalledOnce<std::decay_t<F>>{std::forward<F>(callback)});
+    }
     // Ids that are not live are ignored.
     static void Unschedule(std::int32_t timerId);
     static void Run();
+    // Inside a timer's callback: that timer's id.
+    static std::int32_t FiringTimerId() { return Wheel().FiringTimerId(); }
     // Completed by a one-shot timer of that interval, from inside Run. Delay(0)
     // completes at the first run whose tick differs from the current one, so
     // an awaiting routine resumes in a later frame. Cannot be cancelled.
@@ -48,6 +63,14 @@ public:
     // Drops every timer and starts a fresh wheel on tickSource (empty: the
     // engine clock's tick). Not from inside a timer callback.
     static void Reset(TimerLayering::TickSource tickSource = {});
+
+private:
+    // A one-shot callback as the wheel calls it: the elapsed time dropped.
+    template <class F>
+    struct CalledOnce {
+        F callback;
+        void operator()(float) { callback(); }
+    };
 };
 
 }  // namespace tideshell

@@ -371,6 +371,7 @@ void TimerLayering::CascadeAtBoundary() {
         // In place: nodes do not move during a run (see AllocateSlow).
         // Stays set when the callback fails: the release then looks.
         bool mayHaveDestructor = true;
+        firingId_ = id;
         InvokeCallback([&] { mayHaveDestructor = callbacks_.Invoke(PlaceOf(id), now); });
         if (key & kLoopBit) [[unlikely]] {
             const std::size_t place = PlaceOf(id);
@@ -446,6 +447,7 @@ void TimerLayering::FireOutsideTable(Entry entry, std::uint32_t now) {
     }
     // The map keeps the node's address while others are added.
     OverflowNode& node = found->second;
+    firingId_ = id;
     InvokeCallback([&] { node.callback(Seconds(now - node.start)); });
     if (entry.key & kLoopBit) {
         const std::uint32_t interval = entry.expire - node.start;
@@ -485,7 +487,7 @@ void TimerLayering::ReleasePendingRemovals() {
         if (k + kDrainLookahead < count) {
             const std::size_t ahead = PlaceOf(pendingRemovals_[k + kDrainLookahead]);
             __builtin_prefetch(&tags_[ahead], 1);
-            callbacks_.Prefetch(ahead);
+            callbacks_.PrefetchForRelease(ahead);
         }
         const std::int32_t id = pendingRemovals_[k];
         if (id <= 0) continue;

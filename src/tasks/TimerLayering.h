@@ -74,6 +74,8 @@ public:
 
     // The next tick the wheel will process.
     std::uint32_t LastTick() const { return lastTick_; }
+    // Inside a timer's callback: that timer's id.
+    std::int32_t FiringTimerId() const { return firingId_; }
     // Live timers (added, not yet finished or removed).
     std::size_t LiveCount() const;
     bool IsLive(std::int32_t timerId) const;
@@ -218,6 +220,12 @@ private:
         };
         Prefetcher PrefetcherOf() const { return Prefetcher{cells_.get()}; }
         void Prefetch(std::size_t place) const { PrefetcherOf()(place); }
+        // The same for a release, which also reads the side cell of a
+        // callback with a destructor.
+        void PrefetchForRelease(std::size_t place) const {
+            Prefetch(place);
+            __builtin_prefetch(&sides_[place], 1);
+        }
 
     private:
         using CellCall = bool (*)(unsigned char* bytes, std::uint32_t elapsedMs);
@@ -333,6 +341,7 @@ private:
     // Removals made between runs, unchecked until the next run.
     IdBuffer pendingRemovals_;
     std::int32_t currentTimerId_ = 0;
+    std::int32_t firingId_ = 0;
     // Nodes by id: ids come in sequence, so the id's low bits pick the node's
     // place in the table. The table grows only outside callbacks, so a node
     // stays put while its callback runs.

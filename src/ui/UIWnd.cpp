@@ -111,23 +111,10 @@ void UIWnd::Hide() {
     if (thisObj && thisObj->activeSelf()) thisObj->SetActive(false);
 }
 
-std::int32_t UIWnd::Schedule(float interval, std::function<void(float)> callback) {
+std::int32_t UIWnd::keepTimer(std::int32_t id) {
     if (!_timers) _timers.emplace();
-    std::int32_t id = TimerCore::Schedule(interval, std::move(callback));
     _timers->push_back(id);
     return id;
-}
-
-std::int32_t UIWnd::ScheduleOnce(float interval, std::function<void()> callback) {
-    if (!_timers) _timers.emplace();
-    auto id = std::make_shared<std::int32_t>(0);
-    engine::Ref<UIWnd> self(this);
-    *id = TimerCore::ScheduleOnce(interval, [self, id, callback = std::move(callback)] {
-        if (self && self->_timers) std::erase(*self->_timers, *id);
-        if (callback) callback();
-    });
-    _timers->push_back(*id);
-    return *id;
 }
 
 void UIWnd::Unschedule(std::int32_t timerId) {

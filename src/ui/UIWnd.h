@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Component.h"
@@ -28,6 +29,7 @@
 #include "engine/ui/PointerEventData.h"
 #include "luabind/Ref.h"
 #include "tasks/GameAwaiter.h"
+#include "tasks/TimerCore.h"
 
 namespace engine {
 class Button;
@@ -76,8 +78,20 @@ public:
     void Hide();
     void CloseDirect();
 
-    std::int32_t Schedule(float interval, std::function<void(float)> callback);
-    std::int32_t ScheduleOnce(float interval, std::function<void()> callback);
+    // Callables of any kind, kept in the timer wheel as they are (see
+    // TimerCore); a finished one-shot leaves the window's list as it fires.
+    template <class F>
+    std::int32_t Schedule(float interval, F&& callback) {
+        return keepTimer(TimerCore::Schedule(interval, std::forward<F>(callback)));
+    }
+    template <class F>
+    std::int32_t ScheduleOnce(float interval, F&& callback) {
+        return keepTimer(TimerCore::ScheduleOnce(
+            interval, [self = engine::Ref<UIWnd>(this), callback = std::forward<F>(callback)]() mutable {
+                if (self && self->_timers) std::erase(*self->_timers, TimerCore::FiringTimerId());
+                callback();
+            }));
+    }
     void Unschedule(std::int32_t timerId);
     GameAwaiter<> Delay(float interval);
 
@@ -117,6 +131,7 @@ private:
     // Marks closed, unregisters, stops timers, runs OnClose.
     void CloseState();
     void StopAllTimers();
+    std::int32_t keepTimer(std::int32_t id);
 };
 
 }  // namespace tideshell

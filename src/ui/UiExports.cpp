@@ -1,6 +1,7 @@
 #include "ui/UiExports.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/SingletonHandle.h"
@@ -433,8 +434,14 @@ void RegisterWindows(luabind::State& state) {
         .Function("CloseDirect", &UIWnd::CloseDirect)
         .Function("OnBtnRelease", &UIWnd::OnBtnRelease)
         .Function("PlayAudio", &UIWnd::PlayAudio)
-        .Function("Schedule", &UIWnd::Schedule)
-        .Function("ScheduleOnce", &UIWnd::ScheduleOnce)
+        .Function("Schedule",
+                  [](UIWnd& window, float interval, luabind::UniqueFunction<void(float)> callback) {
+                      return window.Schedule(interval, std::move(callback));
+                  })
+        .Function("ScheduleOnce",
+                  [](UIWnd& window, float interval, luabind::UniqueFunction<void()> callback) {
+                      return window.ScheduleOnce(interval, std::move(callback));
+                  })
         .Function("Unschedule", &UIWnd::Unschedule)
         .Function("Delay", &UIWnd::Delay)
         .Function("Find", &UIWnd::Find)

@@ -74,6 +74,31 @@ TEST_F(LuaExportsTest, ScriptPathsSplitIntoModuleAndRest) {
     EXPECT_TRUE(Global<bool>("missing"));
 }
 
+TEST_F(LuaExportsTest, TimerFunctionsAreLetGoOnceFiredOrCancelled) {
+    lua.DoString(R"(
+        seen = setmetatable({}, {__mode = 'k'})
+        fired = 0
+        local once = function() fired = fired + 1 end
+        local cancelled = function() fired = fired + 10 end
+        local repeating = function() fired = fired + 100 end
+        seen[once], seen[cancelled], seen[repeating] = true, true, true
+        Host.TimerCore.ScheduleOnce(0.1, once)
+        Host.TimerCore.Unschedule(Host.TimerCore.ScheduleOnce(0.1, cancelled))
+        every = Host.TimerCore.Schedule(0.1, repeating))");
+    clock.Advance(0.15);
+    TimerCore::Run();
+    EXPECT_EQ(Global<int>("fired"), 101);
+    const auto count = [this] {
+        lua.FullGC();
+        lua.DoString("count = 0 for _ in pairs(seen) do count = count + 1 end");
+        return Global<int>("count");
+    };
+    EXPECT_EQ(count(), 1);  // the repeating one, still scheduled
+    lua.DoString("Host.TimerCore.Unschedule(every)");
+    TimerCore::Run();
+    EXPECT_EQ(count(), 0);
+}
+
 TEST_F(LuaExportsTest, StringFileStreamReadsWritesAndReportsMissingFile) {
     testkit::TempDir dir;
     testkit::LogCapture log;

@@ -569,6 +569,42 @@ TEST_F(BindingTest, StoredCallbackSurvivesFullCollectionAndReleasesOnTick) {
     EXPECT_EQ(state.PendingReleases(), 0u);
 }
 
+TEST_F(BindingTest, UniqueFunctionKeepsItsFunctionUntilDroppedAndReleasesItAtOnce) {
+    std::optional<luabind::UniqueFunction<std::string(std::string)>> kept;
+    luabind::Class<Counter>(state, "Counter").StaticFunction(
+        "Keep", [&](luabind::UniqueFunction<std::string(std::string)> fn) { kept = std::move(fn); });
+    state.Tick();  // what registration dropped
+    state.DoString(R"(
+        seen = setmetatable({}, {__mode = 'k'})
+        do local f = function(s) return 'kept: ' .. s end; seen[f] = true; Host.Counter.Keep(f) end)");
+    const auto alive = [this] {
+        return Eval<int>("(function() local n = 0 for _ in pairs(seen) do n = n + 1 end return n end)()");
+    };
+    state.FullGC();
+    EXPECT_EQ(alive(), 1);
+    EXPECT_EQ((*kept)("x"), "kept: x");
+    // Moved, the one anchor goes along; dropped, it is released at once.
+    auto moved = std::move(*kept);
+    EXPECT_FALSE(*kept);
+    kept.reset();
+    EXPECT_EQ(moved("y"), "kept: y");
+    { auto dropped = std::move(moved); }
+    state.FullGC();
+    EXPECT_EQ(alive(), 0);
+
+    // Outliving its runtime: a call raises, the drop releases nothing.
+    luabind::UniqueFunction<void()> orphan;
+    {
+        luabind::State other;
+        other.DoString("function f() end");
+        lua_getglobal(other.L(), "f");
+        orphan = luabind::Convert<luabind::UniqueFunction<void()>>::Get(other.L(), -1);
+        lua_pop(other.L(), 1);
+        EXPECT_NO_THROW(orphan());
+    }
+    EXPECT_THROW(orphan(), luabind::LuaError);
+}
+
 // Enough of an awaiter for the binding; the shell's GameAwaiter is tested
 // with it in the Lua host's tests.
 struct FakeAwaiter {
