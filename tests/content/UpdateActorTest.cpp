@@ -440,6 +440,43 @@ TEST_F(UpdateActorTest, LeftoversOfInterruptedWritesAreRemoved) {
     }
 }
 
+TEST_F(UpdateActorTest, ACurrentModuleOfManyFilesIsCheckedWholeOnSeveralWorkers) {
+    // Enough files for the size check to be split over three workers.
+    constexpr int kBundles = 7500;
+    Source("Lobby/Scripts/Main.lua", "return 'lobby'");
+    char bundle[16];
+    for (int i = 0; i < kBundles; ++i) {
+        std::snprintf(bundle, sizeof bundle, "b%05d", i);
+        Source(std::string("Lobby/Bundles/") + bundle + "/" + bundle + ".bin", bundle);
+    }
+    Publish();
+    // The module as a finished run leaves it, without thousands of downloads.
+    fs::copy(Served("lobby"), Local("lobby"), fs::copy_options::recursive);
+    const std::string last = "lobby/b07499.bundle";  // listed in the last worker's share
+    ASSERT_EQ(Listed().size(), static_cast<std::size_t>(kBundles + 1));
+    const int requests = server_->Requests();
+
+    // Intact: current without the server; a leftover of an interrupted
+    // download is removed.
+    testkit::WriteFile(Local("lobby/b00001.bundle.part"), "half");
+    UpdateRun run = Update();
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(run.actor->bytesToDownload, 0);
+    EXPECT_FALSE(fs::exists(Local("lobby/b00001.bundle.part")));
+    EXPECT_EQ(AssetBundleManifest::GetAssetBundleName("Lobby/b07499.bin"), last);
+
+    // One file gone from the end of the list: only it is fetched.
+    fs::remove(Local(last));
+    run = Update();
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(run.actor->bytesToDownload, ServedSize(last));
+    EXPECT_EQ(testkit::ReadFile(Local(last)), testkit::ReadFile(Served(last)));
+    // The server's manifest and the file.
+    ASSERT_TRUE(server_->WaitForRequests(requests + 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server_->Requests(), requests + 2);
+}
+
 TEST_F(UpdateActorTest, AServerManifestListingANameTwiceIsRefusedBeforeAnyChange) {
     LobbySource({1000});
     Publish();
