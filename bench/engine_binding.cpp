@@ -8,12 +8,10 @@
 //    against a raw lua_CFunction on a userdata holding the same transform.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "GoalRounds.h"
 #include "engine/EngineTestScope.h"
 #include "engine/GameObject.h"
 #include "luabind/EngineExports.h"
@@ -163,57 +161,23 @@ double BytesPerRead(bool bound, const char* read) {
     return (after - before) / 10000;
 }
 
-// Repeated in rounds, each goal comparing the fastest runs: the machine may
-// be shared, and interference only ever adds time.
-constexpr int kRounds = 5;
-
-void RegisterRounds() {
-    for (int round = 0; round < kRounds; ++round) {
-        benchmark::RegisterBenchmark("BM_PositionBinding", BM_PositionBinding);
-        benchmark::RegisterBenchmark("BM_PositionRaw", BM_PositionRaw);
-        benchmark::RegisterBenchmark("BM_MethodBinding", BM_MethodBinding);
-        benchmark::RegisterBenchmark("BM_MethodRaw", BM_MethodRaw);
-    }
-}
-
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    GoalReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto [entry, added] = perIteration.emplace(run.run_name.function_name, run.GetAdjustedCPUTime());
-            if (!added) entry->second = std::min(entry->second, run.GetAdjustedCPUTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
-void PrintGoal(const GoalReporter& reporter, const char* goal, const char* binding, const char* raw, double target) {
-    auto b = reporter.perIteration.find(binding);
-    auto r = reporter.perIteration.find(raw);
-    if (b == reporter.perIteration.end() || r == reporter.perIteration.end()) {
-        std::printf("goal %s: not measured (target >= %.1fx)\n", goal, target);
-        return;
-    }
-    std::printf("hand-written Lua C API: %.1f ns per loop step, binding %.1f ns\n", r->second / kLoop,
-                b->second / kLoop);
-    std::printf("goal %s: %.2fx (target >= %.1fx)\n", goal, r->second / b->second, target);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RegisterRounds();
-    GoalReporter reporter;
+    bench::RegisterRounds(5, {{"BM_PositionBinding", BM_PositionBinding},
+                              {"BM_PositionRaw", BM_PositionRaw},
+                              {"BM_MethodBinding", BM_MethodBinding},
+                              {"BM_MethodRaw", BM_MethodRaw}});
+    bench::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    PrintGoal(reporter, "transform local position read and write through the binding", "BM_PositionBinding",
-              "BM_PositionRaw", 0.6);
+    bench::PrintThroughputGoal(reporter, "transform local position read and write through the binding",
+                               "BM_PositionBinding", "BM_PositionRaw", 0.6, "hand-written Lua C API", "binding",
+                               "loop step", kLoop);
     std::printf("hand-written Lua C API, a bare Vector3 userdata per read: %.1f bytes\n", BytesPerRead(false, "position(t)"));
     std::printf("goal collector bytes per position read: %.1f (target <= 64)\n", BytesPerRead(true, "t.localPosition"));
-    PrintGoal(reporter, "host method on a bound engine object", "BM_MethodBinding", "BM_MethodRaw", 0.7);
+    bench::PrintThroughputGoal(reporter, "host method on a bound engine object", "BM_MethodBinding", "BM_MethodRaw", 0.7,
+                               "hand-written Lua C API", "binding", "loop step", kLoop);
     return 0;
 }

@@ -5,12 +5,11 @@
 //    a raw lua_CFunction on a userdata.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "GoalRounds.h"
 #include "lua/LuaBridge.h"
 #include "luabind/Luabind.h"
 
@@ -105,60 +104,21 @@ void BM_HostMethodRaw(benchmark::State& bench) {
     RunLoop(bench, L);
 }
 
-// Repeated, and each goal compares the fastest runs: the machine may be
-// shared, and interference only ever adds time. The runs go in rounds, each
-// round running every benchmark once, so that the bound and the raw side of
-// a goal take turns: a slow spell of the host lasts seconds and would
-// otherwise cover all the runs of one side.
-constexpr int kRounds = 5;
-
-void RegisterRounds() {
-    for (int round = 0; round < kRounds; ++round) {
-        benchmark::RegisterBenchmark("BM_BridgeCallBinding", BM_BridgeCallBinding);
-        benchmark::RegisterBenchmark("BM_BridgeCallRaw", BM_BridgeCallRaw);
-        benchmark::RegisterBenchmark("BM_HostMethodBinding", BM_HostMethodBinding);
-        benchmark::RegisterBenchmark("BM_HostMethodRaw", BM_HostMethodRaw);
-    }
-}
-
-// Keeps each benchmark's fastest time per iteration to print the goal lines.
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    // No colours: the goal lines must start their lines.
-    GoalReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto [entry, added] = perIteration.emplace(run.run_name.function_name, run.GetAdjustedCPUTime());
-            if (!added) entry->second = std::min(entry->second, run.GetAdjustedCPUTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
-void PrintGoal(const GoalReporter& reporter, const char* goal, const char* binding, const char* raw, double target) {
-    auto b = reporter.perIteration.find(binding);
-    auto r = reporter.perIteration.find(raw);
-    if (b == reporter.perIteration.end() || r == reporter.perIteration.end()) {
-        std::printf("goal %s: not measured (target >= %.1fx)\n", goal, target);
-        return;
-    }
-    std::printf("hand-written Lua C API: %.1f ns per call, binding %.1f ns\n", r->second, b->second);
-    // Throughput ratio: raw time per call over bound time per call.
-    std::printf("goal %s: %.2fx (target >= %.1fx)\n", goal, r->second / b->second, target);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RegisterRounds();
-    GoalReporter reporter;
+    bench::RegisterRounds(5, {{"BM_BridgeCallBinding", BM_BridgeCallBinding},
+                              {"BM_BridgeCallRaw", BM_BridgeCallRaw},
+                              {"BM_HostMethodBinding", BM_HostMethodBinding},
+                              {"BM_HostMethodRaw", BM_HostMethodRaw}});
+    bench::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
-    PrintGoal(reporter, "lua-bridge-call-vs-raw", "BM_BridgeCallBinding", "BM_BridgeCallRaw", 0.8);
-    PrintGoal(reporter, "lua-host-method-vs-raw", "BM_HostMethodBinding", "BM_HostMethodRaw", 0.7);
+    bench::PrintThroughputGoal(reporter, "lua-bridge-call-vs-raw", "BM_BridgeCallBinding", "BM_BridgeCallRaw", 0.8,
+                               "hand-written Lua C API", "binding", "call", 1);
+    bench::PrintThroughputGoal(reporter, "lua-host-method-vs-raw", "BM_HostMethodBinding", "BM_HostMethodRaw", 0.7,
+                               "hand-written Lua C API", "binding", "call", 1000);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,13 +3,15 @@
 // through the raw Lua C API (function and instance from the registry, then
 // lua_pcall). The frame is the whole engine frame, its other phases
 // included. Also prints the bytes the Lua collector gained per frame.
+// Both sides are timed in thread CPU time, in alternating rounds, the
+// fastest round of each counting: the machine may be shared.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "GoalRounds.h"
 #include "engine/EngineTestScope.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
@@ -22,7 +24,7 @@ namespace {
 
 constexpr int kComponents = 500;
 constexpr int kFrames = 2000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 constexpr const char* kMover = R"(
 local Mover = {}
@@ -32,8 +34,9 @@ function Mover:Update() self.x = self.x + 1 end
 return Mover
 )";
 
-double g_componentNs = 1e300;
-double g_rawNs = 1e300;
+constexpr double kNotRun = 1e300;
+double g_componentNs = kNotRun;
+double g_rawNs = kNotRun;
 double g_gcBytesPerFrame = 0;
 
 struct Host {
@@ -72,15 +75,14 @@ void BM_FrameOf500LuaComponents(benchmark::State& state) {
         lua_gc(L, LUA_GCCOLLECT);
         lua_gc(L, LUA_GCSTOP);
         const int before = lua_gc(L, LUA_GCCOUNT) * 1024 + lua_gc(L, LUA_GCCOUNTB);
-        auto start = std::chrono::steady_clock::now();
+        double start = bench::ThreadCpuSeconds();
         for (int f = 0; f < kFrames; ++f) {
             host.scope.clock().Advance(1.0 / 30.0);
             engine::FrameLoop::RunFrame();
         }
-        auto end = std::chrono::steady_clock::now();
+        double seconds = bench::ThreadCpuSeconds() - start;
         const int after = lua_gc(L, LUA_GCCOUNT) * 1024 + lua_gc(L, LUA_GCCOUNTB);
         lua_gc(L, LUA_GCRESTART);
-        double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         g_componentNs = std::min(g_componentNs, seconds / kFrames / kComponents * 1e9);
         g_gcBytesPerFrame = static_cast<double>(after - before) / kFrames;
@@ -101,7 +103,7 @@ void BM_Raw500Updates(benchmark::State& state) {
         refs.emplace_back(function, instance);
     }
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = bench::ThreadCpuSeconds();
         for (int f = 0; f < kFrames; ++f) {
             for (const auto& [function, instance] : refs) {
                 lua_rawgeti(L, LUA_REGISTRYINDEX, function);
@@ -112,8 +114,7 @@ void BM_Raw500Updates(benchmark::State& state) {
                 }
             }
         }
-        auto end = std::chrono::steady_clock::now();
-        double seconds = std::chrono::duration<double>(end - start).count();
+        double seconds = bench::ThreadCpuSeconds() - start;
         state.SetIterationTime(seconds);
         g_rawNs = std::min(g_rawNs, seconds / kFrames / kComponents * 1e9);
     }
@@ -124,30 +125,23 @@ void BM_Raw500Updates(benchmark::State& state) {
     state.counters["ns_per_update"] = g_rawNs;
 }
 
-// Alternating rounds, fastest of each side: a slow spell of a shared host
-// only ever adds time, and would otherwise cover all runs of one side.
-void RegisterRounds() {
-    for (int round = 0; round < kRounds; ++round) {
-        benchmark::RegisterBenchmark("BM_FrameOf500LuaComponents", BM_FrameOf500LuaComponents)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_Raw500Updates", BM_Raw500Updates)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RegisterRounds();
+    bench::RegisterRounds(kRounds, {{"BM_FrameOf500LuaComponents", BM_FrameOf500LuaComponents},
+                                    {"BM_Raw500Updates", BM_Raw500Updates}},
+                          [](benchmark::internal::Benchmark* b) {
+                              b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+                          });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("raw C API loop: %.1f ns per Update\n", g_rawNs);
+    if (g_componentNs == kNotRun || g_rawNs == kNotRun) {
+        std::printf("goal lua-component-update-vs-raw: not measured (target <= 1.5x)\n");
+        return 0;
+    }
+    std::printf("raw C API loop: %.1f ns per Update (thread CPU time, fastest of %d rounds)\n", g_rawNs, kRounds);
     std::printf("Lua collector: %.1f bytes per frame of %d components\n", g_gcBytesPerFrame, kComponents);
     std::printf("goal lua-component-update-vs-raw: %.2fx, %.1f ns per component (target <= 1.5x)\n",
                 g_componentNs / g_rawNs, g_componentNs);

@@ -1,5 +1,6 @@
 #include "basic/BasicExports.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -569,6 +570,26 @@ void RegisterMathTools(luabind::State& state) {
 
 namespace {
 
+// A new table holding the raw entries of source (nil: an empty table),
+// with room for capacity more keyed entries.
+luabind::Table CopyEntries(lua_State* L, const luabind::Table& source, int capacity) {
+    lua_createtable(L, 0, std::max(capacity, 0));
+    int copy = lua_gettop(L);
+    source.Push(L);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, copy + 1) != 0) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, copy);
+        }
+    }
+    lua_settop(L, copy);
+    luabind::Table table(L, copy);
+    lua_pop(L, 1);
+    return table;
+}
+
 void RegisterHelpers(luabind::State& state) {
     luabind::Class<AllocHelper::TypeRef>(state, "BasicLib.AllocHelper.TypeRef")
         .Property("Name", [](const AllocHelper::TypeRef& t) { return t ? t.Name() : std::string(); })
@@ -595,7 +616,18 @@ void RegisterHelpers(luabind::State& state) {
             auto type = AllocHelper::GetType(typeName);
             if (!type) return std::nullopt;
             return type;
-        });
+        })
+        // The collections are Lua tables: lists, queues and jagged rows are
+        // sequences, dictionaries keyed tables; capacities only presize.
+        .StaticFunction(
+            "CreateList", [](int capacity) { return AllocHelper::CreateList<luabind::Ref>(capacity); },
+            [](const std::vector<luabind::Ref>& collection) { return AllocHelper::CreateList<luabind::Ref>(collection); })
+        .StaticFunction("CreateQueue", [](int) { return std::vector<luabind::Ref>(); })
+        .StaticFunction(
+            "CreateDictionary", [L = state.L()](int capacity) { return CopyEntries(L, luabind::Table(), capacity); },
+            [L = state.L()](const luabind::Table& dictionary) { return CopyEntries(L, dictionary, 0); })
+        .StaticFunction("Create2DArray",
+                        [](lua_Integer width) { return AllocHelper::Create2DArray<luabind::Ref>(width); });
 
     using B = BitUtils;
     using Bytes = std::span<const std::uint8_t>;

@@ -360,22 +360,6 @@ void RegisterMessageBox(luabind::State& state) {
     TextSetter(cls, "SetCancelTextI18n", &UIMessageBox::SetCancelTextI18n);
 }
 
-// The window manager's dialog operations.
-void RegisterManagerDialogs(luabind::State& state) {
-    Class<UIManager>(state, "UIManager")
-        .StaticProperty("Instance", [] { return &UIManager::Instance(); })
-        .Function("PushWaiting", &UIManager::PushWaiting)
-        .Function("PopWaiting", &UIManager::PopWaiting)
-        .Function("CloseWaiting", &UIManager::CloseWaiting)
-        .Function(
-            "ShowHintMessage", [](UIManager& ui, const std::string& message) { ui.ShowHintMessage(message); },
-            [](UIManager& ui, const std::string& message, const Args& args) {
-                ui.ShowHintMessage(message, ToFormatArgs(args));
-            })
-        .Function("CloseAllHintMessage", &UIManager::CloseAllHintMessage)
-        .Function("FindLuaObject", &UIManager::FindLuaObject);
-}
-
 void RegisterHintAndWaiting(luabind::State& state) {
     Class<UIHintMessage>(state, "UIHintMessage")
         .Base<UIWnd>()
@@ -703,7 +687,6 @@ void RegisterUiExports(luabind::State& state) {
     RegisterDragAndDrop(state);
     RegisterUiKitExports(state);
     RegisterLuaComponents(state);
-    RegisterManagerDialogs(state);
     RegisterMessageBox(state);
     RegisterHintAndWaiting(state);
 }

@@ -103,6 +103,15 @@ TEST_F(ShellSurfaceTest, LayerTablesByteHelpersAndPersistentObjects) {
         {"#Host.BasicLib.BitUtils.GetBytesInt64(1) == Host.BasicLib.BitUtils.LONG_SIZE"},
         {"Host.BasicLib.AllocHelper.CreateVector3(1, 2, 3) == Host.Engine.Vector3(1, 2, 3)"},
         {"Host.BasicLib.AllocHelper.GetType('tideshell.UIWnd').Name == 'tideshell::UIWnd'"},
+        // Collections are tables: copies are new tables, rows are distinct.
+        {"#Host.BasicLib.AllocHelper.CreateList(8) == 0 and next(Host.BasicLib.AllocHelper.CreateQueue(-5)) == nil"},
+        {"(function() local a = {1, 2, 3}; local b = Host.BasicLib.AllocHelper.CreateList(a); b[1] = 9;"
+         " return a[1] == 1 and #b == 3 and b[3] == 3 end)()"},
+        {"(function() local a = {k = 1}; local b = Host.BasicLib.AllocHelper.CreateDictionary(a); b.k = 2;"
+         " return a.k == 1 and Host.BasicLib.AllocHelper.CreateDictionary(4).k == nil end)()"},
+        {"(function() local rows = Host.BasicLib.AllocHelper.Create2DArray(3); rows[1][1] = 'x';"
+         " return #rows == 3 and rows[2][1] == nil end)()"},
+        {"not pcall(Host.BasicLib.AllocHelper.Create2DArray, -1)"},
     };
     for (const auto& c : truths) EXPECT_TRUE(Eval<bool>(c.lua)) << c.lua;
 
