@@ -247,7 +247,7 @@ void TerminalView::DrawLobbyWindows() {
     for (const auto& [id, window] : UIManager::Instance().WindowDictionary()) {
         if (!window || window->isClosed || window->isClosing || IsDialog(id)) continue;
         auto shown = std::find_if(windowsShown_.begin(), windowsShown_.end(),
-                                  [&window](const ShownWindow& s) { return s.window == window; });
+                                  [&open = window](const ShownWindow& s) { return s.window == open; });
         if (shown == windowsShown_.end()) {
             PrintLines("window opened: " + id + "\n");
             shown = windowsShown_.insert(windowsShown_.end(), ShownWindow{window, id, {}});
