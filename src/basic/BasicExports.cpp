@@ -73,6 +73,12 @@ auto Chain(VarStore& (VarStore::*operation)(A...)) {
 }
 
 }  // namespace
+
+std::optional<luabind::Ref> ScriptValueOf(const OtherObject& object) {
+    if (auto script = object.As<ScriptValue>()) return script->value;
+    return std::nullopt;
+}
+
 }  // namespace tideshell::BasicLib
 
 namespace luabind {

@@ -7,6 +7,8 @@
 #include "effects/MaterialExtension.h"
 #include "effects/MeshDeep.h"
 #include "effects/MyGradient.h"
+#include "effects/PlayerLightCommandBuffer.h"
+#include "effects/PlayerLightControl.h"
 #include "effects/SelfDestroyers.h"
 #include "effects/ShaderEmissionTween.h"
 #include "effects/SpinWheel.h"
@@ -266,6 +268,39 @@ void RegisterNoticeItems(luabind::State& state) {
         .Constant("HorizontalSpace", SystemTextItem::HorizontalSpace);
 }
 
+void RegisterCharacterLight(luabind::State& state) {
+    using B = PlayerLightCommandBuffer;
+    luabind::Class<B>(state, "Launch.Lua.PlayerLightCommandBuffer")
+        .Base<engine::Behaviour>()
+        .Field("worldCamera", &B::worldCamera)
+        .Field("commandBuffer", &B::commandBuffer)
+        .Function("Cleanup", &B::Cleanup);
+    using P = PlayerLightControl;
+    luabind::Class<P>(state, "Launch.Lua.PlayerLightControl")
+        .Base<engine::Behaviour>()
+        .Field("sunLight", &P::sunLight)
+        .Field("sunLightS", &P::sunLightS)
+        .Field("ambientLightS", &P::ambientLightS)
+        .Field("playerLightColor", &P::playerLightColor)
+        .Field("playerAmbientLightColor", &P::playerAmbientLightColor)
+        .Field("color", &P::color)
+        .Field("intensity", &P::intensity)
+        .Field("reflectionCubMap2D", &P::reflectionCubMap2D)
+        .Field("upperHemisphereSG", &P::upperHemisphereSG)
+        .Field("diffuseMapTex", &P::diffuseMapTex)
+        .Field("mainLightDir", &P::mainLightDir)
+        .Field("newLight", &P::newLight)
+        .Field("secLightDir", &P::secLightDir)
+        .Field("newSecLight", &P::newSecLight)
+        .Field("plcb", &P::plcb)
+        .Field("mbOpenNpcMode", &P::mbOpenNpcMode)
+        .Field("mNpcForward", &P::mNpcForward)
+        .Function("UpdateLight", &P::UpdateLight)
+        .Function("SetOpenNpcModel", &P::SetOpenNpcModel)
+        .Function("AjustSaturation", [](P&, engine::Color color, float percent) { return P::AjustSaturation(color, percent); })
+        .Function("ConvertRGBToHSV", [](P&, engine::Color color) { return P::ConvertRGBToHSV(color); });
+}
+
 }  // namespace
 
 void RegisterEffectsExports(luabind::State& state) {
@@ -275,6 +310,7 @@ void RegisterEffectsExports(luabind::State& state) {
     RegisterMaterialEffects(state);
     RegisterUiGraphicEffects(state);
     RegisterNoticeItems(state);
+    RegisterCharacterLight(state);
 }
 
 }  // namespace tideshell

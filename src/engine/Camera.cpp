@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 
 #include "engine/Application.h"
@@ -95,7 +96,14 @@ public:
             }
             for (const auto& b : camera->owner().GetComponents<Behaviour>())
                 if (b && Live(*b)) CallHook(*b, &Behaviour::OnPreRender, "OnPreRender");
-            if (ref) ++ref->renderCount_;
+            if (ref) {
+                ++ref->renderCount_;
+                // A copy per stage: the pointers keep a list alive while it runs.
+                for (const auto& stage : ref->commandBuffers_) {
+                    const auto buffers = stage;
+                    for (const auto& buffer : buffers) buffer->Execute();
+                }
+            }
             // By index over the length now, as the update walk does.
             const std::size_t count = w.behaviours.size();
             for (std::size_t i = 0; i < count; ++i) {
@@ -139,6 +147,37 @@ int Camera::AddPreRenderListener(std::function<void(Camera&)> listener) {
 }
 
 void Camera::RemovePreRenderListener(int id) { L().byId.erase(id); }
+
+namespace {
+std::size_t StageIndex(CameraEvent stage) {
+    const int index = static_cast<int>(stage);
+    if (index < 0 || index >= kCameraEventCount)
+        throw std::invalid_argument("Camera: " + std::to_string(index) + " is not a camera event");
+    return static_cast<std::size_t>(index);
+}
+}  // namespace
+
+void Camera::AddCommandBuffer(CameraEvent stage, CommandBufferPtr buffer) {
+    const std::size_t index = StageIndex(stage);
+    if (!buffer) throw std::invalid_argument("Camera.AddCommandBuffer: no command buffer");
+    commandBuffers_[index].push_back(std::move(buffer));
+}
+
+void Camera::RemoveCommandBuffer(CameraEvent stage, const CommandBufferPtr& buffer) {
+    std::erase(commandBuffers_[StageIndex(stage)], buffer);
+}
+
+void Camera::RemoveCommandBuffers(CameraEvent stage) { commandBuffers_[StageIndex(stage)].clear(); }
+
+const std::vector<CommandBufferPtr>& Camera::GetCommandBuffers(CameraEvent stage) const {
+    return commandBuffers_[StageIndex(stage)];
+}
+
+int Camera::commandBufferCount() const {
+    std::size_t count = 0;
+    for (const auto& stage : commandBuffers_) count += stage.size();
+    return static_cast<int>(count);
+}
 
 Ref<Camera> Camera::main() {
     auto object = GameObject::FindWithTag("MainCamera");

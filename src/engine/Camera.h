@@ -13,14 +13,18 @@
 //
 // The render phase of each frame (FrameLoop.h) goes through every enabled
 // camera in ascending depth: the pre-render listeners and OnPreRender of
-// the behaviours on the camera's object, the (empty) rendering, then
+// the behaviours on the camera's object, the (empty) rendering, during which
+// the command lists attached to the camera run stage by stage, then
 // OnRenderObject of every enabled behaviour.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/render/CommandBuffer.h"
 
 namespace engine {
 
@@ -72,6 +76,19 @@ public:
     // Frames this camera went through the render phase.
     long long renderCount() const { return renderCount_; }
 
+    // Attaches a command list at a stage of this camera's rendering: from
+    // the next render on it runs there every frame, after the lists added
+    // before it at that stage. A list may be attached more than once. An
+    // empty list or an unknown stage is std::invalid_argument.
+    void AddCommandBuffer(CameraEvent stage, CommandBufferPtr buffer);
+    // Detaches every attachment of buffer at stage; nothing when it has none.
+    void RemoveCommandBuffer(CameraEvent stage, const CommandBufferPtr& buffer);
+    void RemoveCommandBuffers(CameraEvent stage);
+    // The lists at stage in running order.
+    const std::vector<CommandBufferPtr>& GetCommandBuffers(CameraEvent stage) const;
+    // Attachments over all stages.
+    int commandBufferCount() const;
+
     static void DescribeType(ComponentTypeBuilder<Camera>& type);
 
 protected:
@@ -80,6 +97,7 @@ protected:
 
 private:
     std::optional<Matrix4x4> customWorldToCamera_;
+    std::array<std::vector<CommandBufferPtr>, kCameraEventCount> commandBuffers_;
     friend class detail::RenderPhase;
     long long renderCount_ = 0;
 };

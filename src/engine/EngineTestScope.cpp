@@ -19,6 +19,7 @@
 #include "engine/Shader.h"
 #include "engine/WallClock.h"
 #include "engine/detail/World.h"
+#include "engine/render/Light.h"
 
 namespace engine {
 
@@ -73,6 +74,7 @@ void EngineTestScope::ResetEngine(const std::filesystem::path& dataDir) {
     detail::ResetPhysics();
     detail::ResetRenderPhase();
     detail::ResetShaders();
+    detail::ResetRenderSettings();
 }
 
 void EngineTestScope::Step(double seconds) {

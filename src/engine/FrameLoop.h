@@ -14,7 +14,8 @@
 //  10. UI meshes: the dirty graphics that are active and enabled rebuild
 //      their meshes, mesh effects included (ui/Graphic.h)
 //  11. render phase, per enabled camera in ascending depth: pre-render
-//      listeners and OnPreRender, then OnRenderObject (Camera.h)
+//      listeners and OnPreRender, the camera's command lists stage by stage
+//      (render/CommandBuffer.h), then OnRenderObject (Camera.h)
 //  12. memory counters are sampled (Profiler)
 //  13. GUI pass: the immediate-mode drawers (ImmediateGui)
 //  14. deferred destroys, then a pending scene load

@@ -270,6 +270,16 @@ void DestroyImmediate(const Ref<GameObject>& object) {
     if (GameObject* o = object.Get()) World::Get().TearDown(*o);
 }
 
+void GameObject::SetHideFlags(HideFlags flags) {
+    hideFlags_ = flags;
+    // Any of the three "don't save" bits.
+    if (transform_->ParentPtr() || !HasHideFlag(flags, HideFlags::DontSave)) return;
+    World& w = World::Get();
+    if (sceneHandle_ == w.dontDestroyScene) return;
+    w.RemoveRoot(*this);
+    w.AddRoot(*this, w.dontDestroyScene);
+}
+
 void DontDestroyOnLoad(const Ref<GameObject>& object) {
     GameObject* o = object.Get();
     if (!o) return;

@@ -23,6 +23,26 @@ class Scene;
 
 enum class SendMessageOptions { RequireReceiver, DontRequireReceiver };
 
+// Bits that keep an object out of view and out of what is saved. A root
+// hidden in the hierarchy is left out of its scene's root list; a root that
+// is not saved belongs to no loaded scene's content: it moves to the scene
+// that survives scene loads (as DontDestroyOnLoad does) and stays there when
+// the bits are cleared. Whoever made such an object destroys it.
+enum class HideFlags : int {
+    None = 0,
+    HideInHierarchy = 1,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,
+    HideAndDontSave = 61,
+};
+constexpr bool HasHideFlag(HideFlags flags, HideFlags bit) {
+    return (static_cast<int>(flags) & static_cast<int>(bit)) != 0;
+}
+
 class GameObject final : public Object {
 public:
     // A new active root object of the active scene with a Transform.
@@ -42,6 +62,8 @@ public:
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer; }
+    HideFlags hideFlags() const { return hideFlags_; }
+    void SetHideFlags(HideFlags flags);
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -132,6 +154,7 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
+    HideFlags hideFlags_ = HideFlags::None;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;

@@ -25,15 +25,12 @@ std::vector<Ref<GameObject>> Scene::GetRootGameObjects() const {
     std::vector<Ref<GameObject>> out;
     auto& scenes = World::Get().scenes;
     if (auto it = scenes.find(handle_); it != scenes.end())
-        for (GameObject* o : it->second.roots) out.emplace_back(o);
+        for (GameObject* o : it->second.roots)
+            if (!HasHideFlag(o->hideFlags(), HideFlags::HideInHierarchy)) out.emplace_back(o);
     return out;
 }
 
-int Scene::rootCount() const {
-    auto& scenes = World::Get().scenes;
-    auto it = scenes.find(handle_);
-    return it == scenes.end() ? 0 : static_cast<int>(it->second.roots.size());
-}
+int Scene::rootCount() const { return static_cast<int>(GetRootGameObjects().size()); }
 
 Scene SceneManager::GetActiveScene() { return Scene(World::Get().activeScene); }
 

@@ -33,12 +33,15 @@
 #include "engine/Transform.h"
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/Animator.h"
+#include "engine/animation/SimpleAnimation.h"
 #include "engine/animation/SkeletonAnimation.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/animation/SkeletonGraphic.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/bundle/Asset.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/Material.h"
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/ParticleEffectPackage.h"
@@ -393,6 +396,7 @@ void RegisterObjects(State& state) {
         .Property("name", &GameObject::name, &GameObject::SetName)
         .Property("tag", &GameObject::tag, &GameObject::SetTag)
         .Property("layer", &GameObject::layer, &GameObject::SetLayer)
+        .Property("hideFlags", &GameObject::hideFlags, &GameObject::SetHideFlags)
         .Property("activeSelf", &GameObject::activeSelf)
         .Property("activeInHierarchy", &GameObject::activeInHierarchy)
         .Property("transform", &GameObject::transform)
@@ -540,7 +544,12 @@ void RegisterObjects(State& state) {
         .Property("aspect", &Camera::aspect)
         .Function("WorldToScreenPoint", &Camera::WorldToScreenPoint)
         .Function("ScreenToWorldPoint", &Camera::ScreenToWorldPoint)
-        .Function("ScreenPointToRay", &Camera::ScreenPointToRay);
+        .Function("ScreenPointToRay", &Camera::ScreenPointToRay)
+        .Function("AddCommandBuffer", &Camera::AddCommandBuffer)
+        .Function("RemoveCommandBuffer", &Camera::RemoveCommandBuffer)
+        .Function("RemoveCommandBuffers", &Camera::RemoveCommandBuffers)
+        .Function("GetCommandBuffers", &Camera::GetCommandBuffers)
+        .Property("commandBufferCount", &Camera::commandBufferCount);
 
     using engine::TweenAnimation;
     using AnimationType = TweenAnimation::AnimationType;
@@ -981,6 +990,70 @@ void RegisterRenderers(State& state) {
         .Property("mesh", &MeshFilter::mesh);
 }
 
+void RegisterLighting(State& state) {
+    using namespace engine;
+    Enum<HideFlags>(state, "Engine.HideFlags",
+                    {{"None", HideFlags::None},
+                     {"HideInHierarchy", HideFlags::HideInHierarchy},
+                     {"HideInInspector", HideFlags::HideInInspector},
+                     {"DontSaveInEditor", HideFlags::DontSaveInEditor},
+                     {"NotEditable", HideFlags::NotEditable},
+                     {"DontSaveInBuild", HideFlags::DontSaveInBuild},
+                     {"DontUnloadUnusedAsset", HideFlags::DontUnloadUnusedAsset},
+                     {"DontSave", HideFlags::DontSave},
+                     {"HideAndDontSave", HideFlags::HideAndDontSave}});
+    Enum<LightType>(state, "Engine.LightType",
+                    {{"Spot", LightType::Spot},
+                     {"Directional", LightType::Directional},
+                     {"Point", LightType::Point},
+                     {"Area", LightType::Area}});
+    Class<Light>(state, "Engine.Light")
+        .Base<Behaviour>()
+        .Field("type", &Light::type)
+        .Field("color", &Light::color)
+        .Field("intensity", &Light::intensity)
+        .Field("range", &Light::range);
+    Class<RenderSettings>(state, "Engine.RenderSettings")
+        .StaticProperty("ambientLight", &RenderSettings::ambientLight, &RenderSettings::SetAmbientLight);
+    Enum<CameraEvent>(state, "Engine.CameraEvent",
+                      {{"BeforeForwardOpaque", CameraEvent::BeforeForwardOpaque},
+                       {"AfterForwardOpaque", CameraEvent::AfterForwardOpaque},
+                       {"BeforeSkybox", CameraEvent::BeforeSkybox},
+                       {"AfterSkybox", CameraEvent::AfterSkybox},
+                       {"BeforeForwardAlpha", CameraEvent::BeforeForwardAlpha},
+                       {"AfterForwardAlpha", CameraEvent::AfterForwardAlpha},
+                       {"AfterEverything", CameraEvent::AfterEverything}});
+    Class<CommandBuffer>(state, "Engine.CommandBuffer")
+        .StaticFunction(
+            "New", [] { return std::make_shared<CommandBuffer>(); },
+            [](std::string name) { return std::make_shared<CommandBuffer>(std::move(name)); })
+        .Field("name", &CommandBuffer::name)
+        .Property("commandCount", &CommandBuffer::commandCount)
+        .Function("Clear", &CommandBuffer::Clear)
+        .Function("SetGlobalFloat", &CommandBuffer::SetGlobalFloat)
+        .Function("SetGlobalVector", &CommandBuffer::SetGlobalVector)
+        .Function("SetGlobalColor", &CommandBuffer::SetGlobalColor)
+        .Function("SetGlobalTexture",
+                  [](CommandBuffer& b, std::string property, Texture2D* texture) {
+                      b.SetGlobalTexture(std::move(property), Ref<Texture2D>(texture));
+                  })
+        .Function("Execute", &CommandBuffer::Execute);
+    Class<Graphics>(state, "Engine.Graphics").StaticFunction("ExecuteCommandBuffer", &Graphics::ExecuteCommandBuffer);
+    Class<Shader>(state, "Engine.Shader")
+        .StaticFunction("SetGlobalFloat", &Shader::SetGlobalFloat)
+        .StaticFunction("GetGlobalFloat", &Shader::GetGlobalFloat)
+        .StaticFunction("SetGlobalVector", &Shader::SetGlobalVector)
+        .StaticFunction("GetGlobalVector", &Shader::GetGlobalVector)
+        .StaticFunction("SetGlobalColor", &Shader::SetGlobalColor)
+        .StaticFunction("GetGlobalColor", &Shader::GetGlobalColor)
+        .StaticFunction("SetGlobalTexture",
+                        [](const std::string& name, Texture2D* texture) {
+                            Shader::SetGlobalTexture(name, Ref<Texture2D>(texture));
+                        })
+        .StaticFunction("GetGlobalTexture", &Shader::GetGlobalTexture)
+        .StaticFunction("HasGlobal", &Shader::HasGlobal);
+}
+
 void RegisterAnimation(State& state) {
     using namespace engine;
     Enum<WrapMode>(state, "Engine.WrapMode",
@@ -1050,6 +1123,31 @@ void RegisterAnimation(State& state) {
             "Play", [](Animator& a, const std::string& name) { a.Play(name); },
             [](Animator& a, const std::string& name, float normalizedTime) { a.Play(name, normalizedTime); })
         .Function("GetCurrentAnimatorStateInfo", &Animator::GetCurrentAnimatorStateInfo);
+    Class<SimpleAnimationState>(state, "Engine.SimpleAnimationState")
+        .Property("name", &SimpleAnimationState::name)
+        .Property("clip", &SimpleAnimationState::clip)
+        .Property("length", &SimpleAnimationState::length)
+        .Property("wrapMode", &SimpleAnimationState::wrapMode)
+        .Property("isPlaying", &SimpleAnimationState::isPlaying)
+        .Property("time", &SimpleAnimationState::time, &SimpleAnimationState::SetTime)
+        .Property("normalizedTime", &SimpleAnimationState::normalizedTime)
+        .Field("speed", &SimpleAnimationState::speed);
+    Class<SimpleAnimation>(state, "Engine.SimpleAnimation")
+        .Base<Behaviour>()
+        .Function("Play", [](SimpleAnimation& a, const std::string& name) { return a.Play(name); })
+        .Function(
+            "Stop", [](SimpleAnimation& a) { a.Stop(); },
+            [](SimpleAnimation& a, const std::string& name) { a.Stop(name); })
+        .Function("IsPlaying", [](const SimpleAnimation& a, const std::string& name) { return a.IsPlaying(name); })
+        .Property("isPlaying", [](const SimpleAnimation& a) { return a.isPlaying(); })
+        .Function("GetState", [](const SimpleAnimation& a, const std::string& name) { return a.GetState(name); })
+        .Function("GetStateCount", &SimpleAnimation::GetStateCount)
+        .Function("AddState", &SimpleAnimation::AddState)
+        .Function("RemoveState", [](SimpleAnimation& a, const std::string& name) { return a.RemoveState(name); });
+    Class<SimpleAnimationProxy>(state, "Engine.SimpleAnimationProxy")
+        .Base<Behaviour>()
+        .Property("animation", &SimpleAnimationProxy::animation)
+        .Function("Play", [](const SimpleAnimationProxy& p, const std::string& name) { return p.Play(name); });
 }
 
 // The UI vertex buffer as scripts read and fill it.
@@ -1483,6 +1581,7 @@ void RegisterEngineExports(State& state) {
     RegisterAudio(state);
     RegisterVertexBuffers(state);
     RegisterParticles(state);
+    RegisterLighting(state);
 }
 
 }  // namespace luabind

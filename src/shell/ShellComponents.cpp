@@ -10,6 +10,8 @@
 #include "effects/GyroControl.h"
 #include "effects/MeshDeep.h"
 #include "effects/MyGradient.h"
+#include "effects/PlayerLightCommandBuffer.h"
+#include "effects/PlayerLightControl.h"
 #include "effects/SelfDestroyers.h"
 #include "effects/ShaderEmissionTween.h"
 #include "effects/SpinWheel.h"
@@ -23,9 +25,11 @@
 #include "engine/Rigidbody.h"
 #include "engine/Transform.h"
 #include "engine/animation/Animator.h"
+#include "engine/animation/SimpleAnimation.h"
 #include "engine/animation/SkeletonAnimation.h"
 #include "engine/animation/SkeletonGraphic.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleEffectPackage.h"
 #include "engine/render/ParticleSystem.h"
@@ -82,6 +86,7 @@
 #include "ui/UIHintMessage.h"
 #include "ui/UIMeshRenderer.h"
 #include "ui/UIMessageBox.h"
+#include "ui/SceneModel.h"
 #include "ui/UIModelDrag.h"
 #include "ui/UITouchPass.h"
 #include "ui/UIWaiting.h"
@@ -115,6 +120,7 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &engine::Image::StaticType(),
         &engine::InputField::StaticType(),
         &engine::LineRenderer::StaticType(),
+        &engine::Light::StaticType(),
         &engine::LoopScrollRect::StaticType(),
         &engine::MeshFilter::StaticType(),
         &engine::MeshRenderer::StaticType(),
@@ -130,6 +136,8 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &engine::ScrollRect::StaticType(),
         &engine::Scrollbar::StaticType(),
         &engine::Shadow::StaticType(),
+        &engine::SimpleAnimation::StaticType(),
+        &engine::SimpleAnimationProxy::StaticType(),
         &engine::SkeletonAnimation::StaticType(),
         &engine::SkeletonGraphic::StaticType(),
         &engine::Slider::StaticType(),
@@ -181,8 +189,11 @@ std::vector<const engine::ComponentType*> RegisterShellComponents() {
         &OpeningAnimation::StaticType(),
         &PageView::StaticType(),
         &ParabolaPathUtils::StaticType(),
+        &PlayerLightCommandBuffer::StaticType(),
+        &PlayerLightControl::StaticType(),
         &RestartGameComponent::StaticType(),
         &RestartLauncher::StaticType(),
+        &SceneModel::StaticType(),
         &ShaderEmissionTween::StaticType(),
         &SpinWheel::StaticType(),
         &SyncGameObject::StaticType(),

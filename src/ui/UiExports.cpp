@@ -19,6 +19,7 @@
 #include "ui/UIHintMessage.h"
 #include "ui/UIManager.h"
 #include "ui/UIMessageBox.h"
+#include "ui/SceneModel.h"
 #include "ui/UIModelDrag.h"
 #include "ui/UIWaiting.h"
 #include <map>
@@ -677,6 +678,46 @@ void RegisterExtensions(luabind::State& state) {
 
 #undef TIDESHELL_POINTER_EXTENSION
 
+void RegisterSceneModel(luabind::State& state) {
+    using M = SceneModel;
+    using luabind::Class;
+    Class<M>(state, "GameLogic.Lua.SceneModel")
+        .Base<engine::Behaviour>()
+        .Field("m_IsRandomPlayAnim", &M::m_IsRandomPlayAnim)
+        .Property("_curCoroutine", [](const M& m) { return m._curCoroutine; })
+        .Field("m_Animation", &M::m_Animation)
+        .Field("m_AnimationProxy", &M::m_AnimationProxy)
+        .Field("m_IsRandomPlaySound", &M::m_IsRandomPlaySound)
+        .Field("m_Model", &M::m_Model)
+        .Field("m_TalkMusics", &M::m_TalkMusics)
+        .Field("m_TalkAnim", &M::m_TalkAnim)
+        .Field("m_IsPause", &M::m_IsPause)
+        .Field("m_Action", &M::m_Action)
+        .Field("m_Mute", &M::m_Mute)
+        .Field("m_DataSetted", &M::m_DataSetted)
+        .Field("m_Drag", &M::m_Drag)
+        .Field("m_IsEnabelDrag", &M::m_IsEnabelDrag)
+        .Field("m_Id", &M::m_Id)
+        .Field("m_strFileName", &M::m_strFileName)
+        .Field("m_LastTalkMusic", &M::m_LastTalkMusic)
+        .Property("RandomPlayAnim", &M::RandomPlayAnim, &M::SetRandomPlayAnim)
+        .Property("IsLoop", &M::IsLoop, &M::SetIsLoop)
+        .Property("RandomPlaySound", &M::RandomPlaySound, &M::SetRandomPlaySound)
+        .Property("Mute", &M::Mute, &M::SetMute)
+        .Property("Drag", [](const M& m) { return m.m_Drag; }, &M::SetDrag)
+        .Property("EnableDrag", [](const M& m) { return m.m_IsEnabelDrag; }, &M::SetEnableDrag)
+        .Property("Pause", [](const M& m) { return m.m_IsPause; }, &M::SetPause)
+        .Property("Id", [](const M& m) { return m.m_Id; }, &M::SetId)
+        .Function("LoadResComplete", &M::LoadResComplete)
+        .Function("Play", &M::Play)
+        .Function("PlayAnim", &M::PlayAnim)
+        .Function("StartRandomAnim", &M::StartRandomAnim)
+        .Function("StopRandomAnim", &M::StopRandomAnim)
+        .Function("Stop", &M::Stop)
+        .Function("ClearModelComponent", &M::ClearModelComponent)
+        .Function("OnAnimTimerHandler", &M::OnAnimTimerHandler);
+}
+
 }  // namespace
 
 void RegisterUiExports(luabind::State& state) {
@@ -689,6 +730,7 @@ void RegisterUiExports(luabind::State& state) {
     RegisterLuaComponents(state);
     RegisterMessageBox(state);
     RegisterHintAndWaiting(state);
+    RegisterSceneModel(state);
 }
 
 }  // namespace tideshell
