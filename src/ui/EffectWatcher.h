@@ -1,6 +1,6 @@
 #pragma once
-// EffectWatcher: restarts the effect below it. Collect (run at Awake, and
-// again whenever the effect's content changed) gathers, inactive objects
+// EffectWatcher: restarts the effect below it. Collect (run at Awake; call
+// it again after the effect's content changed) gathers, inactive objects
 // included, the delay activations, the effect animations and the particle
 // systems of its object and its descendants. ResetEffect then restarts
 // them in three passes: the delay activations, the effect animations, and

@@ -1,6 +1,7 @@
 #include "ui/UIWnd.h"
 
 #include "engine/RectTransform.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -187,6 +188,19 @@ TEST_F(UIWndTest, UIDepthKeepsItsAbsoluteOrderAboveLaterWindows) {
     auto hits = engine::EventSystem::RaycastAll({0, 0});
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front().gameObject, part);
+}
+
+
+// Windows, message boxes and click bindings ask for these by name; the built-in
+// resources must hold every one, or each open and click logs a missing resource.
+TEST(BuiltInSounds, EveryWindowAndClickSoundIsThereWithALength) {
+    for (const char* name : {"Wnd_Open", "Wnd_Close", "Wnd_Open2", "Btn_Click", "Btn_Click2", "Btn_Click3",
+                             "Btn_Click4", "Btn_Click5"}) {
+        const auto clip = engine::AudioClip::LoadResource(std::string("Audios/") + name);
+        ASSERT_TRUE(clip) << name;
+        EXPECT_EQ(clip->name(), name);
+        EXPECT_GT(clip->length(), 0.04f) << name;
+    }
 }
 
 }  // namespace
