@@ -11,16 +11,27 @@
 namespace tideshell {
 namespace {
 
-using Items = AssetBundleManifest::Items;
-
-void AppendManifest(const std::filesystem::path& file, Items& items) {
+void AppendManifest(const std::filesystem::path& file, std::vector<VersionManifestItem>& items) {
     std::error_code missing;
     if (!std::filesystem::is_regular_file(file, missing)) return;
     const Bytes content = ReadFileBytes(file.string());
-    for (auto& parsed : ParseVersionManifest(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()))) {
-        items.push_back(std::make_shared<const AssetBundleManifest::manifest_item>(AssetBundleManifest::manifest_item{
-            std::move(parsed.name), std::move(parsed.assets), std::move(parsed.dependencies)}));
+    auto parsed = ParseVersionManifest(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    if (items.empty()) {
+        items = std::move(parsed);
+    } else {
+        items.insert(items.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
     }
+}
+
+// Later entries replace earlier ones of the same key.
+template <class Map>
+void MergeInto(Map& into, Map& from) {
+    if (into.empty()) {
+        into.swap(from);
+        return;
+    }
+    into.merge(from);  // moves the nodes whose keys are new; the others stay in from
+    for (auto& [key, item] : from) into.insert_or_assign(key, std::move(item));
 }
 
 std::string Lower(std::string text) {
@@ -33,15 +44,9 @@ std::string Lower(std::string text) {
 
 GameAwaiter<bool> AssetBundleManifest::LoadAsync(std::string moduleName, bool forceLoadFromDisk) {
     if (!forceLoadFromDisk && _loaded_modules.contains(moduleName)) co_return true;
-    auto reading = ReadAsync(moduleName);
-    const Items items = co_await reading;
-    co_return Install(moduleName, items, forceLoadFromDisk);
-}
-
-GameAwaiter<AssetBundleManifest::Items> AssetBundleManifest::ReadAsync(std::string moduleName) {
     const std::filesystem::path dataPath = Common::persistentDataPath();
-    auto collect = [dataPath, folder = Lower(std::move(moduleName))] {
-        Items collected;
+    auto collect = [dataPath, folder = Lower(moduleName)] {
+        std::vector<VersionManifestItem> collected;
         if (folder.empty()) {
             std::error_code noFolder;
             for (const auto& entry : std::filesystem::directory_iterator(dataPath, noFolder)) {
@@ -50,18 +55,30 @@ GameAwaiter<AssetBundleManifest::Items> AssetBundleManifest::ReadAsync(std::stri
         } else {
             AppendManifest(dataPath / folder / "version.json", collected);
         }
-        return collected;
+        return Prepare(collected);
     };
-    return RunOnWorker(std::move(collect));
+    auto reading = RunOnWorker(std::move(collect));
+    Tables tables = co_await reading;
+    co_return Install(moduleName, std::move(tables), forceLoadFromDisk);
 }
 
-bool AssetBundleManifest::Install(const std::string& moduleName, const Items& items, bool forceLoadFromDisk) {
-    if (!forceLoadFromDisk && _loaded_modules.contains(moduleName)) return true;
-    for (const auto& item : items) {
-        _bundles[item->name] = item;
-        for (const auto& asset : item->assets) _asset_to_bundle_map[asset] = item;
+AssetBundleManifest::Tables AssetBundleManifest::Prepare(const std::vector<VersionManifestItem>& items) {
+    Tables tables;
+    tables.empty = items.empty();
+    for (const auto& parsed : items) {
+        auto item = std::make_shared<const manifest_item>(manifest_item{parsed.name, parsed.assets, parsed.dependencies});
+        // Manifests list their items sorted: the hint makes each insert constant time.
+        for (const auto& asset : item->assets) tables.assets.insert_or_assign(tables.assets.end(), asset, item);
+        tables.bundles.insert_or_assign(tables.bundles.end(), item->name, std::move(item));
     }
-    if (items.empty()) return false;
+    return tables;
+}
+
+bool AssetBundleManifest::Install(const std::string& moduleName, Tables tables, bool forceLoadFromDisk) {
+    if (!forceLoadFromDisk && _loaded_modules.contains(moduleName)) return true;
+    MergeInto(_bundles, tables.bundles);
+    MergeInto(_asset_to_bundle_map, tables.assets);
+    if (tables.empty) return false;
     _loaded_modules.insert(moduleName);
     return true;
 }

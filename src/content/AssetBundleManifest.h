@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/VersionManifest.h"
 #include "tasks/GameAwaiter.h"
 
 namespace tideshell {
@@ -31,13 +32,19 @@ public:
     static GameAwaiter<bool> LoadAsync(std::string moduleName, bool forceLoadFromDisk);
 
     // LoadAsync in two halves, so that the reading can overlap other work
-    // and the tables change only once that work allows it: ReadAsync reads
-    // and parses as LoadAsync does without touching the tables; Install puts
-    // what it read into them (unless the module was loaded before and
-    // forceLoadFromDisk is false) and answers as LoadAsync would.
-    using Items = std::vector<std::shared_ptr<const manifest_item>>;
-    static GameAwaiter<Items> ReadAsync(std::string moduleName);
-    static bool Install(const std::string& moduleName, const Items& items, bool forceLoadFromDisk);
+    // and the tables change only once that work allows it: Prepare builds a
+    // manifest's entries on any thread; Install puts them into the tables
+    // on the main thread (unless the module was loaded before and
+    // forceLoadFromDisk is false) and answers as LoadAsync would. Into empty
+    // tables that costs the main thread nothing per item.
+    using Item = std::shared_ptr<const manifest_item>;
+    struct Tables {
+        std::map<std::string, Item> bundles;
+        std::map<std::string, Item> assets;
+        bool empty = true;  // no item at all
+    };
+    static Tables Prepare(const std::vector<VersionManifestItem>& items);
+    static bool Install(const std::string& moduleName, Tables tables, bool forceLoadFromDisk);
     // The bundle listing the asset, or nothing.
     static std::optional<std::string> GetAssetBundleName(const std::string& assetName);
     // The bundle's dependencies in manifest order (empty when it lists
@@ -47,7 +54,6 @@ public:
     static void UnloadAll();
 
 private:
-    using Item = std::shared_ptr<const manifest_item>;
     static inline std::map<std::string, Item> _bundles;
     static inline std::map<std::string, Item> _asset_to_bundle_map;
     static inline std::set<std::string> _loaded_modules;

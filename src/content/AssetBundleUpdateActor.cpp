@@ -1,5 +1,10 @@
 #include "content/AssetBundleUpdateActor.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <deque>
@@ -133,14 +138,20 @@ void MoveAside(const fs::path& file) {
 }
 
 // Listed files that are not on disk with their listed size. A stat per
-// file: no digest on this path.
-std::vector<std::string> StaleItems(const fs::path& dataPath, std::span<const VersionItem> items) {
+// file, relative to the data directory's descriptor so that the kernel does
+// not walk the whole path for each; no digest on this path.
+template <class Item>
+std::vector<std::string> StaleItems(const fs::path& dataPath, std::span<const Item> items) {
     std::vector<std::string> stale;
+    const int folder = ::open(dataPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const auto& item : items) {
-        std::error_code error;
-        const auto size = fs::file_size(dataPath / item.name, error);
-        if (error || size != static_cast<std::uintmax_t>(item.size)) stale.push_back(item.name);
+        struct stat info {};
+        if (folder < 0 || ::fstatat(folder, item.name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_size != item.size) {
+            stale.push_back(item.name);
+        }
     }
+    if (folder >= 0) ::close(folder);
     return stale;
 }
 
@@ -157,7 +168,7 @@ LocalRecord ReadLocalRecord(const fs::path& dataPath, const fs::path& recordPath
         MoveAside(recordPath);
         return record;
     }
-    record.stale = StaleItems(dataPath, *read.items);
+    record.stale = StaleItems(dataPath, std::span<const VersionItem>(*read.items));
     if (!record.stale.empty()) {
         engine::Log::Warning(recordPath.string() + ": " + std::to_string(record.stale.size()) +
                              " listed file(s) missing or of another size, first " + record.stale.front() +
@@ -170,26 +181,55 @@ LocalRecord ReadLocalRecord(const fs::path& dataPath, const fs::path& recordPath
     return record;
 }
 
-// Removes what interrupted writes left in the module's folder: temporaries
-// of atomic rewrites, and partial downloads except those of files this run
-// is about to fetch (those continue where they stopped).
-std::vector<fs::path> FindLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted) {
-    std::error_code error;
-    std::vector<fs::path> leftovers;
-    for (fs::recursive_directory_iterator it(moduleDir, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        const std::string name = it->path().filename().string();
+// What interrupted writes left below folderPath (open as folder, which this
+// closes): temporaries of atomic rewrites, and partial downloads except
+// those of files in wanted (those continue where they stopped). Read by
+// descriptor: a module folder may hold tens of thousands of files, and a
+// path object per entry costs more than the reading.
+void CollectLeftovers(int folder, const fs::path& folderPath, const std::set<fs::path>& wanted,
+                      std::vector<fs::path>& leftovers) {
+    DIR* const listing = ::fdopendir(folder);
+    if (!listing) {
+        ::close(folder);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            // Links count by what they lead to, as files only: a linked
+            // folder is not walked.
+            struct stat info {};
+            const bool link = type == DT_LNK ||
+                              (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISLNK(info.st_mode));
+            if (::fstatat(::dirfd(listing), entry->d_name, &info, link ? 0 : AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) && !link ? DT_DIR : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            const int child = ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) CollectLeftovers(child, folderPath / name, wanted, leftovers);
+            continue;
+        }
+        if (type != DT_REG) continue;
         if (engine::IsAtomicWriteLeftover(name)) {
-            leftovers.push_back(it->path());
+            leftovers.push_back(folderPath / name);
         } else if (Downloader::IsPartialDownloadName(name)) {
-            std::string target = it->path().string();
-            target.resize(target.size() - (name.ends_with(Downloader::kValidatorSuffix) ? Downloader::kValidatorSuffix
-                                                                                         : Downloader::kPartialSuffix)
-                                              .size());
-            if (!wanted.contains(fs::path(target))) leftovers.push_back(it->path());
+            const std::string_view suffix =
+                name.ends_with(Downloader::kValidatorSuffix) ? Downloader::kValidatorSuffix : Downloader::kPartialSuffix;
+            if (!wanted.contains(folderPath / name.substr(0, name.size() - suffix.size()))) {
+                leftovers.push_back(folderPath / name);
+            }
         }
     }
+    ::closedir(listing);
+}
+
+std::vector<fs::path> FindLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted) {
+    std::vector<fs::path> leftovers;
+    const int folder = ::open(moduleDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) CollectLeftovers(folder, moduleDir, wanted, leftovers);
     return leftovers;
 }
 
@@ -202,23 +242,78 @@ void RemoveLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted
     RemoveFiles(FindLeftovers(moduleDir, wanted));
 }
 
+using ParsedItems = std::shared_ptr<const std::vector<VersionManifestItem>>;
+
 // Whether every listed file is there with its listed size, the stats spread
 // over a few workers (a module may list tens of thousands of files).
-GameAwaiter<bool> AllItemsIntact(fs::path dataPath, std::vector<VersionItem> listed) {
+std::vector<GameAwaiter<bool>> CheckSizes(const fs::path& dataPath, const ParsedItems& items) {
     constexpr std::size_t kFilesPerJob = 2500;
     constexpr std::size_t kMaxJobs = 8;
-    const auto items = std::make_shared<const std::vector<VersionItem>>(std::move(listed));
     const std::size_t jobs = std::clamp<std::size_t>(items->size() / kFilesPerJob, 1, kMaxJobs);
     std::vector<GameAwaiter<bool>> checks;
     for (std::size_t job = 0; job < jobs; ++job) {
         auto check = [dataPath, items, begin = items->size() * job / jobs, end = items->size() * (job + 1) / jobs] {
-            return StaleItems(dataPath, std::span<const VersionItem>(*items).subspan(begin, end - begin)).empty();
+            return StaleItems(dataPath, std::span<const VersionManifestItem>(*items).subspan(begin, end - begin)).empty();
         };
         checks.push_back(RunOnWorker(std::move(check)));
     }
-    bool intact = true;
-    for (auto& check : checks) intact = co_await check && intact;
-    co_return intact;
+    return checks;
+}
+
+// What the check of a module that may be current found.
+struct CurrentCheck {
+    bool current = false;
+    AssetBundleManifest::Tables tables;
+    std::vector<fs::path> leftovers;
+};
+
+// Whether the module's record is the manifest the settings name by digest,
+// with every file it lists there at its listed size. The record is read
+// once; its digest, its parse, the size checks that follow the parse, the
+// bundle tables and the search for leftovers of interrupted writes run side
+// by side on workers, and what they found counts only once the digest of
+// those same bytes matched.
+GameAwaiter<CurrentCheck> CheckCurrent(fs::path dataPath, fs::path moduleDir, fs::path record, std::string listedDigest) {
+    CurrentCheck check;
+    auto findLeftovers = [moduleDir] { return FindLeftovers(moduleDir, {}); };
+    auto finding = RunOnWorker(std::move(findLeftovers));
+    auto readRecord = [record]() -> std::shared_ptr<const Bytes> {
+        std::error_code missing;
+        if (!fs::is_regular_file(record, missing)) return nullptr;
+        try {
+            return std::make_shared<const Bytes>(ReadFileBytes(record.string()));
+        } catch (const std::exception&) {
+            return nullptr;  // the update reads it again and reports what it finds
+        }
+    };
+    auto reading = RunOnWorker(std::move(readRecord));
+    const std::shared_ptr<const Bytes> bytes = co_await reading;
+    if (bytes) {
+        auto digest = [bytes] { return Common::CalculateMd5(*bytes); };
+        auto digesting = RunOnWorker(std::move(digest));
+        auto parse = [bytes]() -> ParsedItems {
+            try {
+                return std::make_shared<const std::vector<VersionManifestItem>>(ParseVersionManifest(
+                    std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+            } catch (const std::exception&) {
+                return nullptr;
+            }
+        };
+        auto parsing = RunOnWorker(std::move(parse));
+        const ParsedItems items = co_await parsing;
+        bool intact = items != nullptr;
+        if (items) {
+            auto prepare = [items] { return AssetBundleManifest::Prepare(*items); };
+            auto preparing = RunOnWorker(std::move(prepare));
+            std::vector<GameAwaiter<bool>> checks = CheckSizes(dataPath, items);
+            for (auto& sizes : checks) intact = co_await sizes && intact;
+            check.tables = co_await preparing;
+        }
+        const std::string recordDigest = co_await digesting;
+        check.current = intact && EqualsIgnoreCase(recordDigest, listedDigest);
+    }
+    check.leftovers = co_await finding;
+    co_return check;
 }
 
 void AppendJsonString(std::string& out, const std::string& text) {
@@ -467,42 +562,27 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
 
     auto update = std::make_shared<ModuleUpdate>();
     update->versionFilePath = moduleDir / "version.json";
-    auto digesting = Common::CalculateFileMd5Async(update->versionFilePath.string());
-    const std::string localDigest = co_await digesting;
+    // A module for which the settings list no digest never counts as current.
     const auto listedDigest = AppSettings::GetVersionMd5(moduleName);
-    bool current = listedDigest && !listedDigest->empty() && EqualsIgnoreCase(localDigest, *listedDigest);
-    std::optional<GameAwaiter<AssetBundleManifest::Items>> bundleTables;
-    if (current) {
+    if (listedDigest && !listedDigest->empty()) {
         // The record is the server's, but only the files can say whether
         // they are still there: each must exist with its listed size. The
-        // bundle tables are read meanwhile and installed only if so, and the
-        // leftovers of interrupted writes are looked for beside the check.
-        bundleTables = AssetBundleManifest::ReadAsync(moduleName);
-        auto findLeftovers = [moduleDir] { return FindLeftovers(moduleDir, {}); };
-        auto finding = RunOnWorker(std::move(findLeftovers));
-        auto readRecord = [record = update->versionFilePath] { return ReadManifest(record.string()); };
-        auto reading = RunOnWorker(std::move(readRecord));
-        ManifestRead read = co_await reading;
-        current = false;
-        if (read.items) {
-            auto checking = AllItemsIntact(DataPath, std::move(*read.items));
-            current = co_await checking;
+        // bundle tables are installed only if so.
+        auto checking = CheckCurrent(DataPath, moduleDir, update->versionFilePath, *listedDigest);
+        CurrentCheck check = co_await checking;
+        if (check.current) {
+            if (!check.leftovers.empty()) {
+                auto remove = [leftovers = std::move(check.leftovers)] { RemoveFiles(leftovers); };
+                auto removing = RunOnWorker(std::move(remove));
+                co_await removing;
+            }
+            AssetBundleManifest::Install(moduleName, std::move(check.tables), false);
+            if (scriptPackageLoader_) {
+                auto scripts = scriptPackageLoader_(moduleName);
+                co_await scripts;
+            }
+            co_return std::string();
         }
-        std::vector<fs::path> leftovers = co_await finding;
-        if (current && !leftovers.empty()) {
-            auto remove = [leftovers = std::move(leftovers)] { RemoveFiles(leftovers); };
-            auto removing = RunOnWorker(std::move(remove));
-            co_await removing;
-        }
-    }
-    if (current) {
-        const AssetBundleManifest::Items tables = co_await *bundleTables;
-        AssetBundleManifest::Install(moduleName, tables, false);
-        if (scriptPackageLoader_) {
-            auto scripts = scriptPackageLoader_(moduleName);
-            co_await scripts;
-        }
-        co_return std::string();
     }
 
     update_progress(0.05f);

@@ -116,5 +116,87 @@ TEST(VersionManifest, RejectsMalformedItemsAndUnsafeNames) {
     EXPECT_EQ(parsed[1].md5, "cd");
 }
 
+// The reader is written for this document shape; these are the JSON forms
+// a hand-written reader most easily gets wrong.
+TEST(VersionManifest, ReadsEveryJsonFormAndRefusesWhatIsNotJson) {
+    struct Readable {
+        std::string text;
+        std::string name;
+        std::int32_t size;
+        std::string md5;
+        Strings assets;
+    };
+    const Readable readable[] = {
+        {"\xEF\xBB\xBF [ {\"na\\u006de\" : \"lobby/a\" } ]\r\n\t", "lobby/a", 0, "", {}},
+        {R"([{"name":"lobby/\u00e9\ud83d\ude00 \/x","md5":"\"\\\b\f\n\r\t"}])", "lobby/\xC3\xA9\xF0\x9F\x98\x80 /x", 0,
+         "\"\\\b\f\n\r\t", {}},
+        {R"([{"x":{"name":"lobby/no","y":[1,-2.5e-3,{"z":null},"]}"],"w":true},"name":"lobby/a","size":3,"q":[]}])",
+         "lobby/a", 3, "", {}},
+        {R"([{"name":"lobby/a","size":1,"size":7,"md5":5,"md5":"ab","assets":[1],"assets":["A"]}])", "lobby/a", 7, "ab",
+         {"A"}},
+        {R"([{"name":"lobby/a","size":null,"md5":null,"assets":null,"dependencies":null}])", "lobby/a", 0, "", {}},
+        {R"([{"name":"lobby/a","size":-0,"extra":1e-400}])", "lobby/a", 0, "", {}},
+        {"[{\"name\":\"lobby/\xE4\xB8\xAD\xF4\x8F\xBF\xBF\",\"size\":2147483647}]", "lobby/\xE4\xB8\xAD\xF4\x8F\xBF\xBF",
+         2147483647, "", {}},
+    };
+    for (const auto& c : readable) {
+        SCOPED_TRACE(c.text);
+        const auto items = ParseVersionManifest(c.text);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].name, c.name);
+        EXPECT_EQ(items[0].size, c.size);
+        EXPECT_EQ(items[0].md5, c.md5);
+        EXPECT_EQ(items[0].assets, c.assets);
+    }
+
+    struct Refused {
+        std::string text;
+        std::string error;  // the start of the message
+    };
+    const std::string notJson = "manifest is not JSON: ";
+    const Refused refused[] = {
+        {"[", notJson},
+        {R"([{"name":"lobby/a"},])", notJson},
+        {R"([{"name":"lobby/a",}])", notJson},
+        {R"([{"name":"lobby/a"}] x)", notJson},
+        {R"([{"name":"lobby/a"}][])", notJson},
+        {std::string("[{\"name\":\"lobby/a\"}]\0", 21), notJson},
+        {R"([{"name":"lobby/a})", notJson},
+        {R"([{"name":"lobby/\x"}])", notJson},
+        {R"([{"name":"lobby/\u12"}])", notJson},
+        {R"([{"name":"lobby/\ud800"}])", notJson},
+        {R"([{"name":"lobby/\udc00\ud800"}])", notJson},
+        {"[{\"name\":\"lobby/\xC0\xAF\"}]", notJson},
+        {"[{\"name\":\"lobby/\xED\xA0\x80\"}]", notJson},
+        {"[{\"name\":\"lobby/\xF4\x90\x80\x80\"}]", notJson},
+        {"[{\"name\":\"lobby/\xE4\xB8\"}]", notJson},
+        {"[{\"name\":\"lobby/\ta\"}]", notJson},
+        {R"([{"name":"lobby/a","size":01}])", notJson},
+        {R"([{"name":"lobby/a","size":1.}])", notJson},
+        {R"([{"name":"lobby/a","size":-}])", notJson},
+        {R"([{"name":"lobby/a","size":1e999}])", notJson},
+        {R"([{"name":"lobby/a","x":[}]}])", notJson},
+        {R"([{"name":"lobby/a","x":{"a" 1}}])", notJson},
+        {R"([{"name":"lobby/a","x":tru}])", notJson},
+        {R"({"name":"lobby/a"} 5)", notJson},
+        {R"([{"name":"lobby/a","size":1.0}])", "manifest item 0: \"size\" is not an integer"},
+        {R"([{"name":"lobby/a","size":18446744073709551616}])", "manifest item 0: \"size\" is not an integer"},
+        {R"([{"name":"lobby/a","size":2147483648}])", "manifest item 0: \"size\" is out of range"},
+        {R"([{"name":"lobby/a","dependencies":[null]}])", "manifest item 0: \"dependencies\" holds"},
+        {R"([{"name":"lobby/a"},{"name":"lobby/b"},{"name":"lobby/a"},{"name":5}])", "manifest item 2: name 'lobby/a' is listed twice"},
+        {R"([{"name":"lobby/a"},{"name":5},{"name":"lobby/a"}])", "manifest item 1: has no \"name\" string"},
+        {R"([{"name":"lobby/a"},[],{"name":5} x])", notJson},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        try {
+            ParseVersionManifest(c.text);
+            ADD_FAILURE() << "read without a fault";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(std::string_view(e.what()).starts_with(c.error)) << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tideshell
