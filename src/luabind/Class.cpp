@@ -83,11 +83,7 @@ int StaticMiss(lua_State* L) {
 int StaticWrite(lua_State* L) {
     lua_settop(L, 3);
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
-        // The setter takes the value only: value, key, value, setter.
-        lua_copy(L, 3, 1);
-        return CallAccessor(L, 4) < 0 ? lua_error(L) : 0;
-    }
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return CallAccessor(L, 4) < 0 ? lua_error(L) : 0;
     const char* className = lua_tostring(L, lua_upvalueindex(4));
     const char* key = luaL_tolstring(L, 2, nullptr);
     lua_pushvalue(L, 2);
@@ -442,7 +438,11 @@ void Store(lua_State* L, const ClassInfo* cls, Side side, Slot slot) {
             lua_pushvalue(L, value);
             lua_rawset(L, -3);
             lua_pop(L, 1);
+            IndexMember(L, cls, slot == Slot::Getters ? IndexedKind::Getter : IndexedKind::Method, key, value);
         }
+    }
+    if (side == Side::Instance && slot == Slot::Setters) {
+        IndexMember(L, cls, IndexedKind::Setter, key, value);
     }
     lua_settop(L, key - 1);
 }

@@ -92,9 +92,10 @@ bool ArgumentsFit(lua_State* L, int first, std::tuple<A...>*) {
     return (Convert<Plain<A>>::Check(L, index++) && ...);
 }
 
-template <class R, class... A, class Call, std::size_t... I>
-int InvokeArguments(lua_State* L, int first, Call&& call, std::index_sequence<I...>) {
-    std::tuple<ArgStorage<A>...> args{Convert<Plain<A>>::Get(L, first + static_cast<int>(I))...};
+// Reads argument I from stack index at(I), runs call, pushes its results.
+template <class R, class... A, class At, class Call, std::size_t... I>
+int InvokeArguments(lua_State* L, [[maybe_unused]] At at, Call&& call, std::index_sequence<I...>) {
+    std::tuple<ArgStorage<A>...> args{Convert<Plain<A>>::Get(L, at(I))...};
     if constexpr (std::is_void_v<R>) {
         call(std::forward<A>(std::get<I>(args))...);
         return 0;
@@ -105,18 +106,24 @@ int InvokeArguments(lua_State* L, int first, Call&& call, std::index_sequence<I.
 
 // The object (when Self is not void) is read before the arguments, so a call
 // with '.' instead of ':' reports the object.
-template <class F, class Self, class R, class... A>
-int Invoke(lua_State* L, F& f, std::tuple<A...>*) {
+// at(I) is the stack index of the callable's argument I (after the object).
+template <class F, class Self, class R, class... A, class At>
+int Invoke(lua_State* L, F& f, std::tuple<A...>*, At at) {
     if constexpr (std::is_void_v<Self>) {
         return InvokeArguments<R, A...>(
-            L, 1, [&](auto&&... args) -> decltype(auto) { return f(std::forward<decltype(args)>(args)...); },
+            L, at, [&](auto&&... args) -> decltype(auto) { return f(std::forward<decltype(args)>(args)...); },
             std::index_sequence_for<A...>{});
     } else {
         Self& self = Convert<Self>::Get(L, 1);
         return InvokeArguments<R, A...>(
-            L, 2, [&](auto&&... args) -> decltype(auto) { return (self.*f)(std::forward<decltype(args)>(args)...); },
+            L, at, [&](auto&&... args) -> decltype(auto) { return (self.*f)(std::forward<decltype(args)>(args)...); },
             std::index_sequence_for<A...>{});
     }
+}
+
+// Arguments in stack order from first on.
+inline auto FromIndex(int first) {
+    return [first](std::size_t i) { return first + static_cast<int>(i); };
 }
 
 // A free function or functor: every Lua argument maps to a parameter.
@@ -125,7 +132,7 @@ struct FreeCallable final : Callable {
     using S = Signature<F>;
     explicit FreeCallable(F f) : function(std::move(f)) {}
     int Call(lua_State* L) override {
-        return Invoke<F, void, typename S::Result>(L, function, static_cast<typename S::Args*>(nullptr));
+        return Invoke<F, void, typename S::Result>(L, function, static_cast<typename S::Args*>(nullptr), FromIndex(1));
     }
     bool Matches(lua_State* L) const override {
         return ArgumentsFit(L, 1, static_cast<typename S::Args*>(nullptr));
@@ -140,7 +147,7 @@ struct MemberCallable final : Callable {
     using Self = typename S::Class;
     explicit MemberCallable(F f) : function(f) {}
     int Call(lua_State* L) override {
-        return Invoke<F, Self, typename S::Result>(L, function, static_cast<typename S::Args*>(nullptr));
+        return Invoke<F, Self, typename S::Result>(L, function, static_cast<typename S::Args*>(nullptr), FromIndex(2));
     }
     bool Matches(lua_State* L) const override {
         return Convert<Self>::Check(L, 1) && ArgumentsFit(L, 2, static_cast<typename S::Args*>(nullptr));
@@ -175,14 +182,45 @@ struct TypedAccessor final : Accessor {
     CallableOf<F> callable;
 };
 
+// A setter, reading the new value where the write left it (kSetterValue):
+// a member function of the object at 1, or a callable taking the object (at
+// 1) and the value, or the value only (static setters).
+template <class F>
+struct TypedSetter final : Accessor {
+    using S = Signature<F>;
+    TypedSetter(std::string name, F f) : Accessor(&RunSetter, std::move(name)), function(std::move(f)) {}
+    static int RunSetter(lua_State* L, Accessor& self) noexcept {
+        auto& typed = static_cast<TypedSetter&>(self);
+        try {
+            typed.Set(L);
+            return 0;
+        } catch (...) {
+            return PushFailure(L, typed.name);
+        }
+    }
+    void Set(lua_State* L) {
+        constexpr std::size_t kArity = std::tuple_size_v<typename S::Args>;
+        static_assert(kArity == 1 || (kArity == 2 && !std::is_member_function_pointer_v<F>),
+                      "a setter takes the new value, after the object unless it is a member function");
+        auto at = [](std::size_t i) { return kArity == 2 && i == 0 ? 1 : kSetterValue; };
+        if constexpr (std::is_member_function_pointer_v<F>) {
+            Invoke<F, typename S::Class, typename S::Result>(L, function, static_cast<typename S::Args*>(nullptr), at);
+        } else {
+            Invoke<F, void, typename S::Result>(L, function, static_cast<typename S::Args*>(nullptr), at);
+        }
+    }
+    F function;
+};
+
 // Gives the accessor userdata on top its metatable (which destroys it).
 void SetAccessorMetatable(lua_State* L);
 
-// Pushes a property getter or setter, which the objects' metatables run
-// directly (CallAccessor) instead of calling a closure.
-template <class F>
+// Pushes a property getter (or, with Setter, a setter), which the objects'
+// metatables run directly instead of calling a closure.
+template <class F, bool Setter = false>
 void PushAccessor(lua_State* L, std::string name, F function) {
-    new (lua_newuserdatauv(L, sizeof(TypedAccessor<F>), 0)) TypedAccessor<F>(std::move(name), std::move(function));
+    using Record = std::conditional_t<Setter, TypedSetter<F>, TypedAccessor<F>>;
+    new (lua_newuserdatauv(L, sizeof(Record), 0)) Record(std::move(name), std::move(function));
     SetAccessorMetatable(L);
 }
 
@@ -396,14 +434,14 @@ public:
     template <class G>
     Class& Property(const char* name, G getter) {
         RecordProperty<decltype(Accessor(getter))>(name, false, MemberKind::ReadOnly);
-        AddInstance(detail::Slot::Getters, name, Accessor(getter));
+        AddInstance<detail::Slot::Getters>(name, Accessor(getter));
         return *this;
     }
     template <class G, class S>
     Class& Property(const char* name, G getter, S setter) {
         RecordProperty<decltype(Accessor(getter))>(name, false, MemberKind::Property);
-        AddInstance(detail::Slot::Getters, name, Accessor(getter));
-        AddInstance(detail::Slot::Setters, name, Mutator(setter));
+        AddInstance<detail::Slot::Getters>(name, Accessor(getter));
+        AddInstance<detail::Slot::Setters>(name, Mutator(setter));
         return *this;
     }
     // A data member, writable unless const.
@@ -411,8 +449,8 @@ public:
     Class& Field(const char* name, M T::*member) {
         RecordProperty<decltype(Accessor(member))>(name, false,
                                                    std::is_const_v<M> ? MemberKind::ReadOnly : MemberKind::Property);
-        AddInstance(detail::Slot::Getters, name, Accessor(member));
-        if constexpr (!std::is_const_v<M>) AddInstance(detail::Slot::Setters, name, Mutator(member));
+        AddInstance<detail::Slot::Getters>(name, Accessor(member));
+        if constexpr (!std::is_const_v<M>) AddInstance<detail::Slot::Setters>(name, Mutator(member));
         return *this;
     }
 
@@ -433,7 +471,7 @@ public:
         };
         hooks->remove = [remove](const Ref& self, lua_Integer token) { remove(Self(self), token); };
         detail::BindEventAccess(L_);
-        AddInstance(detail::Slot::Getters, name, [hooks = std::shared_ptr<const detail::EventHooks>(hooks)](
+        AddInstance<detail::Slot::Getters>(name, [hooks = std::shared_ptr<const detail::EventHooks>(hooks)](
                                                       const Ref& self) { return detail::EventAccess{self, hooks}; });
         lua_pushboolean(L_, 1);
         detail::Define(L_, &detail::InfoOf<T>(), detail::Side::Instance, detail::Slot::Events, name);
@@ -450,23 +488,23 @@ public:
     template <class G>
     Class& StaticProperty(const char* name, G getter) {
         RecordProperty<G>(name, true, MemberKind::ReadOnly);
-        AddStatic(detail::Slot::Getters, name, getter);
+        AddStatic<detail::Slot::Getters>(name, getter);
         return *this;
     }
     template <class G, class S>
     Class& StaticProperty(const char* name, G getter, S setter) {
         RecordProperty<G>(name, true, MemberKind::Property);
-        AddStatic(detail::Slot::Getters, name, getter);
-        AddStatic(detail::Slot::Setters, name, setter);
+        AddStatic<detail::Slot::Getters>(name, getter);
+        AddStatic<detail::Slot::Setters>(name, setter);
         return *this;
     }
     template <class V>
     Class& StaticField(const char* name, V* variable) {
         auto getter = [variable]() -> const V& { return *variable; };
         RecordProperty<decltype(getter)>(name, true, std::is_const_v<V> ? MemberKind::ReadOnly : MemberKind::Property);
-        AddStatic(detail::Slot::Getters, name, getter);
+        AddStatic<detail::Slot::Getters>(name, getter);
         if constexpr (!std::is_const_v<V>) {
-            AddStatic(detail::Slot::Setters, name, [variable](V value) { *variable = std::move(value); });
+            AddStatic<detail::Slot::Setters>(name, [variable](V value) { *variable = std::move(value); });
         }
         return *this;
     }
@@ -517,18 +555,18 @@ private:
         }
     }
 
-    template <class F>
-    void AddInstance(detail::Slot slot, const char* name, F function) {
-        AddAccessor(detail::Side::Instance, slot, name, std::move(function));
+    template <detail::Slot kSlot, class F>
+    void AddInstance(const char* name, F function) {
+        AddAccessor<kSlot>(detail::Side::Instance, name, std::move(function));
     }
-    template <class F>
-    void AddStatic(detail::Slot slot, const char* name, F function) {
-        AddAccessor(detail::Side::Static, slot, name, std::move(function));
+    template <detail::Slot kSlot, class F>
+    void AddStatic(const char* name, F function) {
+        AddAccessor<kSlot>(detail::Side::Static, name, std::move(function));
     }
-    template <class F>
-    void AddAccessor(detail::Side side, detail::Slot slot, const char* name, F function) {
-        detail::PushAccessor(L_, Qualified(name), std::move(function));
-        detail::Define(L_, &detail::InfoOf<T>(), side, slot, name);
+    template <detail::Slot kSlot, class F>
+    void AddAccessor(detail::Side side, const char* name, F function) {
+        detail::PushAccessor<F, kSlot == detail::Slot::Setters>(L_, Qualified(name), std::move(function));
+        detail::Define(L_, &detail::InfoOf<T>(), side, kSlot, name);
     }
 
     lua_State* L_;

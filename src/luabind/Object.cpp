@@ -1,5 +1,6 @@
 #include "luabind/Object.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -38,12 +39,44 @@ bool PushIndexer(lua_State* L, int key, int methods, const char* name) {
     return false;
 }
 
-// Instance reads: one lookup in the table of methods and getters. A method
-// is answered as it is; a getter (an accessor record) runs right here, with
-// no second Lua call; an integer key goes through the class's get_Item; any
-// other name is an error naming class and member.
+[[gnu::noinline]] MemberIndex& MakeIndex(lua_State* L, const ClassInfo& cls) {
+    auto& indexes = State::From(L).memberIndexes();
+    if (cls.id >= indexes.size()) indexes.resize(cls.id + 1);
+    indexes[cls.id] = std::make_unique<MemberIndex>();
+    return *indexes[cls.id];
+}
+
+// The member index of cls in this runtime, made when missing.
+inline MemberIndex& IndexOf(lua_State* L, const ClassInfo& cls) {
+    auto& indexes = State::From(L).memberIndexes();
+    if (cls.id < indexes.size()) {
+        if (MemberIndex* index = indexes[cls.id].get()) [[likely]] return *index;
+    }
+    return MakeIndex(L, cls);
+}
+
+}  // namespace
+
+std::size_t NextClassId() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+// Instance reads: a member found in the member index is answered right here
+// (a getter runs, a method is pushed); else one lookup in the table of
+// methods and getters does the same, an integer key goes through the class's
+// get_Item, and any other name is an error naming class and member.
 // Upvalue: the lookup table.
-int IndexDispatch(lua_State* L) {
+int IndexDispatch(lua_State* L, const ClassInfo& cls) {
+    const MemberIndex::Member& member = IndexOf(L, cls).Find(lua_topointer(L, 2));
+    if (Accessor* getter = member.getter) {
+        int results = getter->run(L, *getter);
+        return results < 0 ? lua_error(L) : results;
+    }
+    if (member.method) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, member.method);
+        return 1;
+    }
     lua_pushvalue(L, 2);
     switch (lua_rawget(L, lua_upvalueindex(1))) {
         case LUA_TUSERDATA: {
@@ -64,16 +97,19 @@ int IndexDispatch(lua_State* L) {
     }
 }
 
-// Writes go through setters; a method or getter-only property is read-only.
+// Writes go through setters, which read the new value where it is (3: a
+// write passes three values, and a missing one reads as nil); a method or
+// getter-only property is read-only.
 // Upvalues: setters, methods, getters.
-int NewIndexDispatch(lua_State* L) {
-    if (lua_gettop(L) != 3) lua_settop(L, 3);
-    lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
-        // The setter takes the object and the value: object, value, value, setter.
-        lua_copy(L, 3, 2);
-        return CallAccessor(L, 4) < 0 ? lua_error(L) : 0;
+int NewIndexDispatch(lua_State* L, const ClassInfo& cls) {
+    Accessor* setter = IndexOf(L, cls).Find(lua_topointer(L, 2)).setter;
+    if (!setter) {
+        lua_settop(L, 3);
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) setter = static_cast<Accessor*>(lua_touserdata(L, 4));
     }
+    if (setter) return setter->run(L, *setter) < 0 ? lua_error(L) : 0;
+    lua_settop(L, 3);
     if (PushIndexer(L, 2, lua_upvalueindex(2), "set_Item")) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 2);
@@ -89,6 +125,8 @@ int NewIndexDispatch(lua_State* L) {
     if (known) return luaL_error(L, "cannot set '%s': %s.%s is read-only", key, ClassNameAt(L, 1), key);
     return luaL_error(L, "cannot set '%s': %s has no member of that name", key, ClassNameAt(L, 1));
 }
+
+namespace {
 
 int BoxGc(lua_State* L) {
     if (Box* box = ToBox(L, 1)) {
@@ -181,13 +219,14 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
         lua_pushvalue(L, -1);
         lua_setfield(L, metatable, MemberKey(kind));
     }
+    IndexOf(L, *cls);
     lua_pushvalue(L, setters);
     lua_pushvalue(L, methods);
     lua_pushvalue(L, getters);
-    lua_pushcclosure(L, NewIndexDispatch, 3);
+    lua_pushcclosure(L, cls->newIndexDispatch, 3);
     lua_setfield(L, metatable, "__newindex");
     lua_pushvalue(L, lookup);
-    lua_pushcclosure(L, IndexDispatch, 1);
+    lua_pushcclosure(L, cls->indexDispatch, 1);
     lua_setfield(L, metatable, "__index");
     lua_settop(L, metatable);
     if (cls->finalized) {
@@ -205,6 +244,62 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
     lua_pushinteger(L, ref);
     lua_setfield(L, metatable, kMetatableRefKey);
     last = {runtime, ref};
+}
+
+MemberIndex::Member& MemberIndex::Add(const void* key) {
+    if ((used_ + 1) * 2 > entries_.size()) {
+        std::vector<Entry> old = std::move(entries_);
+        entries_.assign(old.size() * 2, Entry{});
+        mask_ = entries_.size() - 1;
+        --shift_;
+        for (const Entry& entry : old) {
+            if (!entry.key) continue;
+            std::size_t i = Home(entry.key);
+            while (entries_[i].key) i = (i + 1) & mask_;
+            entries_[i] = entry;
+        }
+    }
+    std::size_t i = Home(key);
+    while (entries_[i].key && entries_[i].key != key) i = (i + 1) & mask_;
+    if (!entries_[i].key) {
+        entries_[i].key = key;
+        ++used_;
+    }
+    return entries_[i].member;
+}
+
+void IndexMember(lua_State* L, const ClassInfo* cls, IndexedKind kind, int key, int value) {
+    if (lua_type(L, key) != LUA_TSTRING) return;
+    key = lua_absindex(L, key);
+    value = lua_absindex(L, value);
+    MemberIndex::Member& member = IndexOf(L, *cls).Add(lua_topointer(L, key));
+    // Points the reference at the value, taking a new one when there is none.
+    auto anchor = [&](int& ref, int index) {
+        lua_pushvalue(L, index);
+        if (ref) lua_rawseti(L, LUA_REGISTRYINDEX, ref);
+        else ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    };
+    auto release = [&](int& ref) {
+        if (ref) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        ref = 0;
+    };
+    if (!member.name) anchor(member.name, key);
+    switch (kind) {
+        case IndexedKind::Setter:
+            anchor(member.setterAnchor, value);
+            member.setter = static_cast<Accessor*>(lua_touserdata(L, value));
+            break;
+        case IndexedKind::Getter:
+            anchor(member.getterAnchor, value);
+            member.getter = static_cast<Accessor*>(lua_touserdata(L, value));
+            release(member.method);
+            break;
+        case IndexedKind::Method:
+            anchor(member.method, value);
+            release(member.getterAnchor);
+            member.getter = nullptr;
+            break;
+    }
 }
 
 void PushMemberTable(lua_State* L, const ClassInfo* cls, int kind) {

@@ -70,7 +70,21 @@ struct ClassInfo {
         int ref = 0;
     };
     mutable MetatableRef lastMetatable;
+    std::size_t id = 0;  // process-wide, indexes the runtimes' per-class data
+    // The metamethods of the objects, one instance per class so that they
+    // know their class without an upvalue.
+    lua_CFunction indexDispatch = nullptr;
+    lua_CFunction newIndexDispatch = nullptr;
 };
+
+std::size_t NextClassId();
+// Instance reads and writes of the objects of cls (their __index, __newindex).
+int IndexDispatch(lua_State* L, const ClassInfo& cls);
+int NewIndexDispatch(lua_State* L, const ClassInfo& cls);
+template <class T>
+int IndexDispatchOf(lua_State* L);
+template <class T>
+int NewIndexDispatchOf(lua_State* L);
 
 template <class T>
 constexpr bool kPlainValue = std::is_trivially_destructible_v<T> && !std::is_polymorphic_v<T>;
@@ -78,8 +92,18 @@ constexpr bool kPlainValue = std::is_trivially_destructible_v<T> && !std::is_pol
 // The one ClassInfo of T (process-wide; runtimes keep their own metatables).
 template <class T>
 [[gnu::always_inline]] inline ClassInfo& InfoOf() {
-    static ClassInfo info{engine::TypeName<T>(), {}, {}, false, !kPlainValue<T>, {}};
+    static ClassInfo info{engine::TypeName<T>(), {}, {}, false, !kPlainValue<T>, {}, NextClassId(),
+                          &IndexDispatchOf<T>, &NewIndexDispatchOf<T>};
     return info;
+}
+
+template <class T>
+int IndexDispatchOf(lua_State* L) {
+    return IndexDispatch(L, InfoOf<T>());
+}
+template <class T>
+int NewIndexDispatchOf(lua_State* L) {
+    return NewIndexDispatch(L, InfoOf<T>());
 }
 
 // Registry from dynamic type to class, so a Base* of a registered Derived
@@ -159,10 +183,11 @@ void PushMemberTable(lua_State* L, const ClassInfo* cls, int kind);
 inline constexpr int kLookupTable = 4;
 
 // A property getter or setter as the objects' metatables keep it (a
-// userdata): run reads the stack's first values (an instance accessor's
-// object at 1, a setter's new value after it, at 1 for static setters),
-// pushes the results and answers their count, or -1 with the error message
-// on top; no C++ object of the call outlives it.
+// userdata): run reads the stack as the metamethod that runs it received it
+// (an instance getter's object at 1; a setter's new value at 3, after the
+// object or class table and the key), pushes the results and answers their
+// count, or -1 with the error message on top; no C++ object of the call
+// outlives it.
 struct Accessor {
     using Run = int (*)(lua_State* L, Accessor& self) noexcept;
     Accessor(Run r, std::string n) : run(r), name(std::move(n)) {}
@@ -170,12 +195,63 @@ struct Accessor {
     Run run;
     std::string name;  // Class.member, for errors
 };
+inline constexpr int kSetterValue = 3;
 
 // Runs the accessor at index.
 inline int CallAccessor(lua_State* L, int index) noexcept {
     auto* accessor = static_cast<Accessor*>(lua_touserdata(L, index));
     return accessor->run(L, *accessor);
 }
+
+// The instance members of a class in one runtime, found by the identity of
+// their name: Lua interns short strings, so a script's key is the very
+// string the member was stored under, and lua_topointer answers it without
+// a table lookup. Only a cache before the member tables: a key it does not
+// hold (an unknown name, a long string, an integer) goes the table way.
+// Every name, accessor and method it holds is anchored by a registry
+// reference of its own (scripts cannot reach the registry), so no pointer
+// here outlives its object while the runtime is open.
+class MemberIndex {
+public:
+    struct Member {
+        Accessor* getter = nullptr;
+        Accessor* setter = nullptr;
+        int method = 0;  // registry reference of the method, 0 for none
+        // Anchors (registry references, 0 for none).
+        int name = 0;
+        int getterAnchor = 0;
+        int setterAnchor = 0;
+    };
+    // The member under key; an empty one when there is none.
+    const Member& Find(const void* key) const {
+        for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+            const Entry& entry = entries_[i];
+            // Empty entries have no key and an empty member: a null key lands there.
+            if (entry.key == key || !entry.key) return entry.member;
+        }
+    }
+    // The member under key (not null), added empty when new.
+    Member& Add(const void* key);
+
+private:
+    struct Entry {
+        const void* key = nullptr;
+        Member member;
+    };
+    std::size_t Home(const void* key) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    std::vector<Entry> entries_ = std::vector<Entry>(8);
+    std::size_t mask_ = 7;
+    int shift_ = 61;
+    std::size_t used_ = 0;
+};
+
+// Records the value at value (a getter, a setter or a method, as kind says)
+// for the name at key in the member index of cls, anchoring both; a getter
+// or method replaces the name's read member.
+enum class IndexedKind { Getter, Setter, Method };
+void IndexMember(lua_State* L, const ClassInfo* cls, IndexedKind kind, int key, int value);
 
 // Pushes the cached userdata of this object and answers true, or answers
 // false and pushes nothing.

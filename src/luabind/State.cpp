@@ -227,8 +227,6 @@ State::~State() {
     core_->released.clear();
 }
 
-State& State::From(lua_State* L) { return **static_cast<State**>(lua_getextraspace(L)); }
-
 std::shared_ptr<detail::Core> detail::CoreOf(lua_State* L) { return State::From(L).core_; }
 
 std::vector<Ref> State::DoString(std::string_view code, const std::string& chunkName) {

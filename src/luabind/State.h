@@ -20,6 +20,7 @@ namespace luabind {
 
 namespace detail {
 class SmallBlocks;
+class MemberIndex;
 }
 
 // Name of the global table through which scripts reach host classes by full
@@ -37,7 +38,7 @@ public:
 
     lua_State* L() const { return L_; }
     // The State owning the runtime of L (any of its threads).
-    static State& From(lua_State* L);
+    static State& From(lua_State* L) { return **static_cast<State**>(lua_getextraspace(L)); }
     // Unique for the process run, never reused (unlike addresses).
     std::uint64_t serial() const { return serial_; }
 
@@ -61,6 +62,10 @@ public:
     // References dropped by the host and not yet released.
     std::size_t PendingReleases() const;
 
+    // The binding's member indexes of this runtime by class id (null where a
+    // class has none yet).
+    std::vector<std::unique_ptr<detail::MemberIndex>>& memberIndexes() { return memberIndexes_; }
+
 private:
     friend std::shared_ptr<detail::Core> detail::CoreOf(lua_State* L);
     std::uint64_t serial_;
@@ -68,6 +73,8 @@ private:
     lua_State* L_ = nullptr;
     std::string warning_;  // a warning arriving in pieces
     std::shared_ptr<detail::Core> core_;
+    // Outlive L_: pointers into it stay valid while finalizers run at close.
+    std::vector<std::unique_ptr<detail::MemberIndex>> memberIndexes_;
 };
 
 }  // namespace luabind

@@ -177,6 +177,29 @@ TEST_F(BindingTest, ClassesReachableByFullNameWithOverloadsPropertiesAndBases) {
     }
 }
 
+TEST_F(BindingTest, MembersRedefinedOnARuntimeAnswerTheirLatestDefinition) {
+    Node node("shop");
+    SetGlobal("node", &node);
+    EXPECT_EQ(Eval<std::string>("node.name"), "shop");
+    luabind::Class<Node>(state, "Scene.Node")
+        .Property(
+            "name", [](Node& n) { return "<" + n.name + ">"; }, [](Node& n, std::string v) { n.name = v + "."; })
+        .Function("shakes", [](Node& n) { return n.shakes + 100; });
+    state.FullGC();  // the replaced accessors are gone
+    state.DoString("node.name = 'bag'");
+    EXPECT_EQ(node.name, "bag.");
+    EXPECT_EQ(Eval<std::string>("node.name"), "<bag.>");
+    EXPECT_EQ(Eval<int>("node:shakes()"), 100);  // a method took the getter's name
+    // The metamethods called by hand with what a write or read never passes.
+    const char* misuses[] = {
+        "getmetatable(node).__newindex(node, 'name')",
+        "return getmetatable(node).__index(io.stdout, 'name')",
+        "return getmetatable(node).__index(42, 'name')",
+    };
+    for (const char* lua : misuses) EXPECT_THROW(state.DoString(lua), LuaError) << lua;
+    EXPECT_EQ(node.name, "bag.");
+}
+
 TEST_F(BindingTest, HostClassesAndObjectsAreStrictScriptTablesStayFree) {
     Panel panel("shop");
     SetGlobal("panel", &panel);
