@@ -6,13 +6,14 @@
 #       (DIR/ca.pem, DIR/server.pem, DIR/server.key) and prints the CA file path. DIR/other-host.pem
 #       is a certificate of the same CA for another host name only (tests of host name checks).
 #   tools/serve-https.sh serve [--port PORT] [--tls DIR] [--run DIR] [--other-host] [--rate BYTES]
-#                              [--access-log FILE] ROOT
+#                              [--requests-per-connection N] [--access-log FILE] ROOT
 #       Serves the folder ROOT at https://127.0.0.1:PORT (default 8443) with the certificate of
 #       --tls (generated if missing; default build/https/tls). nginx runs in the foreground as this
 #       process (exec) with its config, pid, logs and temp files in --run (default build/https/run-PORT);
 #       stop it with SIGTERM. --other-host serves DIR/other-host.pem instead. --rate sends each
-#       response at most BYTES per second (a slow line); --access-log writes one line per request:
-#       URI, status, body bytes sent. Point tideshell at it with --resource-url https://127.0.0.1:PORT
+#       response at most BYTES per second (a slow line); --requests-per-connection ends each
+#       connection after N requests (nginx's keepalive_requests, 1000 by default); --access-log
+#       writes one line per request: URI, status, body bytes sent. Point tideshell at it with --resource-url https://127.0.0.1:PORT
 #       and --ca-file DIR/ca.pem.
 #
 # Besides the files of ROOT the server answers /status/204, /status/304 and /status/500 with that
@@ -57,7 +58,7 @@ make_certs() { # DIR
 }
 
 serve() {
-  local port=8443 tls="$root_dir/build/https/tls" run="" files="" cert=server rate=0 access=off
+  local port=8443 tls="$root_dir/build/https/tls" run="" files="" cert=server rate=0 access=off requests=1000
   while [ $# -gt 0 ]; do
     case "$1" in
       --port) port="${2:?}"; shift 2 ;;
@@ -65,6 +66,7 @@ serve() {
       --run) run="${2:?}"; shift 2 ;;
       --other-host) cert=other-host; shift ;;
       --rate) rate="${2:?}"; shift 2 ;;
+      --requests-per-connection) requests="${2:?}"; shift 2 ;;
       --access-log) access="${2:?}"; shift 2 ;;
       -*) die "unknown option $1" ;;
       *) [ -z "$files" ] || die "one ROOT folder only"; files="$1"; shift ;;
@@ -74,6 +76,7 @@ serve() {
   [ -d "$files" ] || die "no such folder: $files"
   [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "bad port: $port"
   [[ "$rate" =~ ^[0-9]+$ ]] || die "bad rate: $rate"
+  [[ "$requests" =~ ^[1-9][0-9]*$ ]] || die "bad request count: $requests"
   [ "$access" = off ] || access="$access requests"
   files="$(cd "$files" && pwd)"
   [ -n "$run" ] || run="$root_dir/build/https/run-$port"
@@ -95,6 +98,7 @@ http {
   log_format requests '\$request_uri \$status \$body_bytes_sent';
   access_log $access;
   limit_rate $rate;
+  keepalive_requests $requests;
   client_body_temp_path $run/tmp/body;
   proxy_temp_path $run/tmp/proxy;
   fastcgi_temp_path $run/tmp/fastcgi;

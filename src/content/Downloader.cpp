@@ -68,6 +68,7 @@ struct Transfer {
     std::string resumeValidator;
     bool startedOver = false;  // a continuation was refused once: the next try is a plain one
     bool restartFromZero = false;
+    bool resent = false;  // lost once with its connection: sent again on a new one
 
     // The response as its headers arrive (reset for every response of a redirect chain).
     long status = 0;
@@ -203,6 +204,13 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
     else if (name == "last-modified") transfer->lastModified = value;
     else if (name == "content-range") transfer->contentRange = value;
     return size * count;
+}
+
+// The transport failures of a connection that went away under a request:
+// not those of one that could not be made or trusted.
+bool LostWithConnection(CURLcode result) {
+    return result == CURLE_HTTP2 || result == CURLE_HTTP2_STREAM || result == CURLE_SEND_ERROR ||
+           result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING;
 }
 
 // Flushes and closes the transfer's file; the first failure is kept.
@@ -355,6 +363,7 @@ private:
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+        if (transfer->resent) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         if (transfer->resumeFrom > 0) {
             // Only the rest, and only if the server's file is still the one
             // those bytes came from; otherwise the server sends it whole.
@@ -378,6 +387,20 @@ private:
         transfer->easy = nullptr;
         if (transfer->file && result == CURLE_OK && !transfer->bodyDecided) transfer->DecideBody();  // an empty body
         CloseFile(*transfer);
+
+        // A request the server never answered because it was closing the
+        // connection (an HTTP/2 server ends one after so many requests, and
+        // what was sent as it did is lost with it) says nothing about the
+        // file: once more, on a connection of its own. A second loss fails.
+        if (LostWithConnection(result) && transfer->status == 0 && !transfer->bodyDecided &&
+            transfer->bytesWritten == 0 && transfer->body.empty() && !transfer->resent && !transfer->writeErrno) {
+            transfer->resent = true;
+            transfer->ResetResponse();
+            if (transfer->headers) curl_slist_free_all(std::exchange(transfer->headers, nullptr));
+            transfer->errorBuffer[0] = '\0';
+            Begin(std::move(transfer));
+            return;
+        }
 
         if (transfer->savePath.empty()) {
             Outcome outcome;

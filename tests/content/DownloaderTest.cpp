@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 #include <optional>
 
 #include "content/Common.h"
@@ -169,6 +172,33 @@ TEST_F(DownloaderTest, TheFileTakesItsNameOnlyWithTheExpectedDigest) {
     const auto right = FetchFile(url, path, lower);
     EXPECT_TRUE(right.success) << right.error;
     EXPECT_EQ(testkit::ReadFile(path), "hello 鱼");
+}
+
+// nginx ends an HTTP/2 connection after so many requests; requests that
+// were multiplexed onto it as it ended are lost with it, unanswered. With
+// one request per connection and many transfers in flight, plenty are.
+TEST_F(DownloaderTest, TransfersLostWithAConnectionTheServerEndedAreSentAgain) {
+    testkit::HttpsServer ending(files_->path(), testkit::HttpsServer::Options{.requestsPerConnection = 1});
+    testkit::ScopedResourceServer scope(ending);
+    constexpr int kTransfers = 400;
+    constexpr int kInFlight = 20;
+    int started = 0;
+    int finished = 0;
+    std::vector<std::string> failures;
+    std::function<void()> startNext = [&] {
+        const std::string path = target_ / ("copy" + std::to_string(started++));
+        auto download = Downloader::DownloadToFileAsync(ending.Url("/res/hello.txt"), path);
+        download.OnCompleted([&, download, path]() mutable {
+            ++finished;
+            const DownloadedFile result = download.GetResult();
+            if (!result.success) failures.push_back(result.error);
+            else if (testkit::ReadFile(path) != "hello 鱼") failures.push_back(path + " holds other bytes");
+            if (started < kTransfers) startNext();
+        });
+    };
+    for (int i = 0; i < kInFlight; ++i) startNext();
+    ASSERT_TRUE(testkit::PumpUntil([&] { return finished == kTransfers; }, std::chrono::seconds(60)));
+    EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 TEST_F(DownloaderTest, APartialFileContinuesOnlyWhileTheServersFileIsTheSame) {

@@ -124,7 +124,8 @@ bool HttpsServer::TryStart() {
     std::vector<std::string> args{"/bin/bash", kScript.string(), "serve", "--port", std::to_string(port_),
                                   "--tls", (kRigRoot / "tls").string(), "--run", runDir_.string(),
                                   "--access-log", (runDir_ / "access.log").string(),
-                                  "--rate", std::to_string(options_.rateLimit)};
+                                  "--rate", std::to_string(options_.rateLimit),
+                                  "--requests-per-connection", std::to_string(options_.requestsPerConnection)};
     if (options_.certificate == Certificate::OtherHost) args.push_back("--other-host");
     args.push_back(root_.string());
     std::vector<char*> argv;

@@ -32,6 +32,8 @@ public:
         // At most this many bytes per second for each response (0: no limit):
         // a slow line, so that a download can be caught half-way.
         std::size_t rateLimit = 0;
+        // Requests nginx serves on one connection before it ends it.
+        int requestsPerConnection = 1000;
     };
 
     // Starts nginx serving root (which must exist) and waits until it accepts
