@@ -1,24 +1,32 @@
 // Costs a player feels, each beside the plainest code doing the same job:
 //  - a busy lobby frame: 2 000 UI objects under 10 canvases, 500 tweens
-//    running, 200 pooled objects spawned and despawned per second (at 30 fps),
-//    against the same frame with the objects alone;
+//    running, 200 pooled objects spawned and despawned per second (at 30 fps)
+//    and 100 Lua-bound components (LuaBehaviour) whose Update moves their
+//    item, against the same frame with the objects alone and against the
+//    same frame with the 100 Updates called by hand through the Lua C API;
 //  - bytes the Lua collector allocates per notification delivered to a script
 //    handler through the bridge, against the Lua C API pushing the same name
 //    and payload;
 //  - a translation with two arguments through I18n, against a hash-map lookup
 //    and a hand-written substitution of the same text.
+// Frames are timed in thread CPU time, the fastest of several rounds
+// counting: the machine may be shared.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "GoalRounds.h"
 #include "assets/ObjectPoolManager.h"
 #include "engine/EngineTestScope.h"
 #include "engine/FrameLoop.h"
@@ -29,7 +37,11 @@
 #include "engine/ui/Text.h"
 #include "locale/I18n.h"
 #include "lua/LuaBridge.h"
+#include "lua/LuaManager.h"
+#include "lua/ScriptPackages.h"
 #include "luabind/Luabind.h"
+#include "shell/ShellHooks.h"
+#include "ui/LuaBehaviour.h"
 
 namespace {
 
@@ -39,18 +51,28 @@ constexpr int kCanvases = 10;
 constexpr int kUiObjects = 2000;
 constexpr int kTweens = 500;
 constexpr int kPooledPerSecond = 200;
+constexpr int kLuaComponents = 100;
 constexpr int kFps = 30;
 constexpr int kFrames = 300;
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+constexpr int kLobbyRounds = 5;
 
 // --- busy lobby frame -------------------------------------------------------
 
-double g_busyFrameMs = -1, g_objectsOnlyFrameMs = -1;
+// A Lua-bound component's class: each Update moves its item one unit.
+constexpr const char* kMover = R"(
+local Mover = {}
+Mover.__index = Mover
+function Mover.new() return setmetatable({ steps = 0 }, Mover) end
+function Mover:Update()
+    self.steps = self.steps + 1
+    local position = self.transform.localPosition
+    position.x = position.x + 1
+    self.transform.localPosition = position
+end
+return Mover
+)";
+
+double g_busyFrameMs = -1, g_objectsOnlyFrameMs = -1, g_byHandFrameMs = -1;
 
 // The lobby's windows: canvases of images and texts.
 std::vector<engine::Ref<engine::GameObject>> BuildLobby() {
@@ -70,44 +92,133 @@ std::vector<engine::Ref<engine::GameObject>> BuildLobby() {
 
 // CPU time per frame over kFrames frames of 1/30 s.
 double FrameMilliseconds(engine::EngineTestScope& scope, const std::function<void(int)>& perFrame) {
-    const double start = ThreadCpuSeconds();
+    const double start = bench::ThreadCpuSeconds();
     for (int frame = 0; frame < kFrames; ++frame) {
         perFrame(frame);
         scope.Step(1.0 / kFps);
     }
-    return (ThreadCpuSeconds() - start) * 1e3 / kFrames;
+    return (bench::ThreadCpuSeconds() - start) * 1e3 / kFrames;
+}
+
+// The Lua host with the mover class, started the way the boot starts it.
+struct LuaHost {
+    testing::ScriptPackages packages;
+    LuaHost() {
+        packages.Write("lobby", {{"Lobby/Scripts/Main.lua.txt", "LuaBridge = {}"},
+                                 {"Lobby/Scripts/Bench/Mover.lua.txt", kMover}});
+        testing::ScriptPackages::Load("Lobby");
+        InstallShellHooks();
+        LuaManager::Init();
+    }
+    ~LuaHost() {
+        if (LuaManager::Instance) engine::DestroyImmediate(LuaManager::Instance->gameObject());
+        LuaManager::UnInit();
+        LuaManager::luaEnv.reset();
+    }
+    lua_State* L() const { return LuaManager::luaEnv->L(); }
+};
+
+// Every kUiObjects / kLuaComponents-th item gets a mover.
+std::vector<engine::Ref<LuaBehaviour>> AddMovers(const std::vector<engine::Ref<engine::GameObject>>& objects) {
+    std::vector<engine::Ref<LuaBehaviour>> movers;
+    for (int m = 0; m < kLuaComponents; ++m) {
+        const auto& object = objects[m * (kUiObjects / kLuaComponents) + 1];
+        object->SetActive(false);
+        auto mover = object->AddComponent<LuaBehaviour>();
+        mover->luaFile = "Lobby.Bench.Mover";
+        object->SetActive(true);
+        movers.push_back(mover);
+    }
+    return movers;
+}
+
+// The same instances' Update methods, called straight from a loop through
+// the Lua C API (function and instance anchored in the registry once).
+class UpdatesByHand {
+public:
+    UpdatesByHand(lua_State* L, std::vector<engine::Ref<LuaBehaviour>>& movers) : L_(L) {
+        for (auto& mover : movers) {
+            mover->luaData().Push(L);
+            lua_getfield(L, -1, "Update");
+            const int function = luaL_ref(L, LUA_REGISTRYINDEX);
+            const int instance = luaL_ref(L, LUA_REGISTRYINDEX);
+            refs_.emplace_back(function, instance);
+            // The component no longer calls it: the loop does.
+            mover->luaUpdate = {};
+        }
+    }
+    ~UpdatesByHand() {
+        for (const auto& [function, instance] : refs_) {
+            luaL_unref(L_, LUA_REGISTRYINDEX, function);
+            luaL_unref(L_, LUA_REGISTRYINDEX, instance);
+        }
+    }
+    void Run() const {
+        for (const auto& [function, instance] : refs_) {
+            lua_rawgeti(L_, LUA_REGISTRYINDEX, function);
+            lua_rawgeti(L_, LUA_REGISTRYINDEX, instance);
+            if (lua_pcall(L_, 1, 0, 0) != LUA_OK) throw std::runtime_error(lua_tostring(L_, -1));
+        }
+    }
+
+private:
+    lua_State* L_;
+    std::vector<std::pair<int, int>> refs_;
+};
+
+// The busy frame; with byHand the movers' Updates are called from the loop
+// above instead of by their components.
+double BusyFrameMilliseconds(bool byHand) {
+    engine::EngineTestScope scope;
+    LuaHost lua;
+    const auto objects = BuildLobby();
+    auto movers = AddMovers(objects);
+    for (int t = 0; t < kTweens; ++t) {
+        auto tween = engine::Tweens::DOScale(objects[t * 4]->transform(), 1.2f, 2.0f);
+        tween->SetLoops(-1, engine::LoopType::Yoyo);
+    }
+    auto prefab = engine::GameObject::Create("Coin");
+    prefab->SetActive(false);
+    auto layer = engine::GameObject::Create("Effects");
+    auto& pool = *ObjectPoolManager::Instance();
+    pool.New(prefab, kPooledPerSecond);
+    // Each spawned coin lives one second, then goes back to the pool.
+    std::vector<std::vector<engine::Ref<engine::GameObject>>> live(kFps);
+    scope.Step();
+    std::optional<UpdatesByHand> updates;
+    if (byHand) updates.emplace(lua.L(), movers);
+    const double ms = FrameMilliseconds(scope, [&](int frame) {
+        if (updates) updates->Run();
+        auto& slot = live[frame % kFps];
+        for (auto& coin : slot) pool.Unspawn(coin);
+        slot.clear();
+        const int due = (frame + 1) * kPooledPerSecond / kFps - frame * kPooledPerSecond / kFps;
+        for (int k = 0; k < due; ++k) slot.push_back(pool.Spawn(prefab, layer->transform()));
+    });
+    updates.reset();
+    pool.ClearAll();
+    // Every frame (the set-up frame's first Update included) moved each item one unit.
+    for (const auto& mover : movers)
+        if (mover->transform()->localPosition().x != static_cast<float>(kFrames + 1))
+            throw std::runtime_error("a Lua-bound component did not move its item every frame");
+    return ms;
 }
 
 void BM_BusyLobbyFrame(benchmark::State& state) {
     for (auto _ : state) {
-        {
-            engine::EngineTestScope scope;
-            BuildLobby();
-            scope.Step();
-            g_objectsOnlyFrameMs = FrameMilliseconds(scope, [](int) {});
+        for (int round = 0; round < kLobbyRounds; ++round) {
+            {
+                engine::EngineTestScope scope;
+                BuildLobby();
+                scope.Step();
+                const double alone = FrameMilliseconds(scope, [](int) {});
+                g_objectsOnlyFrameMs = g_objectsOnlyFrameMs < 0 ? alone : std::min(g_objectsOnlyFrameMs, alone);
+            }
+            const double busy = BusyFrameMilliseconds(false);
+            g_busyFrameMs = g_busyFrameMs < 0 ? busy : std::min(g_busyFrameMs, busy);
+            const double byHand = BusyFrameMilliseconds(true);
+            g_byHandFrameMs = g_byHandFrameMs < 0 ? byHand : std::min(g_byHandFrameMs, byHand);
         }
-        engine::EngineTestScope scope;
-        const auto objects = BuildLobby();
-        for (int t = 0; t < kTweens; ++t) {
-            auto tween = engine::Tweens::DOScale(objects[t * 4]->transform(), 1.2f, 2.0f);
-            tween->SetLoops(-1, engine::LoopType::Yoyo);
-        }
-        auto prefab = engine::GameObject::Create("Coin");
-        prefab->SetActive(false);
-        auto layer = engine::GameObject::Create("Effects");
-        auto& pool = *ObjectPoolManager::Instance();
-        pool.New(prefab, kPooledPerSecond);
-        // Each spawned coin lives one second, then goes back to the pool.
-        std::vector<std::vector<engine::Ref<engine::GameObject>>> live(kFps);
-        scope.Step();
-        g_busyFrameMs = FrameMilliseconds(scope, [&](int frame) {
-            auto& slot = live[frame % kFps];
-            for (auto& coin : slot) pool.Unspawn(coin);
-            slot.clear();
-            const int due = (frame + 1) * kPooledPerSecond / kFps - frame * kPooledPerSecond / kFps;
-            for (int k = 0; k < due; ++k) slot.push_back(pool.Spawn(prefab, layer->transform()));
-        });
-        pool.ClearAll();
     }
 }
 BENCHMARK(BM_BusyLobbyFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -224,10 +335,14 @@ public:
 
 void PrintGoals(const GoalReporter& reporter) {
     if (g_busyFrameMs >= 0) {
+        // The movers sit on UI objects; about a second's spawns are live at once.
+        const int objects = kUiObjects + kPooledPerSecond;
         std::printf("the same lobby with its objects alone: %.3f ms per frame\n", g_objectsOnlyFrameMs);
-        std::printf("busy lobby frame: %.3f us per UI object; 100 Lua-bound components not included "
-                    "(LuaBehaviour has not landed)\n",
-                    g_busyFrameMs * 1e3 / kUiObjects);
+        std::printf("the same busy frame with the %d Lua Updates called by hand through the Lua C API: %.3f ms\n",
+                    kLuaComponents, g_byHandFrameMs);
+        std::printf("busy lobby frame: %.3f us per object (%d UI objects, %d of them with a Lua-bound component, "
+                    "%d pooled objects live; thread CPU time, fastest of %d rounds)\n",
+                    g_busyFrameMs * 1e3 / objects, kUiObjects, kLuaComponents, kPooledPerSecond, kLobbyRounds);
         std::printf("goal busy-lobby-frame: %.3f ms (target < 2 ms)\n", g_busyFrameMs);
     } else {
         std::printf("goal busy-lobby-frame: not measured (target < 2 ms)\n");
