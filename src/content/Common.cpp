@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "content/FileBytes.h"
 #include "content/Utf8.h"
 #include "engine/Application.h"
 #include "tasks/WorkerAwait.h"
@@ -45,10 +46,6 @@ std::string HexUpper(const unsigned char* digest, unsigned int length) {
     return text;
 }
 
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
 
 std::string Md5Of(const void* data, std::size_t length) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -59,11 +56,25 @@ std::string Md5Of(const void* data, std::size_t length) {
     return HexUpper(digest, digestLength);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
+
+void Md5Stream::ContextDeleter::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+
+Md5Stream::Md5Stream() : context_(EVP_MD_CTX_new()) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 digest could not start");
+}
+
+void Md5Stream::Update(std::span<const std::uint8_t> bytes) {
+    if (EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1) throw std::runtime_error("MD5 digest failed");
+}
+
+std::string Md5Stream::Finish() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (EVP_DigestFinal_ex(context_.get(), digest, &digestLength) != 1) throw std::runtime_error("MD5 digest failed");
+    return HexUpper(digest, digestLength);
+}
 
 const std::string& Common::streamingAssetsPath() {
     static const std::string path = engine::Application::streamingAssetsPath().string();
@@ -86,27 +97,15 @@ std::string Common::CalculateMd5(std::span<const std::uint8_t> data) { return Md
 std::string Common::CalculateMd5(std::string_view str) { return Md5Of(str.data(), str.size()); }
 
 std::string Common::CalculateFileMd5(const std::string& fullPath) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fullPath.c_str(), "rb"));
-    if (!file) return {};
-    DigestContext context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return {};
-    // Large asset bundles are streamed, never loaded whole; 1 MiB reads keep
-    // the syscall count low without holding much memory.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kChunk);
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    for (;;) {
-        const std::size_t got = std::fread(buffer.get(), 1, kChunk, file.get());
-        if (got > 0 && EVP_DigestUpdate(context.get(), buffer.get(), got) != 1) return {};
-        if (got < kChunk) {
-            if (std::ferror(file.get())) return {};
-            break;
-        }
+    try {
+        Md5Stream digest;
+        // Large asset bundles are streamed, never loaded whole; 1 MiB reads
+        // keep the syscall count low without holding much memory.
+        ReadFileInPieces(fullPath, std::size_t{1} << 20, [&](std::span<const std::uint8_t> piece) { digest.Update(piece); });
+        return digest.Finish();
+    } catch (const std::exception&) {
+        return {};
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &digestLength) != 1) return {};
-    return HexUpper(digest, digestLength);
 }
 
 GameAwaiter<std::string> Common::CalculateFileMd5Async(std::string fullPath) {

@@ -4,6 +4,7 @@
 // any thread.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,9 +13,28 @@
 #include "content/ByteReader.h"
 #include "tasks/GameAwaiter.h"
 
+struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
+
 namespace tideshell {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// MD5 of bytes fed in pieces, for data read or made in parts. One thread at
+// a time; a move-only value.
+class Md5Stream {
+public:
+    Md5Stream();  // throws std::runtime_error when the digest cannot start
+    void Update(std::span<const std::uint8_t> bytes);
+    // The digest text (32 upper-case hexadecimal digits) of everything fed;
+    // the stream is spent afterwards.
+    std::string Finish();
+
+private:
+    struct ContextDeleter {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, ContextDeleter> context_;
+};
 
 class Common {
 public:

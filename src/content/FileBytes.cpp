@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace tideshell {
@@ -15,31 +16,63 @@ namespace {
     throw std::runtime_error(what + " '" + path + "': " + std::strerror(error));
 }
 
-}  // namespace
+struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+};
 
-Bytes ReadFileBytes(const std::string& fullPath) {
+// The open file descriptor of a regular file, with its size in info.
+int OpenRegularFile(const std::string& fullPath, struct stat& info) {
     const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Fail("cannot open", fullPath, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) Fail("cannot stat", fullPath, errno);
-    if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file '" + fullPath + "'");
-    Bytes content(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        Fail("cannot stat", fullPath, error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error("not a regular file '" + fullPath + "'");
+    }
+    return fd;
+}
+
+// Reads up to size bytes; fewer only at the end of the file.
+std::size_t ReadUpTo(int fd, std::uint8_t* into, std::size_t size, const std::string& fullPath) {
     std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t got = ::read(fd, content.data() + done, content.size() - done);
+    while (done < size) {
+        const ssize_t got = ::read(fd, into + done, size - done);
         if (got < 0) {
             if (errno == EINTR) continue;
             Fail("cannot read", fullPath, errno);
         }
-        if (got == 0) break;  // the file shrank meanwhile
+        if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
-    content.resize(done);
+    return done;
+}
+
+}  // namespace
+
+Bytes ReadFileBytes(const std::string& fullPath) {
+    struct stat info {};
+    const Closer closer{OpenRegularFile(fullPath, info)};
+    Bytes content(static_cast<std::size_t>(info.st_size));
+    // Fewer bytes when the file shrank meanwhile.
+    content.resize(ReadUpTo(closer.fd, content.data(), content.size(), fullPath));
     return content;
+}
+
+void ReadFileInPieces(const std::string& fullPath, std::size_t chunkSize,
+                      const std::function<void(std::span<const std::uint8_t>)>& piece) {
+    struct stat info {};
+    const Closer closer{OpenRegularFile(fullPath, info)};
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    for (;;) {
+        const std::size_t got = ReadUpTo(closer.fd, buffer.get(), chunkSize, fullPath);
+        if (got > 0) piece(std::span<const std::uint8_t>(buffer.get(), got));
+        if (got < chunkSize) return;
+    }
 }
 
 }  // namespace tideshell

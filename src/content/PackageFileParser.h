@@ -3,6 +3,12 @@
 // (1) followed by pairs of zero-terminated UTF-8 strings (name, text).
 // Static and stateless: parses share nothing, so any number may run at once
 // on worker threads.
+//
+// The payload is inflated in pieces and the entries are cut from each piece
+// as it comes, so it is never held whole beside the entries made from it.
+// A gzip stream that fails (damaged, truncated, over the size limit) yields
+// no entries, as if it had been inflated whole before any entry was read; a
+// payload that fails keeps the entries before the failure.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +38,17 @@ public:
     static std::optional<PackageEntries> ParseFile(const std::string& fullPath);
     // ParseFile on a worker thread; completes on the main thread.
     static GameAwaiter<std::optional<PackageEntries>> ParseFileAsync(std::string fullPath);
+
+    // What ReadFileWithDigest found.
+    struct FileRead {
+        std::string fileMd5;     // digest text of the whole file, as Common::CalculateFileMd5 gives it
+        PackageEntries entries;  // what Parse gives for the file's bytes
+        std::string failure;     // why Parse would log, not logged; empty when nothing failed
+    };
+    // Reads the file once: every piece read is digested and inflated before
+    // the next is read. Nothing when the file cannot be read (as ParseFile).
+    // Never logs; any thread.
+    static std::optional<FileRead> ReadFileWithDigest(const std::string& fullPath);
 
     // Like Parse, but a failure is thrown (std::runtime_error with the same
     // reason text) instead of logged; for tools that must reject bad input.

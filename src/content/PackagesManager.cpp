@@ -6,6 +6,8 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "content/AppSettings.h"
@@ -16,6 +18,7 @@
 #include "core/SysDefines.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/WorkerPool.h"
 #include "tasks/WorkerAwait.h"
 
 namespace tideshell {
@@ -93,6 +96,87 @@ struct TurnHolder {
     ~TurnHolder() { PackageTurns::Give(name); }
 };
 
+// The digest a package must have: remoteMd5 when given, else the settings'.
+std::string ExpectedDigest(const std::optional<std::string>& remoteMd5, const std::string& packageName) {
+    return remoteMd5 && !remoteMd5->empty() ? *remoteMd5 : AppSettings::GetPackageMd5(packageName).value_or("");
+}
+
+// One read of the tables package: the file's digest and the tables made from
+// it, with the failure that the parser would have logged (for the main
+// thread to log when the read is used).
+struct TablesRead {
+    std::string fileMd5;
+    PackagesManager::Tables tables;
+    std::string failure;
+};
+using SharedTablesRead = std::shared_ptr<TablesRead>;
+
+// Worker thread. The file is read, digested and inflated in one pass; then
+// the tables' texts are digested side by side on the shared pool. Nothing
+// when the file cannot be read.
+SharedTablesRead ReadTables(const std::string& path) {
+    auto file = PackageFileParser::ReadFileWithDigest(path);
+    if (!file) return nullptr;
+    auto read = std::make_shared<TablesRead>();
+    read->fileMd5 = std::move(file->fileMd5);
+    read->failure = std::move(file->failure);
+    for (auto& [name, content] : file->entries)
+        read->tables.insert_or_assign(name, PackagesManager::TableInfo{name, std::move(content), {}});
+    file.reset();
+    auto& tables = read->tables;
+    engine::WorkerPool::Shared().ParallelFor(tables.size(), [&tables](std::size_t i) {
+        auto& table = (tables.begin() + static_cast<std::ptrdiff_t>(i))->second;
+        table.Md5 = Common::CalculateMd5(std::string_view(table.Content));
+    });
+    return read;
+}
+
+std::string TablesPath() {
+    return (fs::path(Common::persistentDataPath()) / PackagesManager::TABLES_PKG_FILENAME).string();
+}
+
+// A read started ahead of the tables step. Its worker fills it in; no
+// main-thread job is involved, so a read that never finishes (or whose
+// process state was reset meanwhile) can only be passed over, never waited on.
+struct ReadAheadSlot {
+    std::mutex mutex;
+    bool finished = false;
+    SharedTablesRead read;
+};
+
+// Main thread: the read ahead, until a reload takes it.
+std::shared_ptr<ReadAheadSlot>& ReadAhead() {
+    static std::shared_ptr<ReadAheadSlot> slot;
+    return slot;
+}
+
+// What the read ahead found, when it finished.
+SharedTablesRead FinishedRead(const std::shared_ptr<ReadAheadSlot>& slot) {
+    if (!slot) return nullptr;
+    std::lock_guard lock(slot->mutex);
+    return slot->finished ? slot->read : nullptr;
+}
+
+// Validates the tables package and reads it; nothing when it cannot be had
+// or read. Shared, so that no caller copies the tables.
+GameAwaiter<SharedTablesRead> ReloadTables(std::optional<std::string> remoteMd5) {
+    const std::string expected = ExpectedDigest(remoteMd5, PackagesManager::TABLES_PKG_FILENAME);
+    const auto ahead = std::exchange(ReadAhead(), nullptr);
+    auto validating = PackagesManager::makesure_package_validate(std::move(remoteMd5), PackagesManager::TABLES_PKG_FILENAME);
+    if (!co_await validating) co_return nullptr;
+    // The file now has the expected digest: a read ahead that found the
+    // same digest read the same bytes, whatever was downloaded since. One
+    // still running is passed over.
+    SharedTablesRead read = expected.empty() ? nullptr : FinishedRead(ahead);
+    if (read && !EqualsIgnoreCase(read->fileMd5, expected)) read = nullptr;
+    if (!read) {
+        auto reading = RunOnWorker([path = TablesPath()] { return ReadTables(path); });
+        read = co_await reading;
+    }
+    if (read && !read->failure.empty()) engine::Log::Error("加载package文件失败：" + read->failure);
+    co_return read;
+}
+
 // Fire-and-forget bodies: a failure has no awaiting caller, so it is logged.
 GameAwaiter<> ReloadLanguageAndLog() {
     bool success = false;
@@ -109,8 +193,7 @@ GameAwaiter<> ReloadLanguageAndLog() {
 
 GameAwaiter<bool> PackagesManager::makesure_package_validate(std::optional<std::string> remoteMd5,
                                                             std::string packageName) {
-    const std::string expected =
-        remoteMd5 && !remoteMd5->empty() ? *remoteMd5 : AppSettings::GetPackageMd5(packageName).value_or("");
+    const std::string expected = ExpectedDigest(remoteMd5, packageName);
     std::string reason;
     const fs::path target = ResolveInsideDataDirectory(Common::persistentDataPath(), packageName, reason);
     if (target.empty()) {
@@ -170,30 +253,36 @@ void PackagesManager::ReloadLanguageAsync() { ReloadLanguageAndLog(); }
 
 GameAwaiter<std::optional<PackagesManager::Tables>> PackagesManager::reload_table_package(
     std::optional<std::string> remoteMd5) {
-    auto validating = makesure_package_validate(std::move(remoteMd5), TABLES_PKG_FILENAME);
-    if (!co_await validating) co_return std::nullopt;
-    auto parse = [path = (fs::path(Common::persistentDataPath()) / TABLES_PKG_FILENAME).string()] {
-        std::optional<Tables> tables;
-        auto entries = PackageFileParser::ParseFile(path);
-        if (!entries) return tables;
-        tables.emplace();
-        for (auto& [name, content] : *entries) {
-            std::string md5 = Common::CalculateMd5(std::string_view(content));
-            tables->insert_or_assign(name, TableInfo{name, std::move(content), std::move(md5)});
+    auto reloading = ReloadTables(std::move(remoteMd5));
+    const SharedTablesRead read = co_await reloading;
+    if (!read) co_return std::nullopt;
+    co_return std::move(read->tables);
+}
+
+void PackagesManager::ReadTablesAhead() {
+    if (_tables || ReadAhead()) return;
+    auto slot = std::make_shared<ReadAheadSlot>();
+    ReadAhead() = slot;
+    engine::WorkerPool::Shared().Submit([slot, path = TablesPath()] {
+        SharedTablesRead read;
+        try {
+            read = ReadTables(path);
+        } catch (const std::exception&) {
+            // Passed over: the reload reads the file itself and meets the failure there.
         }
-        return tables;
-    };
-    auto parsing = RunOnWorker(std::move(parse));
-    co_return co_await parsing;
+        std::lock_guard lock(slot->mutex);
+        slot->read = std::move(read);
+        slot->finished = true;
+    });
 }
 
 GameAwaiter<bool> PackagesManager::LoadTablesAsync() {
     if (_tables) co_return true;
-    auto reloading = reload_table_package(std::nullopt);
-    auto tables = co_await reloading;
+    auto reloading = ReloadTables(std::nullopt);
+    const SharedTablesRead read = co_await reloading;
     // A load that overlapped and finished first already set tables: the one
     // finishing last decides, as with refreshes.
-    if (tables) _tables = std::move(tables);
+    if (read) _tables = std::move(read->tables);
     co_return _tables.has_value();
 }
 
@@ -204,10 +293,11 @@ GameAwaiter<> RefreshTablesAndReport(std::optional<std::string> remoteMd5,
                                      std::optional<PackagesManager::Tables>& loaded) {
     std::vector<std::string> changed;
     try {
-        auto reloading = PackagesManager::reload_table_package(std::move(remoteMd5));
-        auto fresh = co_await reloading;
-        if (fresh) {
-            for (const auto& [name, table] : *fresh) {
+        auto reloading = ReloadTables(std::move(remoteMd5));
+        const SharedTablesRead read = co_await reloading;
+        if (read) {
+            auto& fresh = read->tables;
+            for (const auto& [name, table] : fresh) {
                 if (!loaded) {
                     changed.push_back(name);
                     continue;
@@ -252,6 +342,7 @@ std::map<std::string, std::string> PackagesManager::GetTables() {
 void PackagesManager::Unload() {
     _languagesLoaded = false;
     _tables.reset();
+    ReadAhead().reset();
 }
 
 }  // namespace tideshell

@@ -60,6 +60,12 @@ public:
     static GameAwaiter<std::optional<Tables>> reload_table_package(std::optional<std::string> remoteMd5);
     // Loads the tables unless some are loaded; true when tables are loaded.
     static GameAwaiter<bool> LoadTablesAsync();
+    // Starts reading the device's "tables.pkg" on a worker (its digest, its
+    // tables and theirs), unless tables are loaded or such a read is held.
+    // The next reload takes the read and uses it when the file's digest is
+    // the one it expects, instead of reading the file again; anything the
+    // reading would log is logged then. Nothing else changes meanwhile.
+    static void ReadTablesAhead();
     // Fire and forget: reloads the tables; on success they replace the loaded
     // ones. The callback (may be empty) then receives the names of the tables
     // that are new or whose digest changed, in entry order; an empty list

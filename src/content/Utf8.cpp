@@ -54,11 +54,8 @@ std::size_t SkipAscii(std::span<const std::uint8_t> bytes, std::size_t i) {
     return i;
 }
 
-}  // namespace
-
-std::string DecodeUtf8(std::span<const std::uint8_t> bytes) {
-    const char* data = reinterpret_cast<const char*>(bytes.data());
-    // Validate first: well-formed text (the normal case) is copied in one go.
+// Where the first malformed sequence starts; bytes.size() when there is none.
+std::size_t FirstMalformed(std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
     std::size_t invalid = 0;
     while ((i = SkipAscii(bytes, i)) < bytes.size()) {
@@ -66,8 +63,20 @@ std::string DecodeUtf8(std::span<const std::uint8_t> bytes) {
         if (n == 0) break;
         i += n;
     }
+    return i;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::span<const std::uint8_t> bytes) { return FirstMalformed(bytes) == bytes.size(); }
+
+std::string DecodeUtf8(std::span<const std::uint8_t> bytes) {
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    // Validate first: well-formed text (the normal case) is copied in one go.
+    std::size_t i = FirstMalformed(bytes);
     if (i == bytes.size()) return std::string(data, bytes.size());
 
+    std::size_t invalid = 0;
     std::string text(data, i);
     while (i < bytes.size()) {
         const std::size_t n = SequenceLength(bytes, i, invalid);

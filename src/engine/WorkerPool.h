@@ -29,6 +29,15 @@ public:
     // to the main thread is already in its queue.
     bool Idle();
 
+    // Runs body(0) .. body(count - 1), each once, on the pool's threads and
+    // the calling thread side by side, and returns when all have run. The
+    // caller runs every index no worker has started, so a busy pool only
+    // makes it slower and a call from one of the pool's own jobs cannot
+    // wait for itself. body must allow calls from several threads at once;
+    // the first exception it throws is rethrown once every index has run.
+    // Thread-safe.
+    void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
+
 private:
     void WorkLoop();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "core/SysDefines.h"
 #include "engine/Log.h"
@@ -59,9 +60,25 @@ void LuaManager::Init() {
     engine::GameObject::Create("LuaManager")->AddComponent<LuaManager>();
 }
 
+std::shared_ptr<luabind::State> LuaManager::NewRuntime() {
+    auto state = std::make_shared<luabind::State>();
+    if (exportRegistrar_) {
+        exportRegistrar_(*state);
+    } else {
+        RegisterLuaExports(*state);
+    }
+    return state;
+}
+
+void LuaManager::PrepareRuntime() {
+    if (Instance || prepared_) return;
+    prepared_ = PreparedRuntime{NewRuntime(), registrarVersion_};
+}
+
 void LuaManager::UnInit() {
     bridge_ = nullptr;
     Instance = nullptr;
+    prepared_.reset();
 }
 
 std::shared_ptr<LuaBridge> LuaManager::Bridge() {
@@ -159,12 +176,8 @@ void LuaManager::Awake() {
         Entry();
         return;
     }
-    luaEnv = std::make_shared<luabind::State>();
-    if (exportRegistrar_) {
-        exportRegistrar_(*luaEnv);
-    } else {
-        RegisterLuaExports(*luaEnv);
-    }
+    auto prepared = std::exchange(prepared_, std::nullopt);
+    luaEnv = prepared && prepared->registrarVersion == registrarVersion_ ? std::move(prepared->state) : NewRuntime();
     Instance = engine::Ref<LuaManager>(this);
     engine::DontDestroyOnLoad(gameObject());
 
@@ -212,6 +225,9 @@ void LuaManager::OnDestroy() {
     scriptEnv = luabind::Table();
 }
 
-void LuaManager::SetExportRegistrar(ExportRegistrar registrar) { exportRegistrar_ = std::move(registrar); }
+void LuaManager::SetExportRegistrar(ExportRegistrar registrar) {
+    exportRegistrar_ = std::move(registrar);
+    ++registrarVersion_;
+}
 
 }  // namespace tideshell

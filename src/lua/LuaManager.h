@@ -51,7 +51,14 @@ public:
 
     // Creates the host on a new "LuaManager" object; nothing while one is alive.
     static void Init();
-    // Forgets the bridge and the instance (after the host's object was destroyed).
+    // Builds the next host's runtime ahead (a new state with the registrar's
+    // exports), so that Init only adopts it: the boot calls it while its
+    // last waits run. No script runs and luaEnv stays as it is until Init.
+    // Nothing while a host is alive or a runtime is prepared. A runtime
+    // prepared before the registrar changed is not adopted.
+    static void PrepareRuntime();
+    // Forgets the bridge, the instance and a prepared runtime (after the
+    // host's object was destroyed).
     static void UnInit();
     // The scripts' global "LuaBridge" table bound as LuaBridge; fetched on
     // first need and kept until UnInit. Empty while the scripts define none.
@@ -104,6 +111,16 @@ protected:
 
 private:
     static inline ExportRegistrar exportRegistrar_;
+    // Counts SetExportRegistrar calls: a prepared runtime remembers the count
+    // it was built under.
+    static inline unsigned registrarVersion_ = 0;
+    struct PreparedRuntime {
+        std::shared_ptr<luabind::State> state;
+        unsigned registrarVersion = 0;
+    };
+    static inline std::optional<PreparedRuntime> prepared_;
+
+    static std::shared_ptr<luabind::State> NewRuntime();
 
     luabind::Function ReadHook(const char* name) const;
 };

@@ -52,6 +52,9 @@ void HotUpdateWnd::OnAwake() {
         bar->SetValueWithoutNotify(0.0f);
     }
     if (auto box = messagebox.Get()) box->SetActive(false);
+    // The window wakes before the opening plays: its tables step then finds
+    // the device's package read, when the file is the one the settings name.
+    PackagesManager::ReadTablesAhead();
 }
 
 GameAwaiter<> HotUpdateWnd::_executeHotUpdateAsync() {
@@ -139,7 +142,10 @@ void HotUpdateWnd::on_update_complete() {
 GameAwaiter<> HotUpdateWnd::on_finish() {
     engine::Ref<HotUpdateWnd> self(this);
     set_progress(1.0f);
-    co_await Delay(0.3f);
+    GameAwaiter<> glide = Delay(0.3f);
+    // Built while the wait runs, so that the host starts at once after it.
+    LuaManager::PrepareRuntime();
+    co_await glide;
     if (!self) co_return;
     StopBarTween();
     SetBar(100.0f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/Utf8.h"
 #include "testkit/LogCapture.h"
 #include "testkit/MainThreadPump.h"
 #include "testkit/TempDir.h"
@@ -13,6 +14,7 @@ using engine::LogType;
 
 Bytes Payload(std::string_view raw) { return Bytes(raw.begin(), raw.end()); }
 Bytes Gzip(std::string_view raw) { return Common::GZipCompress(Payload(raw)); }
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 const std::string kFailure = "加载package文件失败：";
 
 TEST(PackageFileParser, ReadsPayloadCases) {
@@ -65,6 +67,78 @@ TEST(PackageFileParser, RejectsDataThatIsNotAWholeGzipStream) {
         EXPECT_EQ(log.Messages(LogType::Error).size(), 1u);
         EXPECT_THROW(PackageFileParser::ParseStrict(input), std::runtime_error);
     }
+}
+
+// Tables of a shipped game: large enough that the file is read, and the
+// payload inflated, in many pieces, so that names, texts, Chinese characters
+// and a malformed sequence fall across the pieces' boundaries.
+PackageEntries LargeEntries() {
+    static const std::vector<std::string> kWords = {"fish", "coral ", "鱼", "珊瑚礁", "\n", "42,", "\xE9\xB1"};
+    PackageEntries entries;
+    std::uint32_t seed = 7;
+    for (int t = 0; t < 24; ++t) {
+        std::string text;
+        while (text.size() < 60'000 + static_cast<std::size_t>(t) * 3'000) {
+            seed = seed * 1664525u + 1013904223u;
+            text += kWords[(seed >> 16) % kWords.size()] + std::to_string(seed >> 12);
+        }
+        entries.insert_or_assign("Table" + std::to_string(t), std::move(text));
+    }
+    return entries;
+}
+
+// What the parser reads back: the truncated character (E9 B1, then no third
+// byte) becomes U+FFFD.
+PackageEntries AsRead(const PackageEntries& written) {
+    PackageEntries read;
+    for (const auto& [name, text] : written) read.insert_or_assign(name, DecodeUtf8(Payload(text)));
+    return read;
+}
+
+TEST(PackageFileParser, AFileReadInPiecesGivesItsEntriesDigestAndFailure) {
+    testkit::TempDir dir;
+    const PackageEntries written = LargeEntries();
+    const PackageEntries expected = AsRead(written);
+    const Bytes package = PackageFileParser::Write(written);
+    ASSERT_GT(package.size(), 2u * (256u << 10));
+    // Bytes after the gzip member are digested with the file but read as nothing.
+    Bytes trailed = package;
+    trailed.insert(trailed.end(), {'t', 'a', 'i', 'l'});
+    testkit::WriteFile(dir / "tables.pkg", AsText(trailed));
+    {
+        testkit::LogCapture log;
+        const auto read = PackageFileParser::ReadFileWithDigest(dir / "tables.pkg");
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->entries == expected);
+        EXPECT_EQ(read->fileMd5, Common::CalculateMd5(trailed));
+        EXPECT_EQ(read->failure, "");
+        EXPECT_TRUE(PackageFileParser::Parse(package) == expected);
+        EXPECT_TRUE(log.Messages(LogType::Error).empty());
+    }
+    // A stream cut short after many pieces yields no entries, as a stream
+    // inflated whole would; the reason comes back unlogged.
+    const Bytes cut(package.begin(), package.begin() + static_cast<long>(package.size() * 3 / 4));
+    testkit::WriteFile(dir / "cut.pkg", AsText(cut));
+    testkit::LogCapture log;
+    const auto read = PackageFileParser::ReadFileWithDigest(dir / "cut.pkg");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->entries.empty());
+    EXPECT_EQ(read->failure, "gzip stream is truncated");
+    EXPECT_EQ(read->fileMd5, Common::CalculateMd5(cut));
+    EXPECT_TRUE(log.Messages(LogType::Error).empty());
+    EXPECT_TRUE(PackageFileParser::ParseFile(dir / "cut.pkg")->empty());
+    EXPECT_EQ(log.Messages(LogType::Error), std::vector<std::string>{kFailure + "gzip stream is truncated"});
+    // A payload cut inside a text keeps the entries before it.
+    Bytes payload{PackageFileParser::kFormatVersion};
+    for (const auto& [name, text] : written) {
+        Common::WriteUtf8String(payload, name);
+        Common::WriteUtf8String(payload, text);
+    }
+    payload.resize(payload.size() - 1000);
+    const auto kept = PackageFileParser::Parse(Common::GZipCompress(payload));
+    EXPECT_EQ(kept.size(), written.size() - 1);
+    EXPECT_EQ(kept.at("Table0"), expected.at("Table0"));
+    EXPECT_FALSE(PackageFileParser::ReadFileWithDigest(dir / "missing.pkg").has_value());
 }
 
 TEST(PackageFileParser, WriteRoundTripsChineseAndRejectsZeroBytes) {

@@ -10,6 +10,7 @@
 #include "content/Common.h"
 #include "content/PackageFileParser.h"
 #include "engine/Application.h"
+#include "engine/WorkerPool.h"
 #include "locale/I18n.h"
 #include "locale/LocaleSelector.h"
 #include "shell/ShellHooks.h"
@@ -112,6 +113,33 @@ TEST_F(PackagesManagerTest, LocalCopyWithTheListedDigestInEitherCaseIsUsedWithou
     const auto tables = Await(PackagesManager::reload_table_package(local));
     ASSERT_TRUE(tables.has_value());
     EXPECT_EQ(tables->at("fish").Md5, Common::CalculateMd5(std::string_view("local fish")));
+}
+
+// The boot reads the device's package ahead of its tables step. The step
+// uses that read only when it read the package the settings name, and what
+// the read would log is logged by the step.
+TEST_F(PackagesManagerTest, ATablesReadAheadCountsOnlyForTheExpectedPackageAndLogsWhenUsed) {
+    const auto readAheadDone = [] { return engine::WorkerPool::Shared().Idle(); };
+    PutLocal("tables.pkg", {{"fish", "old"}});
+    ListInSettings("tables.pkg", Serve("tables.pkg", {{"fish", "new"}}));
+    PackagesManager::ReadTablesAhead();
+    ASSERT_TRUE(testkit::PumpUntil(readAheadDone));
+    ASSERT_TRUE(Await(PackagesManager::LoadTablesAsync()));
+    EXPECT_EQ(PackagesManager::GetTableContent("fish"), "new");
+
+    // Current, but its payload ends inside the second table.
+    PackagesManager::Unload();
+    const std::string cut("\x01" "fish\0" "one\0" "reef\0" "co", 16);
+    const Bytes damaged = Common::GZipCompress(Bytes(cut.begin(), cut.end()));
+    testkit::WriteFile(data_.path() / "tables.pkg", AsText(damaged));
+    ListInSettings("tables.pkg", Common::CalculateMd5(damaged));
+    testkit::LogCapture log;
+    PackagesManager::ReadTablesAhead();
+    ASSERT_TRUE(testkit::PumpUntil(readAheadDone));
+    EXPECT_TRUE(log.Messages(LogType::Error).empty());
+    ASSERT_TRUE(Await(PackagesManager::LoadTablesAsync()));
+    EXPECT_EQ(log.Messages(LogType::Error), std::vector<std::string>{"加载package文件失败：the data ends inside a string"});
+    EXPECT_EQ(PackagesManager::GetTables(), (std::map<std::string, std::string>{{"fish", "one"}}));
 }
 
 TEST_F(PackagesManagerTest, MismatchDownloadsAndWithoutAnyDigestEveryCallDownloads) {

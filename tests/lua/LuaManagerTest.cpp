@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "lua/LuaExports.h"
 #include "lua/LuaManager.h"
 #include "tasks/TimerCore.h"
 #include "testkit/LogCapture.h"
@@ -102,6 +103,41 @@ TEST_F(LuaManagerTest, InitRunsLobbyMainOnceAndForwardsTheHooks) {
     EXPECT_EQ(Strings("calls").back(), "ondestroy");
     LuaManager::UnInit();
     EXPECT_FALSE(LuaManager::Instance);
+}
+
+// The boot builds the runtime while its last wait runs; Init adopts it only
+// when it was built under the registrar installed now.
+TEST_F(LuaManagerTest, APreparedRuntimeIsAdoptedOnlyUnderItsRegistrar) {
+    struct RegistrarGuard {
+        ~RegistrarGuard() { LuaManager::SetExportRegistrar(nullptr); }
+    } guard;
+    int built = 0;
+    const auto registrar = [&built](const char* name) {
+        return [&built, name](luabind::State& state) {
+            ++built;
+            RegisterLuaExports(state);
+            state.Globals().RawSet("registrar", std::string(name));
+        };
+    };
+    LuaManager::SetExportRegistrar(registrar("first"));
+    LuaManager::PrepareRuntime();
+    LuaManager::PrepareRuntime();
+    EXPECT_EQ(built, 1);
+    EXPECT_FALSE(LuaManager::luaEnv);  // nothing shows before Init
+    LuaManager::Init();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(lua().Globals().RawGet<std::string>("registrar"), "first");
+    EXPECT_EQ(Strings("calls"), (std::vector<std::string>{"main", "awake"}));
+    LuaManager::PrepareRuntime();  // a host is alive: nothing to prepare
+    EXPECT_EQ(built, 1);
+
+    engine::DestroyImmediate(LuaManager::Instance->gameObject());
+    LuaManager::UnInit();
+    LuaManager::PrepareRuntime();
+    LuaManager::SetExportRegistrar(registrar("second"));
+    LuaManager::Init();
+    EXPECT_EQ(built, 3);
+    EXPECT_EQ(lua().Globals().RawGet<std::string>("registrar"), "second");
 }
 
 TEST_F(LuaManagerTest, LoaderReadsOnlyScriptPackages) {
