@@ -40,28 +40,40 @@ TideServer* server = nullptr;
 constexpr int kNotificationsPerBatch = 10000;
 
 // Steps until done() holds, as a frame loop with nothing else to do would.
-// An empty step is a few loads, much cheaper than the system call of a
-// yield, so it spins on those and yields only every kStepsPerYield steps:
-// often enough for the I/O thread to keep its core on a small machine.
-// Nothing waits after the step that finished: the raw client goes on at
-// once too.
+// step() returns whether it took anything in. An empty step is a few loads
+// and a system call, much cheaper than a yield, so the loop spins on those
+// and yields only after kEmptyStepsPerYield empty steps in a row: often
+// enough for the I/O thread to keep its core on a small machine, and never
+// in the middle of a burst. Nothing waits after the step that finished: the
+// raw client goes on at once too.
 template <class Step, class Done>
 void Spin(Step step, Done done) {
-    constexpr int kStepsPerYield = 64;
-    for (int steps = 1; !done(); ++steps) {
-        step();
+    constexpr int kEmptyStepsPerYield = 64;
+    for (int empty = 0; !done();) {
+        if (step()) {
+            empty = 0;
+            continue;
+        }
         if (done()) return;
-        if (steps % kStepsPerYield == 0)
+        if (++empty % kEmptyStepsPerYield == 0)
             std::this_thread::yield();
         else
             CpuRelax();
     }
 }
 
+// The manager's step is a Run; it took something in when the count of
+// messages received moved.
 template <class Done>
 void Pump(Done done) {
     auto& net = NetComponent::Instance();
-    Spin([&net] { net.Run(); }, done);
+    Spin(
+        [&net] {
+            const auto before = net.MessageCache().GetReceiveId();
+            net.Run();
+            return net.MessageCache().GetReceiveId() != before;
+        },
+        done);
 }
 
 // Connects the manager; with cipher, logs in and sets the granted key.
@@ -194,6 +206,7 @@ private:
                     std::error_code error;
                     got = socket_.read_some(asio::buffer(chunk_), error);
                     if (error && error != asio::error::would_block) throw std::system_error(error);
+                    return got > 0;
                 },
                 [&] { return got > 0; });
         } else {

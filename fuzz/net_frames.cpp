@@ -90,11 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < size && !broken) {
         chunkSeed = chunkSeed * 1103515245u + 12345u;
         const std::size_t chunk = std::min<std::size_t>(size - at, 1 + (chunkSeed >> 16) % 64);
-        // Handed over in two parts, as a read that filled the receive buffer
-        // and part of its spill.
-        const std::size_t split = (chunkSeed >> 4) % (chunk + 1);
-        stream.acceptNetData(std::span<const std::uint8_t>(data + at, split),
-                             std::span<const std::uint8_t>(data + at + split, chunk - split));
+        stream.acceptNetData(data + at, static_cast<int>(chunk));
         at += chunk;
         // Cut in passes of 1 to 4 frames, as a Run cuts a burst in bounded
         // passes, so the uncut rest moves about in the buffer too.

@@ -146,10 +146,6 @@ void NetComponent::Run() {
     if (!session_) return;
     flushAcknowledgements();
     session_->Run();
-    // A burst's acknowledgements leave now: held back, they would keep the
-    // server holding its frames, and the next frame sent would queue behind
-    // all of them in the stream.
-    if (pendingAcknowledgements_ > kMaxDeferredAcknowledgements) flushAcknowledgements();
 }
 
 void NetComponent::Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index,
@@ -213,7 +209,9 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
     // Acknowledged and counted whether it can be read or not: the server
     // counted it as sent, and a frame left uncounted would be resent after
     // every reconnect, to be dropped again.
-    ++pendingAcknowledgements_;
+    // A burst's are not held back: they would keep the server holding its
+    // frames, and the next frame sent would queue behind all of them.
+    if (++pendingAcknowledgements_ > kMaxDeferredAcknowledgements) flushAcknowledgements();
     cacheData_.AddReceiveCount();
     try {
         message = frameCipher_ ? NetFrame::ReadProtocolMessage(body, cipherFlag, *frameCipher_)

@@ -38,8 +38,9 @@ public:
     static constexpr int kReconnectTimeoutMilliseconds = 3000;
     static constexpr float kReconnectWaitSeconds = 3.0f;
     static constexpr int kMaxReconnectAttempts = 10;
-    // Acknowledgements wait for the next frame sent, up to this many; more
-    // owed at the end of a Run are sent at once.
+    // Acknowledgements wait for the next frame sent, up to this many; one
+    // more and they go to the session at once, which sends them between
+    // the reads of a burst.
     static constexpr int kMaxDeferredAcknowledgements = 64;
 
     NetComponent() = default;
@@ -74,7 +75,8 @@ public:
     void ClearEvents();
     // Once per frame: sends the acknowledgements left from the last run, then
     // runs the session (connect results, received frames, a broken
-    // connection); a burst's acknowledgements leave before it returns.
+    // connection); a burst's acknowledgements leave as it is read, all but
+    // the last kMaxDeferredAcknowledgements before the run returns.
     void Run();
 
     static void Rc4Algorithm(std::span<const std::uint8_t> key, std::span<std::uint8_t> buffer, int index, int length);

@@ -2,11 +2,10 @@
 
 #include <asio/error.hpp>
 #include <sys/epoll.h>
-#include <sys/uio.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,8 +43,6 @@ int NewEpollSet() {
 
 NetData::NetData(asio::io_context& context)
     : poller(context, NewEpollSet()),
-      recvBuffer(kReceiveBufferSize),
-      recvSpill(kReceiveSpillSize),
       closeTimer(context),
       receivePauseTimer(context),
       netDataBuffer_(kReceiveBufferSize) {}
@@ -70,74 +67,64 @@ std::error_code NetData::CloseSocket() {
 
 void NetData::acceptNetData(const std::uint8_t* buffer, int length) {
     if (length <= 0) return;
-    acceptNetData(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(length)), {});
-}
-
-std::size_t NetData::receiveFromSocket(std::error_code& error) {
-    std::size_t got = 0;
     {
         std::lock_guard lock(netDataLock_);
-        if (receiveEnded_) return 0;
-        // The lock keeps the two threads' reads apart, so the stream is
-        // appended in the order it was read.
-        std::array<iovec, 2> targets{iovec{recvBuffer.data(), recvBuffer.size()},
-                                     iovec{recvSpill.data(), recvSpill.size()}};
-        ssize_t read;
-        do {
-            read = ::readv(socketHandle, targets.data(), static_cast<int>(targets.size()));
-        } while (read < 0 && errno == EINTR);
-        if (read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-        if (read <= 0) {
-            if (read < 0)
-                error.assign(errno, std::system_category());
-            else
-                error = asio::error::eof;
-            receiveEnded_ = true;
-            return 0;
-        }
-        got = static_cast<std::size_t>(read);
-        const std::size_t first = std::min(got, recvBuffer.size());
-        appendLocked(std::span<const std::uint8_t>(recvBuffer.data(), first),
-                     std::span<const std::uint8_t>(recvSpill.data(), got - first));
-    }
-    // Counted only once the lock is free again: the other thread, polling
-    // the count, would otherwise find the lock still held and sleep on it,
-    // costing a futex wake-up per arrival.
-    bytesArrived_.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_release);
-    return got;
-}
-
-void NetData::acceptNetData(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest) {
-    const std::size_t length = first.size() + rest.size();
-    if (length == 0) return;
-    {
-        std::lock_guard lock(netDataLock_);
-        appendLocked(first, rest);
+        const auto tail = tailRoomLocked(static_cast<std::size_t>(length));
+        std::memcpy(tail.data(), buffer, static_cast<std::size_t>(length));
+        netDataBufferLength_ += length;
     }
     bytesArrived_.fetch_add(static_cast<std::uint64_t>(length), std::memory_order_release);
 }
 
-void NetData::appendLocked(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest) {
-    const std::size_t length = first.size() + rest.size();
-    std::size_t needed = static_cast<std::size_t>(netDataBufferLength_) + length;
-    if (needed > netDataBuffer_.size() && netDataBufferStart_ > 0) {
+NetData::SocketRead NetData::receiveFromSocket(std::error_code& error) {
+    SocketRead read;
+    {
+        std::lock_guard lock(netDataLock_);
+        if (receiveEnded_) return read;
+        // The lock keeps the two threads' reads apart, so the stream is
+        // appended in the order it was read.
+        const auto tail = tailRoomLocked(kReadRoom);
+        ssize_t got;
+        do {
+            got = ::recv(socketHandle, tail.data(), tail.size(), MSG_DONTWAIT);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return read;
+        if (got <= 0) {
+            if (got < 0)
+                error.assign(errno, std::system_category());
+            else
+                error = asio::error::eof;
+            receiveEnded_ = true;
+            return read;
+        }
+        read.bytes = static_cast<std::size_t>(got);
+        read.filled = read.bytes == tail.size();
+        netDataBufferLength_ += static_cast<std::int32_t>(got);
+    }
+    // Counted only once the lock is free again: the other thread, polling
+    // the count, would otherwise find the lock still held and sleep on it,
+    // costing a futex wake-up per arrival.
+    bytesArrived_.fetch_add(static_cast<std::uint64_t>(read.bytes), std::memory_order_release);
+    return read;
+}
+
+std::span<std::uint8_t> NetData::tailRoomLocked(std::size_t wanted) {
+    const auto length = static_cast<std::size_t>(netDataBufferLength_);
+    if (netDataBuffer_.size() - length < wanted && netDataBufferStart_ > 0) {
         netDataBufferLength_ -= netDataBufferStart_;
         std::memmove(netDataBuffer_.data(), netDataBuffer_.data() + netDataBufferStart_,
                      static_cast<std::size_t>(netDataBufferLength_));
         netDataBufferStart_ = 0;
-        needed = static_cast<std::size_t>(netDataBufferLength_) + length;
     }
-    if (needed > netDataBuffer_.size()) {
+    const auto kept = static_cast<std::size_t>(netDataBufferLength_);
+    if (netDataBuffer_.size() - kept < wanted) {
         std::size_t size = netDataBuffer_.size();
-        while (size < needed) size *= 2;
+        while (size - kept < wanted) size *= 2;
         std::vector<std::uint8_t> grown(size);
-        std::memcpy(grown.data(), netDataBuffer_.data(), static_cast<std::size_t>(netDataBufferLength_));
+        std::memcpy(grown.data(), netDataBuffer_.data(), kept);
         netDataBuffer_.swap(grown);
     }
-    std::uint8_t* tail = netDataBuffer_.data() + netDataBufferLength_;
-    if (!first.empty()) std::memcpy(tail, first.data(), first.size());
-    if (!rest.empty()) std::memcpy(tail + first.size(), rest.data(), rest.size());
-    netDataBufferLength_ += static_cast<int>(length);
+    return std::span<std::uint8_t>(netDataBuffer_.data() + kept, netDataBuffer_.size() - kept);
 }
 
 bool NetData::splitNetDataToProtocols(int maxFrames, std::uint64_t arrivedBy) {

@@ -31,12 +31,12 @@ namespace tideshell {
 
 class NetData {
 public:
-    static constexpr int kReceiveBufferSize = 4096;
-    // Filled behind recvBuffer by the same read: a frame a little over the
-    // buffer (a 4 KB payload with its header) then comes in one system call,
-    // and the main thread never finds half of it and contends for the lock
-    // while the rest is appended.
-    static constexpr int kReceiveSpillSize = 12288;
+    // The received-bytes buffer's usual size.
+    static constexpr int kReceiveBufferSize = 16384;
+    // Room a socket read gets at least, behind the bytes not yet cut: a
+    // frame a little over 4 KB (a 4 KB payload with its header) then comes
+    // in one system call.
+    static constexpr std::size_t kReadRoom = 8192;
     // The received-bytes buffer and the frame buffers keep up to this much
     // room for the next frames; beyond it (after a very large frame) they go
     // back to their usual size once that frame is through.
@@ -47,17 +47,17 @@ public:
     NetData(const NetData&) = delete;
     NetData& operator=(const NetData&) = delete;
 
-    // Either thread: one non-blocking read of what the socket holds, into
-    // recvBuffer and recvSpill, appended under the same hold of the lock as
-    // the read, so both threads may read and the stream keeps its order.
-    // Returns the bytes taken, 0 when the socket had none. A failed read or
-    // the end of the stream sets error, once: after it nothing more is read.
-    std::size_t receiveFromSocket(std::error_code& error);
-    // Appends received bytes, doubling the buffer as needed.
+    struct SocketRead {
+        std::size_t bytes = 0;  // 0: the socket had none
+        bool filled = false;    // the read took all the room it had: more may wait
+    };
+    // Either thread: one non-blocking read of what the socket holds, straight
+    // behind the received bytes, under the lock, so both threads may read
+    // and the stream keeps its order. A failed read or the end of the stream
+    // sets error, once: after it nothing more is read.
+    SocketRead receiveFromSocket(std::error_code& error);
+    // Appends received bytes, making room as a socket read does.
     void acceptNetData(const std::uint8_t* buffer, int length);
-    // The same for one read's bytes in two parts, first then rest, handed
-    // over together.
-    void acceptNetData(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest);
     // Main thread: cuts complete frames out of the received bytes, at most
     // maxFrames of them and only those that lie within the first arrivedBy
     // bytes of the stream (see ArrivedByteCount); true when it stopped at
@@ -139,9 +139,6 @@ public:
     // I/O thread only: the connect has finished, one way or the other; a
     // wait for writability is a send's from then on.
     bool connectDone = false;
-    // The targets of receiveFromSocket, used under netDataLock_.
-    std::vector<std::uint8_t> recvBuffer;
-    std::vector<std::uint8_t> recvSpill;
     std::atomic<bool> isConnectError{false};
     std::atomic<bool> isDisconnected{false};
     // Written once, before isDisconnected is released; read after it is seen.
@@ -179,8 +176,10 @@ public:
 private:
     // Grows the frame buffers by one when every one holds a waiting frame.
     void addSpareFrameBuffer();
-    // With netDataLock_ held: appends first then rest.
-    void appendLocked(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest);
+    // With netDataLock_ held: the free tail of the buffer, at least wanted
+    // bytes: the uncut bytes move to the front when that makes the room,
+    // else the buffer doubles until it does.
+    std::span<std::uint8_t> tailRoomLocked(std::size_t wanted);
 
     // Counts every byte appended; the main thread skips the lock while it
     // has seen them all (a frame loop polls far more often than data comes).

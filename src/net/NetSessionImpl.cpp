@@ -32,8 +32,9 @@ constexpr int kCloseLingerSeconds = 5;
 // the received bytes again: shorter than any frame a player would notice,
 // longer than a frame's work, so a running frame loop keeps the reading.
 constexpr auto kMainThreadPause = std::chrono::milliseconds(20);
-// Reads of one Run; enough for a burst of several hundred kilobytes, and a
-// stream that keeps coming cannot hold the run.
+// Reads of one Run, each of at least NetData::kReadRoom bytes: enough for a
+// burst of a hundred kilobytes or more, and a stream that keeps coming cannot
+// hold the run.
 constexpr int kReadsPerRun = 16;
 // Frames cut per pass of Run; their buffers are recycled from pass to pass.
 constexpr int kFramesPerPass = 64;
@@ -185,12 +186,12 @@ void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data)
     // Until the socket is empty: the one-shot wait reports an arrival once.
     for (;;) {
         std::error_code failure;
-        const std::size_t got = data->receiveFromSocket(failure);
+        const NetData::SocketRead read = data->receiveFromSocket(failure);
         if (failure) {
             _endReceive(data, failure);
             return;
         }
-        if (got < data->recvBuffer.size() + data->recvSpill.size()) break;
+        if (!read.filled) break;
     }
     _beginReceive(data);
 }
@@ -319,6 +320,10 @@ void NetSessionImpl::Run() {
 
 void NetSessionImpl::_flushRunSends() {
     inRun_ = false;
+    _sendRunQueue();
+}
+
+void NetSessionImpl::_sendRunQueue() {
     if (runQueue_.empty()) return;
     _flush(netData_, runQueue_);
     runQueue_.clear();
@@ -331,23 +336,22 @@ void NetSessionImpl::_queueRunSends() {
     runQueue_.clear();
 }
 
+bool NetSessionImpl::_readSocket(const std::shared_ptr<NetData>& data) {
+    if (data->state != NetConnectState::Established || data->isDisconnected.load(std::memory_order_acquire)) return false;
+    std::error_code failure;
+    const NetData::SocketRead read = data->receiveFromSocket(failure);
+    if (failure) _endReceive(data, failure);
+    return read.filled;
+}
+
 void NetSessionImpl::_run() {
     if (!netData_) return;
-    {
-        // What the socket holds now is taken by this run itself rather than
-        // when the I/O thread next wakes, which on a virtual machine can be
-        // tens of microseconds after the bytes came. While runs keep coming,
-        // the I/O thread leaves the reading to them.
-        NetData& current = *netData_;
-        current.NoteMainRun();
-        if (current.state == NetConnectState::Established && !current.isDisconnected.load(std::memory_order_acquire)) {
-            const std::size_t full = current.recvBuffer.size() + current.recvSpill.size();
-            std::error_code failure;
-            for (int read = 0; read < kReadsPerRun && current.receiveFromSocket(failure) == full; ++read) {
-            }
-            if (failure) _endReceive(netData_, failure);
-        }
-    }
+    // What the socket holds now is taken by this run itself rather than
+    // when the I/O thread next wakes, which on a virtual machine can be
+    // tens of microseconds after the bytes came. While runs keep coming,
+    // the I/O thread leaves the reading to them.
+    netData_->NoteMainRun();
+    bool filled = _readSocket(netData_);
     {
         // The usual poll between arrivals finds nothing to do; it returns
         // before taking a reference on the connection.
@@ -369,32 +373,22 @@ void NetSessionImpl::_run() {
         return;
     }
     if (data->state == NetConnectState::Established) {
-        // Cut and dispatched in passes of a bounded number of frames: a burst
-        // then reuses a few frame buffers that stay in the cache instead of
-        // filling one buffer per frame of the whole burst. Only what had
-        // arrived when the run began: a stream that keeps coming must not
-        // keep the run, and with it the frame, from ending.
-        const std::uint64_t arrivedBy = data->ArrivedByteCount();
-        bool more = true;
-        while (more) {
-            try {
-                more = data->splitNetDataToProtocols(kFramesPerPass, arrivedBy);
-            } catch (const NetProtocolError& e) {
-                engine::Log::Error(e.what());
-                data->MarkDisconnected(e.what());
-                more = false;
-            }
-            try {
-                data->dispatchProtocols([this](std::span<std::uint8_t> buffer, int index, int length) {
-                    NetRecvDataEvent.Raise(buffer, index, length);
-                });
-            } catch (const NetProtocolError& e) {
-                // The frames behind an unreadable one are dropped with the connection.
-                data->MarkDisconnected(e.what());
+        // Each read's frames are dispatched before the next read, so the
+        // buffer holds one read and a frame's start, not a whole burst. What
+        // the handlers sent for them (their acknowledgements) leaves before
+        // the next read: the server takes it while this run goes on, rather
+        // than all at the end. At most kReadsPerRun reads: a stream that
+        // keeps coming must not keep the run, and with it the frame, from
+        // ending.
+        for (int reads = 1;; ++reads) {
+            _dispatchArrived(data);
+            // Nothing behind an unreadable frame is dispatched.
+            if (netData_ != data || !filled || reads == kReadsPerRun ||
+                data->isDisconnected.load(std::memory_order_acquire)) {
                 break;
             }
-            // A handler that dropped or replaced the connection ends its frames.
-            if (netData_ != data) break;
+            _sendRunQueue();
+            filled = _readSocket(data);
         }
         if (netData_ == data && data->AwaitsRestOfFrame()) _frameStalled(*data);
     } else if (data->state == NetConnectState::Connecting && data->isEstablished) {
@@ -409,6 +403,35 @@ void NetSessionImpl::_run() {
         _drop(data, true);
         netData_.reset();
         NetErrorEvent.Raise(data->disconnectMessage);
+    }
+}
+
+void NetSessionImpl::_dispatchArrived(const std::shared_ptr<NetData>& data) {
+    // Cut and dispatched in passes of a bounded number of frames: a burst
+    // then reuses a few frame buffers that stay in the cache instead of
+    // filling one buffer per frame of the whole burst. Only what had arrived
+    // when the dispatch began.
+    const std::uint64_t arrivedBy = data->ArrivedByteCount();
+    bool more = true;
+    while (more) {
+        try {
+            more = data->splitNetDataToProtocols(kFramesPerPass, arrivedBy);
+        } catch (const NetProtocolError& e) {
+            engine::Log::Error(e.what());
+            data->MarkDisconnected(e.what());
+            more = false;
+        }
+        try {
+            data->dispatchProtocols([this](std::span<std::uint8_t> buffer, int index, int length) {
+                NetRecvDataEvent.Raise(buffer, index, length);
+            });
+        } catch (const NetProtocolError& e) {
+            // The frames behind an unreadable one are dropped with the connection.
+            data->MarkDisconnected(e.what());
+            return;
+        }
+        // A handler that dropped or replaced the connection ends its frames.
+        if (netData_ != data) return;
     }
 }
 

@@ -66,6 +66,12 @@ private:
     static void _awaitMainThreadPause(const std::shared_ptr<NetData>& data, std::uint32_t runsSeen);
     static void _endReceive(const std::shared_ptr<NetData>& data, const std::error_code& error);
     void _run();
+    // One read of the socket of an established, unbroken connection; true
+    // when it filled its room (more may wait). A failure marks it broken.
+    static bool _readSocket(const std::shared_ptr<NetData>& data);
+    // Cuts and dispatches the frames that have arrived, until they are done,
+    // one is unreadable, or a handler drops or replaces the connection.
+    void _dispatchArrived(const std::shared_ptr<NetData>& data);
     // With part of a frame buffered: true (and the connection marked broken)
     // once no byte has come for longer than the connection's time-out, so a
     // frame announced and never finished cannot hold the connection for good.
@@ -87,6 +93,8 @@ private:
     void _queueRunSends();
     // Ends the Run: what it queued goes to the socket.
     void _flushRunSends();
+    // Hands what the Run queued so far to the socket; the Run goes on.
+    void _sendRunQueue();
 
     std::shared_ptr<NetData> netData_;
     ConnectCallback connectNotifyCallback_;

@@ -1,9 +1,13 @@
 // The connection manager against the reference server over loopback TCP.
 #include <gtest/gtest.h>
 
+#include <asio/post.hpp>
+
 #include <algorithm>
+#include <future>
 
 #include "NetTestRig.h"
+#include "net/NetIoService.h"
 
 namespace tideshell {
 namespace {
@@ -75,6 +79,46 @@ TEST_F(NetComponentTest, AFewAcknowledgementsWaitForTheNextFrameSentAndABurstsLe
         Echo("next");
         ASSERT_TRUE(RunUntil([&] { return server->Stats().acksReceived - before >= messages; }));
     }
+}
+
+TEST_F(NetComponentTest, ABurstsAcknowledgementsLeaveWhileTheRunStillReadsIt) {
+    ASSERT_TRUE(ConnectNow());
+    // Some 34 KB of notifications, all waiting when the Run begins: several
+    // reads of that one Run.
+    constexpr int kBurst = 2000;
+    const int before = server->Stats().acksReceived;
+    int runs = 0, firstRun = -1, lastRun = -1, acknowledgedByTheLast = 0;
+    const int subscription = net_->RecvNtfEvent.Subscribe([&](std::string_view, NetComponent::Payload) {
+        if (firstRun < 0) firstRun = runs;
+        if (notifications.size() != static_cast<std::size_t>(kBurst)) return;
+        lastRun = runs;
+        // Still inside the Run: the acknowledgements of the reads before
+        // this one's have left already.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        do {
+            acknowledgedByTheLast = server->Stats().acksReceived - before;
+        } while (acknowledgedByTheLast < kBurst / 2 && std::chrono::steady_clock::now() < deadline);
+    });
+    // The I/O thread, which takes the bytes when no run comes for a while,
+    // is held meanwhile: they wait in the socket for the run.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    asio::post(NetIoService::Context(), [released] { released.wait(); });
+    Request("NtfReq", std::to_string(kBurst) + " 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool burstCame = RunUntil([&] {
+        ++runs;
+        return notifications.size() == static_cast<std::size_t>(kBurst);
+    });
+    release.set_value();
+    ASSERT_TRUE(burstCame);
+    net_->RecvNtfEvent.Unsubscribe(subscription);
+    ASSERT_EQ(firstRun, lastRun) << "the burst came over more than one run";
+    EXPECT_GE(acknowledgedByTheLast, kBurst / 2);
+    // The rest leave by the next run at the latest: every message is acknowledged once.
+    ASSERT_TRUE(RunUntil([&] { return server->Stats().acksReceived - before == kBurst + 1; }));
+    RunFor(0.05);
+    EXPECT_EQ(server->Stats().acksReceived - before, kBurst + 1);
 }
 
 TEST_F(NetComponentTest, EncipheredExchange) {
@@ -475,6 +519,24 @@ TEST_F(NetComponentTest, MalformedStreamsFromTheServer) {
     EXPECT_TRUE(HasLogStartingWith("网络错误：不支持的控制标记：3"));
     EXPECT_EQ(CountLogs("非重连状态下收到重连回应包！"), 1);
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NetComponentTest, NothingBehindAFrameThatEndsTheConnectionIsDelivered) {
+    ASSERT_TRUE(ConnectNow());
+    // A frame of the unused mark, then a burst of several reads, all waiting
+    // in the socket for one run (the I/O thread is held meanwhile).
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    asio::post(NetIoService::Context(), [released] { released.wait(); });
+    server->SendMalformed(MalformedFrame::Mark3);
+    Request("NtfReq", "2000 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool ended = RunUntil([&] { return !errors.empty(); });
+    release.set_value();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(errors[0], "与服务器断开连接");
+    RunFor(0.05);
+    EXPECT_TRUE(notifications.empty()) << notifications.size() << " notifications behind the frame";
 }
 
 TEST_F(NetComponentTest, AFrameWhoseRestNeverComesEndsTheConnectionAfterItsTimeOut) {

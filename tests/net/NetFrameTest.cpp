@@ -1,7 +1,10 @@
-// Frame cutting and dispatch of NetData, and the frame builders and readers,
-// without sockets.
+// Frame cutting and dispatch of NetData, its socket reads over a local
+// socket pair, and the frame builders and readers.
 #include <asio/io_context.hpp>
+#include <asio/error.hpp>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -67,25 +70,63 @@ TEST_F(NetDataCutting, TwoFramesInOneReadComeOutTogetherInOrder) {
     EXPECT_EQ(dispatchedAt[0], dispatchedAt[1]);
 }
 
-TEST_F(NetDataCutting, ReadHandedOverInTwoPartsKeepsTheirOrder) {
-    // A read that filled the receive buffer and part of its spill: the
-    // frames cross the boundary between the parts.
-    const Bytes first = Frame("AAck", std::string(5000, 'a')), second = Frame("BAck", "22");
-    const Bytes stream = Concat({first, second});
-    const std::size_t split = NetData::kReceiveBufferSize;
-    data.acceptNetData(std::span<const std::uint8_t>(stream.data(), split),
-                       std::span<const std::uint8_t>(stream.data() + split, stream.size() - split));
-    data.splitNetDataToProtocols();
-    data.dispatchProtocols([&](std::span<std::uint8_t> buffer, int index, int length) {
-        frames.emplace_back(buffer.begin() + index, buffer.begin() + index + length);
-    });
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0], Bytes(first.begin() + 4, first.end()));
-    EXPECT_EQ(frames[1], Bytes(second.begin() + 4, second.end()));
+TEST_F(NetDataCutting, SocketReadsLandBehindTheUncutBytesAndKeepTheStreamWhole) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    data.socketHandle = ends[0];  // closed with data
+    const auto readAll = [&](bool& filledOnce) {
+        std::error_code failure;
+        for (;;) {
+            const NetData::SocketRead read = data.receiveFromSocket(failure);
+            EXPECT_FALSE(failure) << failure.message();
+            if (read.bytes == 0 || failure) return;
+            filledOnce |= read.filled;
+            data.splitNetDataToProtocols();
+            data.dispatchProtocols([&](std::span<std::uint8_t> buffer, int index, int length) {
+                frames.emplace_back(buffer.begin() + index, buffer.begin() + index + length);
+            });
+        }
+    };
+    // Frames of many sizes, some beyond the buffer's usual size, sent in
+    // pieces that end inside frames: a read's last frame waits uncut, and
+    // the next read lands behind it, moved to the front or in a grown buffer.
+    Bytes stream;
+    std::vector<Bytes> expected;
+    for (int n = 0; n < 60; ++n) {
+        const Bytes frame = Frame("N" + std::to_string(n) + "Ntf",
+                                  std::string(static_cast<std::size_t>((n * 997) % 20000 + n), static_cast<char>('a' + n % 26)));
+        expected.emplace_back(frame.begin() + 4, frame.end());
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    bool filled = false;
+    for (std::size_t at = 0; at < stream.size();) {
+        const std::size_t piece = std::min<std::size_t>(7001, stream.size() - at);
+        ASSERT_EQ(::send(ends[1], stream.data() + at, piece, 0), static_cast<ssize_t>(piece));
+        at += piece;
+        readAll(filled);
+    }
+    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(data.BufferedByteCount(), 0);
+    // More than one read's room waiting: the read says it filled its room.
+    const Bytes large = Frame("BigNtf", std::string(100000, 'b'));
+    ASSERT_EQ(::send(ends[1], large.data(), large.size(), 0), static_cast<ssize_t>(large.size()));
+    filled = false;
+    readAll(filled);
+    EXPECT_TRUE(filled);
+    ASSERT_EQ(frames.size(), expected.size() + 1);
+    EXPECT_EQ(frames.back(), Bytes(large.begin() + 4, large.end()));
+    // The end of the stream is reported once; nothing is read after it.
+    ::close(ends[1]);
+    std::error_code failure;
+    EXPECT_EQ(data.receiveFromSocket(failure).bytes, 0u);
+    EXPECT_EQ(failure, asio::error::eof);
+    failure.clear();
+    EXPECT_EQ(data.receiveFromSocket(failure).bytes, 0u);
+    EXPECT_FALSE(failure);
 }
 
 TEST_F(NetDataCutting, FrameSplitOverManyReadsComesOutWithItsLastByte) {
-    const std::string payload(9000, 'p');  // beyond the initial 4096-byte buffer
+    const std::string payload(40000, 'p');  // beyond the buffer's usual size
     const Bytes frame = Frame("BigAck", payload);
     Feed(frame, 1);
     ASSERT_EQ(frames.size(), 1u);
