@@ -17,10 +17,11 @@ namespace detail {
 int MessageHandler(lua_State* L);
 // t:name(...) with the "no such function " error; runs inside lua_pcall.
 int MethodTrampoline(lua_State* L);
-// Replaces the table on top by what a protected call of t:name(...) needs
-// before the arguments, and answers how many values that is. A table without
-// metatable is read directly (no metamethod can run); otherwise the read goes
-// through MethodTrampoline inside the call.
+// Pushes, above the table on top (which stays), what a protected call of
+// t:name(...) needs before the arguments, and answers how many values that is
+// besides the function. A table without metatable is read directly (no
+// metamethod can run); otherwise the read goes through MethodTrampoline
+// inside the call.
 int PushMethod(lua_State* L, const char* name);
 // t[key] with metamethods; runs inside lua_pcall.
 int GetTrampoline(lua_State* L);
@@ -81,7 +82,7 @@ R Table::CallMethod(const char* name, const A&... args) const {
     (Convert<Plain<A>>::Push(L, args), ...);
     int status = lua_pcall(L, pushed + static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, handler);
     if (status != LUA_OK) detail::ThrowLuaError(L, status, restore.top);
-    return detail::TakeResult<R>(L, handler + 1);
+    return detail::TakeResult<R>(L, handler + 2);  // above the table
 }
 
 template <class T, class K>

@@ -652,15 +652,12 @@ int PushMethod(lua_State* L, const char* name) {
         else plainTable = true;
     }
     if (plainTable) {
-        lua_getfield(L, -1, name);
-        if (!lua_isfunction(L, -1)) {
-            throw LuaError(std::string("no such function ") + name, {});
-        }
-        lua_insert(L, -2);
+        if (lua_getfield(L, -1, name) != LUA_TFUNCTION) throw LuaError(std::string("no such function ") + name, {});
+        lua_pushvalue(L, -2);
         return 1;
     }
     lua_pushcfunction(L, MethodTrampoline);
-    lua_insert(L, -2);
+    lua_pushvalue(L, -2);
     lua_pushstring(L, name);
     return 2;
 }
