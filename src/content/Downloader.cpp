@@ -53,6 +53,12 @@ void RemoveQuietly(const std::string& path) {
     fs::remove(path, ignored);
 }
 
+// Bodies from this size up keep the server's validator beside their partial
+// file from the first byte on, so that even a killed process continues them.
+// Smaller ones write it only when cut off: each file beside the download is
+// two more changes to a folder that may hold thousands of files.
+constexpr curl_off_t kContinuableBytes = 256 * 1024;
+
 struct Transfer {
     std::string url;
     std::string savePath;  // empty: into memory
@@ -69,6 +75,8 @@ struct Transfer {
     bool startedOver = false;  // a continuation was refused once: the next try is a plain one
     bool restartFromZero = false;
     bool resent = false;  // lost once with its connection: sent again on a new one
+    bool validatorOnDisk = false;  // a validator file of this path may exist
+    bool validatorDeferred = false;  // the body's validator, written only if it is cut off
 
     // The response as its headers arrive (reset for every response of a redirect chain).
     long status = 0;
@@ -120,7 +128,13 @@ struct Transfer {
                 if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), 0) != 0) writeErrno = errno;
                 resumeFrom = 0;
             }
-            SaveValidator();
+            curl_off_t length = -1;
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length >= 0 && length < kContinuableBytes) {
+                validatorDeferred = true;
+            } else {
+                SaveValidator();
+            }
             return writeErrno == 0;
         }
         if (status == 206) {
@@ -145,12 +159,15 @@ struct Transfer {
         return start;
     }
 
-    void SaveValidator() const {
+    void SaveValidator() {
+        validatorDeferred = false;
         const std::string validator = Validator();
         if (validator.empty()) {
-            RemoveQuietly(validatorPath);
+            if (validatorOnDisk) RemoveQuietly(validatorPath);
+            validatorOnDisk = false;
             return;
         }
+        validatorOnDisk = true;
         // Written beside the bytes, not inside them: what it says is only
         // trusted together with the URL it was given for.
         std::ofstream out(validatorPath, std::ios::binary | std::ios::trunc);
@@ -245,7 +262,7 @@ void Finish(Transfer& transfer) {
                         std::strerror(errno);
         RemoveQuietly(transfer.partialPath);
     }
-    RemoveQuietly(transfer.validatorPath);
+    if (transfer.validatorOnDisk) RemoveQuietly(transfer.validatorPath);
     transfer.finished(std::move(outcome));
 }
 
@@ -324,14 +341,19 @@ private:
         if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
         transfer.resumeFrom = 0;
         transfer.resumeValidator.clear();
+        transfer.validatorDeferred = false;
+        // Without a partial file there is nothing a validator could belong to.
+        bool partialExists = transfer.startedOver;
         if (!transfer.startedOver) {
             const auto size = fs::file_size(transfer.partialPath, error);
+            partialExists = !error;
             if (!error && size > 0) {
                 transfer.resumeValidator = transfer.LoadValidator();
                 if (!transfer.resumeValidator.empty()) transfer.resumeFrom = size;
             }
         }
-        if (transfer.resumeFrom == 0) RemoveQuietly(transfer.validatorPath);
+        transfer.validatorOnDisk = transfer.resumeFrom > 0;
+        if (transfer.resumeFrom == 0 && partialExists) RemoveQuietly(transfer.validatorPath);
         // Appending: after a truncation the writes start at 0 again.
         transfer.file = std::fopen(transfer.partialPath.c_str(), transfer.resumeFrom > 0 ? "ab" : "wb");
         return transfer.file != nullptr;
@@ -442,6 +464,8 @@ private:
             if (!bodyOk) {
                 RemoveQuietly(transfer->partialPath);
                 RemoveQuietly(transfer->validatorPath);
+            } else if (transfer->validatorDeferred) {
+                transfer->SaveValidator();
             }
             std::string error = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
             Fail(std::move(transfer), std::move(error));

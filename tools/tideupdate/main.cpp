@@ -3,12 +3,13 @@
 // 1 with the failure text otherwise. For provisioning, benchmarks and tests.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 #include "common/CommandLine.h"
 #include "content/AppSettings.h"
@@ -29,17 +30,18 @@ double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The frame loop without frame pacing: nothing here draws, so the loop only
-// waits for work, briefly, and runs it as soon as it arrives.
+// The frame loop without frame pacing: nothing here draws, so the loop runs
+// main-thread work the moment it is posted and the timers every millisecond.
 template <class Done>
 bool RunUntil(Done done, std::chrono::seconds limit) {
     const auto deadline = Clock::now() + limit;
     engine::MainThreadQueue::BindToCurrentThread();
+    const std::function<bool()> stop = done;
     while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        const int ran = engine::MainThreadQueue::Drain();
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        engine::MainThreadQueue::RunUntil(std::min(deadline, now + std::chrono::milliseconds(1)), stop);
         tideshell::TimerCore::Run();
-        if (ran == 0 && !done()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return true;
 }
