@@ -246,8 +246,8 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
     last = {runtime, ref};
 }
 
-MemberIndex::Member& MemberIndex::Add(const void* key) {
-    if ((used_ + 1) * 2 > entries_.size()) {
+std::pair<MemberIndex::Member&, MemberIndex::Anchors&> MemberIndex::Add(const void* key) {
+    if ((anchors_.size() + 1) * 4 > entries_.size()) {
         std::vector<Entry> old = std::move(entries_);
         entries_.assign(old.size() * 2, Entry{});
         mask_ = entries_.size() - 1;
@@ -261,18 +261,15 @@ MemberIndex::Member& MemberIndex::Add(const void* key) {
     }
     std::size_t i = Home(key);
     while (entries_[i].key && entries_[i].key != key) i = (i + 1) & mask_;
-    if (!entries_[i].key) {
-        entries_[i].key = key;
-        ++used_;
-    }
-    return entries_[i].member;
+    entries_[i].key = key;
+    return {entries_[i].member, anchors_[key]};
 }
 
 void IndexMember(lua_State* L, const ClassInfo* cls, IndexedKind kind, int key, int value) {
     if (lua_type(L, key) != LUA_TSTRING) return;
     key = lua_absindex(L, key);
     value = lua_absindex(L, value);
-    MemberIndex::Member& member = IndexOf(L, *cls).Add(lua_topointer(L, key));
+    auto [member, anchors] = IndexOf(L, *cls).Add(lua_topointer(L, key));
     // Points the reference at the value, taking a new one when there is none.
     auto anchor = [&](int& ref, int index) {
         lua_pushvalue(L, index);
@@ -283,20 +280,20 @@ void IndexMember(lua_State* L, const ClassInfo* cls, IndexedKind kind, int key, 
         if (ref) luaL_unref(L, LUA_REGISTRYINDEX, ref);
         ref = 0;
     };
-    if (!member.name) anchor(member.name, key);
+    if (!anchors.name) anchor(anchors.name, key);
     switch (kind) {
         case IndexedKind::Setter:
-            anchor(member.setterAnchor, value);
+            anchor(anchors.setter, value);
             member.setter = static_cast<Accessor*>(lua_touserdata(L, value));
             break;
         case IndexedKind::Getter:
-            anchor(member.getterAnchor, value);
+            anchor(anchors.getter, value);
             member.getter = static_cast<Accessor*>(lua_touserdata(L, value));
             release(member.method);
             break;
         case IndexedKind::Method:
             anchor(member.method, value);
-            release(member.getterAnchor);
+            release(anchors.getter);
             member.getter = nullptr;
             break;
     }

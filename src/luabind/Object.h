@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -217,10 +218,13 @@ public:
         Accessor* getter = nullptr;
         Accessor* setter = nullptr;
         int method = 0;  // registry reference of the method, 0 for none
-        // Anchors (registry references, 0 for none).
+    };
+    // What keeps a member's name and accessors alive (registry references,
+    // 0 for none); the method's reference anchors it.
+    struct Anchors {
         int name = 0;
-        int getterAnchor = 0;
-        int setterAnchor = 0;
+        int getter = 0;
+        int setter = 0;
     };
     // The member under key; an empty one when there is none.
     const Member& Find(const void* key) const {
@@ -230,8 +234,9 @@ public:
             if (entry.key == key || !entry.key) return entry.member;
         }
     }
-    // The member under key (not null), added empty when new.
-    Member& Add(const void* key);
+    // The member under key (not null) and its anchors, added empty when new.
+    // Valid until the next Add.
+    std::pair<Member&, Anchors&> Add(const void* key);
 
 private:
     struct Entry {
@@ -241,10 +246,11 @@ private:
     std::size_t Home(const void* key) const {
         return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
     }
-    std::vector<Entry> entries_ = std::vector<Entry>(8);
-    std::size_t mask_ = 7;
-    int shift_ = 61;
-    std::size_t used_ = 0;
+    // At most a quarter full, so that a read rarely looks past its first entry.
+    std::vector<Entry> entries_ = std::vector<Entry>(16);
+    std::size_t mask_ = 15;
+    int shift_ = 60;
+    std::unordered_map<const void*, Anchors> anchors_;
 };
 
 // Records the value at value (a getter, a setter or a method, as kind says)
