@@ -1,6 +1,7 @@
 // tideshell: the client shell as a headless executable. Loads the start-up
 // scene, runs the frame loop at --fps until the application quits or a run
 // limit is reached, and shows the boot on the terminal.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -148,6 +149,12 @@ int Run(const AppOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Blocks of 128 KiB and more are mapped on their own and go back to the
+    // system when freed. glibc otherwise raises this bound to the largest
+    // block freed so far, and the boot's large passing buffers (package
+    // pieces, texts growing as they are read, deciphered packages) then stay
+    // in the heaps for the whole run: about 3 MB of the realistic boot's peak.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     int exitCode = 0;
     const auto options = ParseOptions(argc, argv, exitCode);
     if (!options) return exitCode;

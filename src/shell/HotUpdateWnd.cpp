@@ -52,8 +52,12 @@ void HotUpdateWnd::OnAwake() {
         bar->SetValueWithoutNotify(0.0f);
     }
     if (auto box = messagebox.Get()) box->SetActive(false);
-    // The window wakes before the opening plays: its tables step then finds
+}
+
+void HotUpdateWnd::OnStart() {
+    // In the first frame, while the opening plays: the tables step then finds
     // the device's package read, when the file is the one the settings name.
+    // Not at waking: that comes before the first frame, which would wait for it.
     PackagesManager::ReadTablesAhead();
 }
 

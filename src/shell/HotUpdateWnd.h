@@ -10,9 +10,10 @@
 // view, tests): status, bar, percentage and dialog. ClickOk/ClickCancel are
 // the dialog's buttons.
 //
-// When it wakes it starts reading the device's tables package ahead
-// (PackagesManager::ReadTablesAhead), so that the work overlaps the opening
-// that plays before StartHotUpdate; nothing shows or logs before that step.
+// At its start (the first frame) it starts reading the device's tables
+// package ahead (PackagesManager::ReadTablesAhead), so that the work overlaps
+// the opening that plays before StartHotUpdate; nothing shows or logs before
+// that step.
 //
 // Main thread only; every awaited step resumes there.
 #include <functional>
@@ -96,6 +97,7 @@ public:
 
 protected:
     void OnAwake() override;
+    void OnStart() override;
     void OnUpdate() override;
 
 private:
