@@ -130,9 +130,10 @@ public:
     // Written before the connect starts, read by both threads afterwards.
     int socketHandle = -1;
     // I/O thread only. The socket sits alone in the epoll set this waits
-    // on, registered one-shot for the events in `interest`: it is not in
-    // the I/O thread's own set, so an arrival wakes that thread only while
-    // a wait for it is armed. pollerWaiting: a wait on the set is pending.
+    // on, registered one-shot for the events in `interest` (the connect's
+    // end, room for a send): it is not in the I/O thread's own set, and
+    // readability is never asked for, so an arrival wakes nobody there.
+    // pollerWaiting: a wait on the set is pending.
     asio::posix::stream_descriptor poller;
     std::uint32_t interest = 0;
     bool pollerWaiting = false;
@@ -167,10 +168,8 @@ public:
     bool closeAfterSend = false;
     bool socketClosed = false;
     asio::steady_timer closeTimer;
-    // I/O thread only: the main thread's run count when the readiness wait
-    // began, and the timer of the pause between waits while the main thread
-    // takes the bytes itself.
-    std::uint32_t runsWhenArmed = 0;
+    // I/O thread only: the timer of its looks at the socket while the main
+    // thread pauses.
     asio::steady_timer receivePauseTimer;
 
 private:

@@ -143,12 +143,6 @@ void NetSessionImpl::_onReady(const std::shared_ptr<NetData>& data, const std::e
     } else {
         data->interest |= wanted & EPOLLOUT;
     }
-    if (wanted & EPOLLIN) {
-        if (ready & EPOLLIN || broken)
-            _beginReceiveCallback(data);
-        else
-            data->interest |= EPOLLIN;
-    }
     _watch(data);
 }
 
@@ -161,53 +155,32 @@ void NetSessionImpl::_beginConnectCallback(const std::shared_ptr<NetData>& data,
         return;
     }
     data->isEstablished = true;
-    _beginReceive(data);
+    _awaitMainThreadPause(data, data->MainRuns());
 }
 
-void NetSessionImpl::_beginReceive(const std::shared_ptr<NetData>& data) {
-    if (!data->isCurrent) return;
-    // Only readiness is awaited; the read itself is receiveFromSocket's,
-    // under the buffer's lock, as the main thread's read in Run is. Bytes
-    // that came before the wait was armed are not missed: arming reports
-    // them at once.
-    data->runsWhenArmed = data->MainRuns();
-    data->interest |= EPOLLIN;
+void NetSessionImpl::_awaitMainThreadPause(const std::shared_ptr<NetData>& data, std::uint32_t runsSeen) {
+    // No wait for readability is ever armed: while runs come, an arrival
+    // wakes nobody but the run that polls for it. Only a main thread that
+    // has not run since the last look gets its bytes taken here.
+    data->receivePauseTimer.expires_after(kMainThreadPause);
+    data->receivePauseTimer.async_wait([data, runsSeen](const std::error_code& error) {
+        if (error || data->socketClosed || !data->isCurrent || data->isDisconnected) return;
+        const std::uint32_t runs = data->MainRuns();
+        if (runs == runsSeen && !_drainSocket(data)) return;
+        _awaitMainThreadPause(data, runs);
+    });
 }
 
-void NetSessionImpl::_beginReceiveCallback(const std::shared_ptr<NetData>& data) {
-    if (!data->isCurrent || data->isDisconnected) return;
-    // The main thread ran since the wait was armed: its next run reads the
-    // socket itself. Reading here too would only contend with it for the
-    // buffer's lock; the wait is armed again once the main thread pauses.
-    if (data->MainRuns() != data->runsWhenArmed) {
-        _awaitMainThreadPause(data, data->MainRuns());
-        return;
-    }
-    // Until the socket is empty: the one-shot wait reports an arrival once.
+bool NetSessionImpl::_drainSocket(const std::shared_ptr<NetData>& data) {
     for (;;) {
         std::error_code failure;
         const NetData::SocketRead read = data->receiveFromSocket(failure);
         if (failure) {
             _endReceive(data, failure);
-            return;
+            return false;
         }
-        if (!read.filled) break;
+        if (!read.filled) return true;
     }
-    _beginReceive(data);
-}
-
-void NetSessionImpl::_awaitMainThreadPause(const std::shared_ptr<NetData>& data, std::uint32_t runsSeen) {
-    data->receivePauseTimer.expires_after(kMainThreadPause);
-    data->receivePauseTimer.async_wait([data, runsSeen](const std::error_code& error) {
-        if (error || data->socketClosed || !data->isCurrent || data->isDisconnected) return;
-        const std::uint32_t runs = data->MainRuns();
-        if (runs != runsSeen) {
-            _awaitMainThreadPause(data, runs);
-            return;
-        }
-        _beginReceive(data);
-        _watch(data);
-    });
 }
 
 void NetSessionImpl::_endReceive(const std::shared_ptr<NetData>& data, const std::error_code& error) {

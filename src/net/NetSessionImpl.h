@@ -6,10 +6,10 @@
 // buffers); Run first takes what the socket holds into the same buffers,
 // then turns what they hold into the connect callback, the received frames
 // and the error event. At most one send is in flight. The I/O thread reads
-// only while the main thread pauses: woken by an arrival after a run, it
-// leaves the bytes to the next run and waits again once no run has come for
-// a while (a stalled frame, a long load), so a connection's bytes are still
-// taken off the socket when the frame loop stops calling Run.
+// only while the main thread pauses: it looks every 20 ms and takes what the
+// socket holds when no run has come since its last look (a stalled frame, a
+// long load), so a connection's bytes are still taken off the socket when
+// the frame loop stops calling Run. An arrival never wakes it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,16 +54,16 @@ private:
     // I/O thread: arms the one-shot wait for data->interest (nothing when
     // empty or closed) and makes sure a wait on the set is pending.
     static void _watch(const std::shared_ptr<NetData>& data);
-    // I/O thread: the set reported the socket ready; finishes the connect,
-    // sends on, or reads, then waits for what is still wanted.
+    // I/O thread: the set reported the socket ready; finishes the connect
+    // or sends on, then waits for what is still wanted.
     static void _onReady(const std::shared_ptr<NetData>& data, const std::error_code& error);
-    // I/O thread: wants readability, armed by the next _watch; reads then
-    // only if the main thread has not run meanwhile.
-    static void _beginReceive(const std::shared_ptr<NetData>& data);
-    static void _beginReceiveCallback(const std::shared_ptr<NetData>& data);
-    // Waits until the main thread has gone kMainThreadPause without a run
-    // (runsSeen: its count now), then waits for readability again.
+    // I/O thread, every kMainThreadPause while the connection lasts: when
+    // the main thread has not run since the last look (runsSeen: its count
+    // then), takes what the socket holds.
     static void _awaitMainThreadPause(const std::shared_ptr<NetData>& data, std::uint32_t runsSeen);
+    // I/O thread: reads the socket until it is empty; false (and the
+    // connection marked broken) when a read fails or the stream ended.
+    static bool _drainSocket(const std::shared_ptr<NetData>& data);
     static void _endReceive(const std::shared_ptr<NetData>& data, const std::error_code& error);
     void _run();
     // One read of the socket of an established, unbroken connection; true

@@ -114,7 +114,7 @@ TEST_F(NetSessionImplTest, RunReadsTheSocketItselfWhileTheIoThreadIsBusy) {
     EXPECT_EQ(errors[0].rfind("Socket接收数据异常1：", 0), 0u) << errors[0];
 }
 
-TEST_F(NetSessionImplTest, TheIoThreadTakesTheBytesOnceTheMainThreadStopsRunning) {
+TEST_F(NetSessionImplTest, TheIoThreadTakesTheBytesAndSeesTheEndOnceTheMainThreadStopsRunning) {
     std::optional<bool> result;
     session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
     ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
@@ -133,6 +133,19 @@ TEST_F(NetSessionImplTest, TheIoThreadTakesTheBytesOnceTheMainThreadStopsRunning
     EXPECT_TRUE(frames.empty());
     ASSERT_TRUE(RunUntil([&] { return frames.size() == 2; }));  // acknowledgement and answer
     EXPECT_EQ(std::string(frames[1].begin() + 9, frames[1].end()), "while stalled");
+    // The end of the stream is seen the same way, with no run, and the next
+    // run reports it once.
+    RunFor(std::chrono::milliseconds(30));
+    server.DropConnections();
+    const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!data->isDisconnected && std::chrono::steady_clock::now() < ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(data->isDisconnected);
+    EXPECT_TRUE(errors.empty());
+    RunFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Socket接收数据异常1：", 0), 0u) << errors[0];
 }
 
 TEST_F(NetSessionImplTest, DisconnectDuringAnAttemptSilencesIt) {
