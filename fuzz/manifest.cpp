@@ -1,6 +1,7 @@
 // Version manifests from the resource server, and the lookup tables fed by them.
 // The reader is checked against nlohmann's JSON reader: both must accept the
-// same texts, and for those give the same items or the same first fault.
+// same texts, and for those give the same items or the same first fault; the
+// same text cut into pieces and read apart must give the same verdict.
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -116,9 +117,42 @@ bool Same(const VersionManifestItem& a, const VersionManifestItem& b) {
 
 }  // namespace
 
+// The pieces SplitVersionManifest cuts, read apart, hold what the whole
+// reads: the same items, or a fault in some piece or a name in two pieces
+// where the whole is refused.
+void CheckPieces(std::string_view text, const Expected& expected, std::size_t parts) {
+    const bool readable = !expected.notJson && !expected.fault;
+    const auto pieces = tideshell::SplitVersionManifest(text, parts);
+    if (!pieces) {
+        if (readable) __builtin_trap();
+        return;
+    }
+    std::vector<VersionManifestItem> items;
+    std::set<std::string> names;
+    for (const std::string_view piece : *pieces) {
+        try {
+            for (auto& item : tideshell::ParseVersionManifestPiece(piece)) {
+                if (!names.insert(item.name).second) {
+                    if (readable) __builtin_trap();
+                    return;
+                }
+                items.push_back(std::move(item));
+            }
+        } catch (const std::runtime_error&) {
+            if (readable) __builtin_trap();
+            return;
+        }
+    }
+    if (!readable || items.size() != expected.items.size()) __builtin_trap();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!Same(items[i], expected.items[i])) __builtin_trap();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const Expected expected = Reference(text);
+    for (const std::size_t parts : {1, 2, 5}) CheckPieces(text, expected, parts);
     std::vector<VersionManifestItem> items;
     try {
         items = tideshell::ParseVersionManifest(text);

@@ -23,15 +23,20 @@ void AppendManifest(const std::filesystem::path& file, std::vector<VersionManife
     }
 }
 
-// Later entries replace earlier ones of the same key.
+// Moves the entries of from into into; those of keys already there replace
+// them. Nodes are moved, not copied, and keys that follow the last one (the
+// usual case: manifests list their items sorted) go in at constant cost.
 template <class Map>
 void MergeInto(Map& into, Map& from) {
     if (into.empty()) {
         into.swap(from);
         return;
     }
-    into.merge(from);  // moves the nodes whose keys are new; the others stay in from
-    for (auto& [key, item] : from) into.insert_or_assign(key, std::move(item));
+    while (!from.empty()) {
+        auto node = from.extract(from.begin());
+        const auto placed = into.insert(into.end(), std::move(node));
+        if (node) placed->second = std::move(node.mapped());
+    }
 }
 
 std::string Lower(std::string text) {
@@ -55,23 +60,30 @@ GameAwaiter<bool> AssetBundleManifest::LoadAsync(std::string moduleName, bool fo
         } else {
             AppendManifest(dataPath / folder / "version.json", collected);
         }
-        return Prepare(collected);
+        return Prepare(std::move(collected));
     };
     auto reading = RunOnWorker(std::move(collect));
     Tables tables = co_await reading;
     co_return Install(moduleName, std::move(tables), forceLoadFromDisk);
 }
 
-AssetBundleManifest::Tables AssetBundleManifest::Prepare(const std::vector<VersionManifestItem>& items) {
+AssetBundleManifest::Tables AssetBundleManifest::Prepare(std::vector<VersionManifestItem> items) {
     Tables tables;
     tables.empty = items.empty();
-    for (const auto& parsed : items) {
-        auto item = std::make_shared<const manifest_item>(manifest_item{parsed.name, parsed.assets, parsed.dependencies});
+    for (auto& parsed : items) {
+        auto item = std::make_shared<const manifest_item>(
+            manifest_item{std::move(parsed.name), std::move(parsed.assets), std::move(parsed.dependencies)});
         // Manifests list their items sorted: the hint makes each insert constant time.
         for (const auto& asset : item->assets) tables.assets.insert_or_assign(tables.assets.end(), asset, item);
         tables.bundles.insert_or_assign(tables.bundles.end(), item->name, std::move(item));
     }
     return tables;
+}
+
+void AssetBundleManifest::Append(Tables& tables, Tables later) {
+    MergeInto(tables.bundles, later.bundles);
+    MergeInto(tables.assets, later.assets);
+    tables.empty = tables.empty && later.empty;
 }
 
 bool AssetBundleManifest::Install(const std::string& moduleName, Tables tables, bool forceLoadFromDisk) {

@@ -43,7 +43,9 @@ public:
         std::map<std::string, Item> assets;
         bool empty = true;  // no item at all
     };
-    static Tables Prepare(const std::vector<VersionManifestItem>& items);
+    static Tables Prepare(std::vector<VersionManifestItem> items);
+    // Adds the entries of the items that follow those of tables (any thread).
+    static void Append(Tables& tables, Tables later);
     static bool Install(const std::string& moduleName, Tables tables, bool forceLoadFromDisk);
     // The bundle listing the asset, or nothing.
     static std::optional<std::string> GetAssetBundleName(const std::string& assetName);

@@ -242,23 +242,10 @@ void RemoveLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted
     RemoveFiles(FindLeftovers(moduleDir, wanted));
 }
 
-using ParsedItems = std::shared_ptr<const std::vector<VersionManifestItem>>;
-
-// Whether every listed file is there with its listed size, the stats spread
-// over a few workers (a module may list tens of thousands of files).
-std::vector<GameAwaiter<bool>> CheckSizes(const fs::path& dataPath, const ParsedItems& items) {
-    constexpr std::size_t kFilesPerJob = 2500;
-    constexpr std::size_t kMaxJobs = 8;
-    const std::size_t jobs = std::clamp<std::size_t>(items->size() / kFilesPerJob, 1, kMaxJobs);
-    std::vector<GameAwaiter<bool>> checks;
-    for (std::size_t job = 0; job < jobs; ++job) {
-        auto check = [dataPath, items, begin = items->size() * job / jobs, end = items->size() * (job + 1) / jobs] {
-            return StaleItems(dataPath, std::span<const VersionManifestItem>(*items).subspan(begin, end - begin)).empty();
-        };
-        checks.push_back(RunOnWorker(std::move(check)));
-    }
-    return checks;
-}
+// A record is read in pieces of about this size (some 2500 items), on at
+// most that many workers.
+constexpr std::size_t kRecordPieceBytes = 256 * 1024;
+constexpr std::size_t kMaxRecordPieces = 8;
 
 // What the check of a module that may be current found.
 struct CurrentCheck {
@@ -267,12 +254,36 @@ struct CurrentCheck {
     std::vector<fs::path> leftovers;
 };
 
+// One piece of a record read on a worker: whether it is a readable run of
+// items whose files are all there at their listed sizes, and (if so) its
+// entries of the bundle tables.
+struct PieceCheck {
+    bool intact = false;
+    std::size_t items = 0;
+    AssetBundleManifest::Tables tables;
+};
+
+PieceCheck CheckPiece(const fs::path& dataPath, std::string_view piece) {
+    PieceCheck check;
+    std::vector<VersionManifestItem> items;
+    try {
+        items = ParseVersionManifestPiece(piece);
+    } catch (const std::exception&) {
+        return check;  // the update reads the record again and says what is wrong with it
+    }
+    check.items = items.size();
+    check.intact = StaleItems(dataPath, std::span<const VersionManifestItem>(items)).empty();
+    if (check.intact) check.tables = AssetBundleManifest::Prepare(std::move(items));
+    return check;
+}
+
 // Whether the module's record is the manifest the settings name by digest,
 // with every file it lists there at its listed size. The record is read
-// once; its digest, its parse, the size checks that follow the parse, the
-// bundle tables and the search for leftovers of interrupted writes run side
-// by side on workers, and what they found counts only once the digest of
-// those same bytes matched.
+// once; its digest, the search for leftovers of interrupted writes and the
+// reading of its pieces run side by side on workers, each piece taking its
+// own files' sizes and bundle entries (a record of tens of thousands of
+// items costs mostly the memory they take, and that is spread too). What
+// they found counts only once the digest of those same bytes matched.
 GameAwaiter<CurrentCheck> CheckCurrent(fs::path dataPath, fs::path moduleDir, fs::path record, std::string listedDigest) {
     CurrentCheck check;
     auto findLeftovers = [moduleDir] { return FindLeftovers(moduleDir, {}); };
@@ -289,25 +300,30 @@ GameAwaiter<CurrentCheck> CheckCurrent(fs::path dataPath, fs::path moduleDir, fs
     auto reading = RunOnWorker(std::move(readRecord));
     const std::shared_ptr<const Bytes> bytes = co_await reading;
     if (bytes) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
         auto digest = [bytes] { return Common::CalculateMd5(*bytes); };
         auto digesting = RunOnWorker(std::move(digest));
-        auto parse = [bytes]() -> ParsedItems {
-            try {
-                return std::make_shared<const std::vector<VersionManifestItem>>(ParseVersionManifest(
-                    std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
-            } catch (const std::exception&) {
-                return nullptr;
-            }
+        auto split = [bytes, text] {
+            return SplitVersionManifest(text, std::clamp<std::size_t>(text.size() / kRecordPieceBytes, 1, kMaxRecordPieces));
         };
-        auto parsing = RunOnWorker(std::move(parse));
-        const ParsedItems items = co_await parsing;
-        bool intact = items != nullptr;
-        if (items) {
-            auto prepare = [items] { return AssetBundleManifest::Prepare(*items); };
-            auto preparing = RunOnWorker(std::move(prepare));
-            std::vector<GameAwaiter<bool>> checks = CheckSizes(dataPath, items);
-            for (auto& sizes : checks) intact = co_await sizes && intact;
-            check.tables = co_await preparing;
+        auto splitting = RunOnWorker(std::move(split));
+        const std::optional<std::vector<std::string_view>> pieces = co_await splitting;
+        bool intact = pieces.has_value();
+        if (pieces) {
+            std::vector<GameAwaiter<PieceCheck>> reads;
+            for (const std::string_view piece : *pieces) {
+                auto read = [bytes, dataPath, piece] { return CheckPiece(dataPath, piece); };
+                reads.push_back(RunOnWorker(std::move(read)));
+            }
+            std::size_t items = 0;
+            for (auto& read : reads) {
+                PieceCheck piece = co_await read;
+                intact = intact && piece.intact;
+                items += piece.items;
+                if (intact) AssetBundleManifest::Append(check.tables, std::move(piece.tables));
+            }
+            // A name in two pieces: two digests for one file, no manifest.
+            intact = intact && check.tables.bundles.size() == items;
         }
         const std::string recordDigest = co_await digesting;
         check.current = intact && EqualsIgnoreCase(recordDigest, listedDigest);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -24,6 +25,24 @@ namespace {
 class ManifestReader {
 public:
     explicit ManifestReader(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+    // Items separated by commas up to the end of the text, as
+    // SplitVersionManifest cuts them.
+    std::vector<VersionManifestItem> ReadPiece() {
+        items_.reserve(static_cast<std::size_t>(end_ - p_) / 128);
+        itemIndices_.reserve(items_.capacity());
+        for (std::size_t index = 0;; ++index) {
+            if (Peek() != '{') Syntax("expected an item");
+            ReadItem(index);
+            SkipSpace();
+            if (p_ == end_) break;
+            if (*p_ != ',') Syntax("expected ',' after an item");
+            ++p_;
+        }
+        CheckNamesOnce();
+        if (fault_) throw std::runtime_error(*fault_);
+        return std::move(items_);
+    }
 
     std::vector<VersionManifestItem> Read() {
         if (end_ - p_ >= 1 && static_cast<unsigned char>(*p_) == 0xEF) {
@@ -617,6 +636,65 @@ bool IsSafeRelativePath(std::string_view path) {
 
 std::vector<VersionManifestItem> ParseVersionManifest(std::string_view text) {
     return ManifestReader(text).Read();
+}
+
+std::optional<std::vector<std::string_view>> SplitVersionManifest(std::string_view text, std::size_t parts) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (text.starts_with("\xEF\xBB\xBF")) p += 3;
+    const auto skipSpace = [&] {
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    };
+    skipSpace();
+    if (p == end || *p != '[') return std::nullopt;
+    ++p;
+    skipSpace();
+    std::vector<std::string_view> pieces;
+    if (p != end && *p == ']') {
+        ++p;
+        skipSpace();
+        if (p != end) return std::nullopt;
+        return pieces;
+    }
+    const char* const first = p;
+    const std::size_t target = std::max<std::size_t>(1, static_cast<std::size_t>(end - first) / std::max<std::size_t>(parts, 1));
+    const char* pieceStart = first;
+    std::size_t depth = 1;
+    while (p != end) {
+        const char c = *p;
+        if (c == '"') {
+            // To the closing quote: one not preceded by an odd run of backslashes.
+            for (;;) {
+                const void* quote = std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1));
+                if (!quote) return std::nullopt;
+                p = static_cast<const char*>(quote);
+                const char* back = p;
+                while (*(back - 1) == '\\') --back;
+                if ((p - back) % 2 == 0) break;
+            }
+            ++p;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0) break;
+        } else if (c == ',' && depth == 1 && p - pieceStart >= static_cast<std::ptrdiff_t>(target)) {
+            pieces.emplace_back(pieceStart, static_cast<std::size_t>(p - pieceStart));
+            pieceStart = p + 1;
+        }
+        ++p;
+    }
+    if (p == end || *p != ']') return std::nullopt;
+    pieces.emplace_back(pieceStart, static_cast<std::size_t>(p - pieceStart));
+    ++p;
+    skipSpace();
+    if (p != end) return std::nullopt;
+    return pieces;
+}
+
+std::vector<VersionManifestItem> ParseVersionManifestPiece(std::string_view piece) {
+    return ManifestReader(piece).ReadPiece();
 }
 
 std::string WriteVersionManifest(const std::vector<VersionManifestItem>& items) {

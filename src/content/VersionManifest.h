@@ -4,6 +4,7 @@
 // for asset bundles, the assets it holds and the bundles it needs.
 // Pure functions; any thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,18 @@ struct VersionManifestItem {
 // not a relative path inside the data directory (see IsSafeRelativePath)
 // and for a name listed twice.
 std::vector<VersionManifestItem> ParseVersionManifest(std::string_view json);
+
+// For reading a large manifest on several threads: its text cut at commas
+// between items into about `parts` pieces of similar length, each one or more
+// whole items, the brackets left out. Nothing when the brackets and quotes
+// already show that the text is no array (or one that is not closed); an
+// empty list for an empty array. What the pieces hold is checked only by
+// ParseVersionManifestPiece.
+std::optional<std::vector<std::string_view>> SplitVersionManifest(std::string_view text, std::size_t parts);
+// Reads one piece of SplitVersionManifest as ParseVersionManifest reads the
+// whole (item numbers in errors count within the piece). Names listed in two
+// pieces are the caller's to find.
+std::vector<VersionManifestItem> ParseVersionManifestPiece(std::string_view piece);
 
 // The manifest text of these items (members in the order name, size, md5,
 // then assets and dependencies when the item has any), one item per line.

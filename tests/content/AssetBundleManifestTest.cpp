@@ -198,5 +198,48 @@ TEST(VersionManifest, ReadsEveryJsonFormAndRefusesWhatIsNotJson) {
     }
 }
 
+// A large record is read in pieces on several threads: the cuts must fall
+// between items whatever the strings and nested members hold.
+TEST(VersionManifest, PiecesOfAManifestHoldExactlyItsItems) {
+    std::string text = "\xEF\xBB\xBF [\n";
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        text += R"( {"name":"lobby/)" + n + R"(,]}{\"",  "x" : [ {"y":"],\\"}, [], "\\"], "size":)" + n +
+                R"(,"assets":["A)" + n + R"("]})" + (i < 39 ? ",\n" : "\n");
+    }
+    text += "]\r\n";
+    const auto whole = ParseVersionManifest(text);
+    ASSERT_EQ(whole.size(), 40u);
+    for (const std::size_t parts : {1, 2, 3, 7, 40, 100}) {
+        SCOPED_TRACE(parts);
+        const auto pieces = SplitVersionManifest(text, parts);
+        ASSERT_TRUE(pieces.has_value());
+        EXPECT_LE(pieces->size(), parts);
+        if (parts > 1) {
+            EXPECT_GT(pieces->size(), 1u);
+        }
+        std::vector<VersionManifestItem> joined;
+        for (const auto piece : *pieces) {
+            for (auto& item : ParseVersionManifestPiece(piece)) joined.push_back(std::move(item));
+        }
+        ASSERT_EQ(joined.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(joined[i].name, whole[i].name);
+            EXPECT_EQ(joined[i].size, whole[i].size);
+            EXPECT_EQ(joined[i].assets, whole[i].assets);
+        }
+    }
+    EXPECT_EQ(SplitVersionManifest(" [ ] ", 4), std::vector<std::string_view>{});
+    for (const char* notAnArray : {"", "{}", "[", R"([{"name":"lobby/a"})", R"([{"name":"lobby/a"}] x)", R"(["])"}) {
+        EXPECT_EQ(SplitVersionManifest(notAnArray, 2), std::nullopt) << notAnArray;
+    }
+    // What the cuts let through, the pieces refuse.
+    for (const char* broken : {R"([{"name":"lobby/a"},,{"name":"lobby/b"}])", R"([{"name":"lobby/a"},])", R"([1])"}) {
+        const auto pieces = SplitVersionManifest(broken, 1);
+        ASSERT_TRUE(pieces.has_value()) << broken;
+        EXPECT_THROW(for (const auto piece : *pieces) ParseVersionManifestPiece(piece), std::runtime_error) << broken;
+    }
+}
+
 }  // namespace
 }  // namespace tideshell
