@@ -5,8 +5,11 @@
 //    and the scripts really pass (a connection's retry step, a window's
 //    one-shot wrapping its caller's function, a Lua function converted by the
 //    binding), against a binary heap with lazy cancellation holding the same
-//    callables in the same allocation-free storage. The wheel's deferred drop of cancelled timers (its next Run)
-//    is counted in its cancel; the heap drops a cancelled callback at once.
+//    callables in the same allocation-free storage. Anything the wheel leaves
+//    for its next Run after a cancel is counted in the cancel; the heap drops
+//    a cancelled callback at once and its entry when it reaches the top.
+//    Each phase is timed in thread CPU time, and the two sides run in
+//    alternating rounds, the fastest phase of each counting.
 //  - The bare wheel against libuv's intrusive timers (no closures on either
 //    side), and an idle advanced millisecond with 100 000 timers pending
 //    beyond the window, and one Run catching up a 60 000 ms pause over them.
@@ -14,7 +17,6 @@
 #include <uv.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,9 @@
 #include <random>
 #include <vector>
 
+#include "GoalRounds.h"
 #include "luabind/Luabind.h"
+#include "tasks/LifeToken.h"
 #include "tasks/TimerCallback.h"
 #include "tasks/TimerCore.h"
 #include "tasks/TimerLayering.h"
@@ -35,14 +39,14 @@ namespace {
 
 using tideshell::TimerCore;
 using tideshell::TimerLayering;
-using Clock = std::chrono::steady_clock;
+using tideshell::LifeToken;
 
 constexpr int kTimers = 100000;
 constexpr std::uint32_t kWindowMs = 60000;
 
-double NanosSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
+// Thread CPU time, in seconds: a phase leaves out the time others had the core.
+double CpuNow() { return bench::ThreadCpuSeconds(); }
+double NanosSince(double start) { return (CpuNow() - start) * 1e9; }
 
 struct Workload {
     std::vector<std::uint32_t> intervals;  // 1 .. 60 000 ms
@@ -101,20 +105,20 @@ void BM_Wheel(benchmark::State& state) {
     std::vector<std::int32_t> ids(kTimers);
     for (auto _ : state) {
         std::uint32_t base = tick;
-        auto start = Clock::now();
+        double start = CpuNow();
         for (int i = 0; i < kTimers; ++i) ids[i] = wheel.AddTimer(w.intervals[i], false, [&fired](float) { ++fired; });
         double add = NanosSince(start);
-        start = Clock::now();
+        start = CpuNow();
         for (int i : w.cancelled) wheel.RemoveTimer(ids[i]);
         double cancel = NanosSince(start);
         // The wheel drops cancelled timers in its next Run (measured apart
         // here), as the heap drops them when they reach its top (inside its
         // advance).
-        start = Clock::now();
+        start = CpuNow();
         wheel.Run();
         g_wheelDrop = std::min(g_wheelDrop, NanosSince(start));
         fired = 0;
-        start = Clock::now();
+        start = CpuNow();
         for (std::uint32_t ms = 0; ms <= kWindowMs; ++ms) {
             tick = base + ms + 1;
             wheel.Run();
@@ -127,7 +131,7 @@ void BM_Wheel(benchmark::State& state) {
         idleWheel.Run();
         base = tick;
         for (std::uint32_t interval : w.beyond) ids[0] = idleWheel.AddTimer(interval, false, [&fired](float) { ++fired; });
-        start = Clock::now();
+        start = CpuNow();
         for (std::uint32_t ms = 1; ms <= kWindowMs; ++ms) {
             tick = base + ms;
             idleWheel.Run();
@@ -140,7 +144,7 @@ void BM_Wheel(benchmark::State& state) {
         base = tick;
         for (std::uint32_t interval : w.beyond) idleWheel.AddTimer(interval, false, [&fired](float) { ++fired; });
         tick = base + kWindowMs;
-        start = Clock::now();
+        start = CpuNow();
         idleWheel.Run();
         g_wheel.catchUp = std::min(g_wheel.catchUp, NanosSince(start));
         tick += kWindowMs + 1;
@@ -154,7 +158,7 @@ void BM_Wheel(benchmark::State& state) {
         wheel.Run();
         fired = 0;
         tick = base + kWindowMs + 1;
-        start = Clock::now();
+        start = CpuNow();
         wheel.Run();
         if (fired > 0) g_wheelBurst = std::min(g_wheelBurst, NanosSince(start) / fired);
     }
@@ -218,14 +222,14 @@ void BM_Heap(benchmark::State& state) {
     for (auto _ : state) {
         heap.Clear();
         now = 0;
-        auto start = Clock::now();
+        double start = CpuNow();
         for (int i = 0; i < kTimers; ++i) ids[i] = heap.Add(w.intervals[i], [&fired](float) { ++fired; });
         double add = NanosSince(start);
-        start = Clock::now();
+        start = CpuNow();
         for (int i : w.cancelled) heap.Cancel(ids[i]);
         double cancel = NanosSince(start);
         fired = 0;
-        start = Clock::now();
+        start = CpuNow();
         for (std::uint32_t ms = 0; ms <= kWindowMs; ++ms) {
             now = ms + 1;
             heap.Run();
@@ -237,7 +241,7 @@ void BM_Heap(benchmark::State& state) {
         heap.Clear();
         now = 0;
         for (std::uint32_t interval : w.beyond) heap.Add(interval, [&fired](float) { ++fired; });
-        start = Clock::now();
+        start = CpuNow();
         for (std::uint32_t ms = 1; ms <= kWindowMs; ++ms) {
             now = ms;
             heap.Run();
@@ -254,17 +258,10 @@ void BM_Heap(benchmark::State& state) {
 // shell's callers pass their lambdas straight to TimerCore).
 enum class Caller { Connection, Window, Script };
 
-// A window's reference as engine::Ref holds it: the object's life token and
-// its address.
-struct WindowRef {
-    std::weak_ptr<int> life;
-    void* window;
-    explicit operator bool() const { return window != nullptr && !life.expired(); }
-};
-
 struct Callbacks {
     long fired = 0;
-    std::shared_ptr<int> alive = std::make_shared<int>(1);
+    LifeToken life;
+    bool timersListed = true;  // a window's list of its timers, as UIWnd keeps it
     luabind::State lua;
     int scriptFunction = 0;  // stack index of the script's handler
     Callbacks() {
@@ -277,16 +274,17 @@ struct Callbacks {
     auto With(Caller caller, std::int32_t attempt, Schedule&& schedule) {
         switch (caller) {
             case Caller::Connection:
-                // NetComponent's retry: owner, weak life token, attempt, whether to log.
-                return schedule([owner = this, token = std::weak_ptr<int>(alive), attempt, announce = attempt % 7 == 0] {
-                    if (token.expired() || attempt < 0 || owner == nullptr) return;
+                // NetComponent's retry: owner, life handle, attempt, whether to log.
+                return schedule([owner = this, alive = life.Watch(), attempt, announce = attempt % 7 == 0] {
+                    if (!alive.Alive() || attempt < 0) return;
                     if (announce) benchmark::DoNotOptimize(attempt);
                     ++owner->fired;
                 });
             case Caller::Window:
-                // UIWnd::ScheduleOnce: the window's reference around its caller's function.
-                return schedule([self = WindowRef{alive, this}, callback = [this] { ++fired; }]() mutable {
-                    if (self) callback();
+                // UIWnd::ScheduleOnce: the window and its life handle around its caller's function.
+                return schedule([window = this, alive = life.Watch(), callback = [this] { ++fired; }]() mutable {
+                    if (alive.Alive() && window->timersListed) benchmark::DoNotOptimize(window);
+                    callback();
                 });
             case Caller::Script:
                 // What the binding hands TimerCore for Host.TimerCore.ScheduleOnce(s, f).
@@ -313,22 +311,26 @@ Caller FullMix(int i) { return i % 3 == 0 ? Caller::Connection : i % 3 == 1 ? Ca
 class HeapOnTheProductionPath {
 public:
     explicit HeapOnTheProductionPath(const std::uint64_t& now) : now_(now) {}
+    // Forgets every timer, keeping both arrays' capacity, as a long-lived
+    // queue would.
     void Clear() {
         records_.clear();
-        heap_ = {};
+        heap_.clear();
     }
     template <class F>
     std::uint32_t Add(std::uint64_t interval, F&& callback) {
         auto id = static_cast<std::uint32_t>(records_.size());
         records_.push_back({tideshell::TimerCallback([callback = std::forward<F>(callback)](float) mutable { callback(); })});
-        heap_.push({now_ + interval, id});
+        heap_.push_back({now_ + interval, id});
+        std::push_heap(heap_.begin(), heap_.end(), std::greater<Entry>());
         return id;
     }
     void Cancel(std::uint32_t id) { records_[id].callback.Reset(); }
     void Run() {
-        while (!heap_.empty() && heap_.top().due < now_) {
-            const std::uint32_t id = heap_.top().id;
-            heap_.pop();
+        while (!heap_.empty() && heap_.front().due < now_) {
+            const std::uint32_t id = heap_.front().id;
+            std::pop_heap(heap_.begin(), heap_.end(), std::greater<Entry>());
+            heap_.pop_back();
             auto callback = std::move(records_[id].callback);
             if (callback) callback(0.0f);
         }
@@ -340,7 +342,7 @@ private:
         tideshell::TimerCallback callback;
     };
     const std::uint64_t& now_;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap_;
+    std::vector<Entry> heap_;  // a binary min-heap
     std::vector<Record> records_;
 };
 
@@ -379,7 +381,7 @@ void BM_TimerCore(benchmark::State& state, CallerMix mix, ProductionPhases* best
     std::vector<std::int32_t> ids(kTimers);
     for (auto _ : state) {
         const std::uint32_t base = tick;
-        auto start = Clock::now();
+        double start = CpuNow();
         for (int i = 0; i < kTimers; ++i) {
             const float interval = static_cast<float>(w.intervals[i]) / 1000.0f;
             ids[i] = callbacks.With(mix(i), i, [interval](auto&& callback) {
@@ -388,13 +390,13 @@ void BM_TimerCore(benchmark::State& state, CallerMix mix, ProductionPhases* best
         }
         SettleAllocator();
         const double add = NanosSince(start);
-        start = Clock::now();
+        start = CpuNow();
         for (int i : w.cancelled) TimerCore::Unschedule(ids[i]);
         TimerCore::Run();  // the deferred drop of the cancelled timers
         SettleAllocator();
         const double cancel = NanosSince(start);
         const long before = callbacks.fired + callbacks.ScriptFired();
-        start = Clock::now();
+        start = CpuNow();
         for (std::uint32_t ms = 0; ms <= kWindowMs; ++ms) {
             tick = base + ms + 1;
             TimerCore::Run();
@@ -415,7 +417,7 @@ void BM_HeapProduction(benchmark::State& state, CallerMix mix, ProductionPhases*
     for (auto _ : state) {
         heap.Clear();
         now = 0;
-        auto start = Clock::now();
+        double start = CpuNow();
         for (int i = 0; i < kTimers; ++i) {
             ids[i] = callbacks.With(mix(i), i, [&heap, interval = w.intervals[i]](auto&& callback) {
                 return heap.Add(interval, std::forward<decltype(callback)>(callback));
@@ -423,12 +425,12 @@ void BM_HeapProduction(benchmark::State& state, CallerMix mix, ProductionPhases*
         }
         SettleAllocator();
         const double add = NanosSince(start);
-        start = Clock::now();
+        start = CpuNow();
         for (int i : w.cancelled) heap.Cancel(ids[i]);
         SettleAllocator();
         const double cancel = NanosSince(start);
         const long before = callbacks.fired + callbacks.ScriptFired();
-        start = Clock::now();
+        start = CpuNow();
         for (std::uint32_t ms = 0; ms <= kWindowMs; ++ms) {
             now = ms + 1;
             heap.Run();
@@ -472,14 +474,14 @@ void BM_Libuv(benchmark::State& state) {
     }
     for (auto _ : state) {
         loop.time = 0;
-        auto start = Clock::now();
+        double start = CpuNow();
         for (int i = 0; i < kTimers; ++i) uv_timer_start(&handles[i], UvCount, w.intervals[i], 0);
         double add = NanosSince(start);
-        start = Clock::now();
+        start = CpuNow();
         for (int i : w.cancelled) uv_timer_stop(&handles[i]);
         double cancel = NanosSince(start);
         fired = 0;
-        start = Clock::now();
+        start = CpuNow();
         for (std::uint32_t ms = 0; ms <= kWindowMs; ++ms) UvFireDue(&loop, ms + 1);
         double advance = NanosSince(start);
         benchmark::DoNotOptimize(fired);
@@ -487,7 +489,7 @@ void BM_Libuv(benchmark::State& state) {
 
         loop.time = 0;
         for (int i = 0; i < kTimers; ++i) uv_timer_start(&handles[i], UvCount, w.beyond[i], 0);
-        start = Clock::now();
+        start = CpuNow();
         for (std::uint32_t ms = 1; ms <= kWindowMs; ++ms) UvFireDue(&loop, ms);
         g_uv.idle = std::min(g_uv.idle, NanosSince(start));
         for (auto& handle : handles) uv_timer_stop(&handle);
@@ -498,20 +500,28 @@ void BM_Libuv(benchmark::State& state) {
     uv_loop_close(&loop);
 }
 
-// Many short iterations over a few seconds for each queue (the library's
-// passes that size the final one included), the best phase of each kept: the
-// speed of a shared host changes over seconds, and a slow spell then passes
-// without deciding the figures.
-constexpr double kSecondsPerQueue = 2.0;
-BENCHMARK_CAPTURE(BM_TimerCore, shell, ShellMix, &g_coreShell)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HeapProduction, shell, ShellMix, &g_heapShell)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TimerCore, with_scripts, FullMix, &g_coreFull)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HeapProduction, with_scripts, FullMix, &g_heapFull)
-    ->MinTime(kSecondsPerQueue)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Wheel)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Heap)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libuv)->MinTime(kSecondsPerQueue)->Unit(benchmark::kMillisecond);
+void BM_TimerCoreShell(benchmark::State& state) { BM_TimerCore(state, ShellMix, &g_coreShell); }
+void BM_HeapShell(benchmark::State& state) { BM_HeapProduction(state, ShellMix, &g_heapShell); }
+void BM_TimerCoreWithScripts(benchmark::State& state) { BM_TimerCore(state, FullMix, &g_coreFull); }
+void BM_HeapWithScripts(benchmark::State& state) { BM_HeapProduction(state, FullMix, &g_heapFull); }
+
+// Short runs of every queue in alternating rounds, the best phase of each
+// kept: the speed of a shared host changes over seconds, and a slow spell
+// then passes without deciding the figures.
+constexpr int kRounds = 5;
+constexpr double kSecondsPerRun = 0.4;
+const bool g_registered = [] {
+    bench::RegisterRounds(kRounds,
+                          {{"BM_TimerCore/shell", BM_TimerCoreShell},
+                           {"BM_HeapProduction/shell", BM_HeapShell},
+                           {"BM_TimerCore/with_scripts", BM_TimerCoreWithScripts},
+                           {"BM_HeapProduction/with_scripts", BM_HeapWithScripts},
+                           {"BM_Wheel", BM_Wheel},
+                           {"BM_Heap", BM_Heap},
+                           {"BM_Libuv", BM_Libuv}},
+                          [](benchmark::internal::Benchmark* b) { b->MinTime(kSecondsPerRun)->Unit(benchmark::kMillisecond); });
+    return true;
+}();
 
 void NotMeasured(const char* goal, const char* target) { std::printf("goal %s: not measured (target %s)\n", goal, target); }
 

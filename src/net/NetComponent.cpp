@@ -79,10 +79,10 @@ void NetComponent::Connect(const std::string& ip, int port, int timeoutInMillion
     cacheIp_ = ip;
     cachePort_ = port;
     ++reconnectId_;
-    std::weak_ptr<int> alive = lifeToken_;
+    const LifeToken::Handle alive = lifeToken_.Watch();
     session_->Connect(ip, port, timeoutInMillionSeconds,
                       [this, alive, callback = std::move(callback)](bool connected) {
-                          if (alive.expired()) return;
+                          if (!alive.Alive()) return;
                           isConnected_ = connected;
                           if (callback) callback(connected);
                       });
@@ -296,9 +296,9 @@ void NetComponent::_performReconnectImpl() {
     pendingAcknowledgements_ = 0;
     ++reconnectId_;
     const std::int32_t attemptId = reconnectId_;
-    std::weak_ptr<int> alive = lifeToken_;
+    const LifeToken::Handle alive = lifeToken_.Watch();
     session_->Connect(cacheIp_, cachePort_, kReconnectTimeoutMilliseconds, [this, alive, attemptId](bool connected) {
-        if (!alive.expired()) onReconnectConnected(attemptId, connected);
+        if (alive.Alive()) onReconnectConnected(attemptId, connected);
     });
 }
 
@@ -315,9 +315,9 @@ void NetComponent::onReconnectConnected(std::int32_t attemptId, bool connected) 
 }
 
 void NetComponent::scheduleRetry(std::int32_t attemptId, bool announce) {
-    std::weak_ptr<int> alive = lifeToken_;
+    const LifeToken::Handle alive = lifeToken_.Watch();
     TimerCore::ScheduleOnce(kReconnectWaitSeconds, [this, alive, attemptId, announce] {
-        if (alive.expired() || !isReconnecting_ || reconnectId_ != attemptId) return;
+        if (!alive.Alive() || !isReconnecting_ || reconnectId_ != attemptId) return;
         if (announce) engine::Log::Info("检测到未收到重连回应，这里进行重试...");
         _performReconnectImpl();
     });

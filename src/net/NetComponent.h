@@ -25,6 +25,7 @@
 #include "net/INetSession.h"
 #include "net/NetEvent.h"
 #include "net/NetMessageCache.h"
+#include "tasks/LifeToken.h"
 
 namespace tideshell {
 
@@ -129,8 +130,9 @@ private:
     // that follows it leave in one write, one segment for the server to read
     // instead of two. Dropped when the connection ends.
     int pendingAcknowledgements_ = 0;
-    // Timers and session callbacks hold it weakly, so they outlive no instance.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    // Timers and session callbacks (all on the main thread) watch it, so they
+    // outlive no instance.
+    LifeToken lifeToken_;
 };
 
 }  // namespace tideshell

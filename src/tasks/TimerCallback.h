@@ -1,10 +1,11 @@
 #pragma once
 // TimerCallback: what a timer calls when it fires, with the seconds elapsed
 // since its interval started. A move-only callable that keeps anything up to
-// 48 bytes inline (a lambda capturing a few values, a whole std::function, a
-// window's reference beside a script's function),
-// so filing a timer allocates nothing for the usual callbacks, and firing
-// one whose captures need no destructor costs one indirect call.
+// 40 bytes inline (a lambda capturing a few values, a whole std::function, a
+// window's pointer and life handle beside a script's function), so filing a
+// timer allocates nothing for the usual callbacks, and firing one costs one
+// indirect call. At 56 bytes it fits a cache line beside a timer's own
+// bookkeeping.
 //
 // An empty TimerCallback throws std::bad_function_call when called, as an
 // empty std::function does.
@@ -20,23 +21,14 @@ namespace tideshell {
 
 class TimerCallback {
 public:
-    static constexpr std::size_t kInlineBytes = 48;
+    static constexpr std::size_t kInlineBytes = 40;
 
     TimerCallback() noexcept = default;
 
     template <class F>
         requires(!std::same_as<std::remove_cvref_t<F>, TimerCallback>) && std::invocable<std::decay_t<F>&, float>
     TimerCallback(F&& callable) {  // NOLINT: converting, as std::function's
-        using Stored = std::decay_t<F>;
-        if constexpr (kFitsInline<Stored>) {
-            new (storage_) Stored(std::forward<F>(callable));
-            invoke_ = &InvokeInline<Stored>;
-            manage_ = kTrivial<Stored> ? nullptr : &ManageInline<Stored>;
-        } else {
-            *reinterpret_cast<Stored**>(storage_) = new Stored(std::forward<F>(callable));
-            invoke_ = &InvokeBoxed<Stored>;
-            manage_ = &ManageBoxed<Stored>;
-        }
+        Build(std::forward<F>(callable));
     }
 
     TimerCallback(TimerCallback&& other) noexcept { TakeFrom(other); }
@@ -55,6 +47,19 @@ public:
 
     explicit operator bool() const noexcept { return invoke_ != &InvokeEmpty; }
     void operator()(float elapsed) { invoke_(storage_, elapsed); }
+
+    // Destroys the callable and builds callable in its place, without a
+    // move; if building it throws, the callback is left empty.
+    template <class F>
+        requires(!std::same_as<std::remove_cvref_t<F>, TimerCallback>) && std::invocable<std::decay_t<F>&, float>
+    void Emplace(F&& callable) {
+        Reset();
+        Build(std::forward<F>(callable));
+    }
+
+    // True when the callable has no destructor to run (or there is none):
+    // forgetting it releases it.
+    bool Plain() const noexcept { return manage_ == nullptr; }
 
     // Destroys the callable now; the callback is empty afterwards.
     void Reset() noexcept {
@@ -75,6 +80,22 @@ private:
     // Moved by copying its bytes, and nothing to destroy.
     template <class T>
     static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
+
+    // Into an empty callback; invoke_ and manage_ are set once the callable
+    // is built.
+    template <class F>
+    void Build(F&& callable) {
+        using Stored = std::decay_t<F>;
+        if constexpr (kFitsInline<Stored>) {
+            new (storage_) Stored(std::forward<F>(callable));
+            invoke_ = &InvokeInline<Stored>;
+            manage_ = kTrivial<Stored> ? nullptr : &ManageInline<Stored>;
+        } else {
+            *reinterpret_cast<Stored**>(storage_) = new Stored(std::forward<F>(callable));
+            invoke_ = &InvokeBoxed<Stored>;
+            manage_ = &ManageBoxed<Stored>;
+        }
+    }
 
     static void InvokeEmpty(void*, float) { throw std::bad_function_call(); }
     template <class T>
@@ -115,5 +136,6 @@ private:
     Manage manage_ = nullptr;  // nullptr: moved by copying its bytes, nothing to destroy
     alignas(void*) unsigned char storage_[kInlineBytes];
 };
+static_assert(sizeof(TimerCallback) == 56);
 
 }  // namespace tideshell

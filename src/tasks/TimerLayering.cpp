@@ -19,14 +19,11 @@ constexpr std::size_t kInitialNodes = 1024;
 // Stale entries tolerated beyond half the live timers before the run drops
 // them all from the slots, as it would unlink removed nodes from lists.
 // Compaction costs the entries it walks, at most three per stale entry it
-// drops, paid for by the removals that made them stale.
+// drops, paid for by the removals that made them stale. Below that bound a
+// stale entry is dropped on its way into level 1, on its tag.
 constexpr std::size_t kStaleSlack = 4096;
-// How far ahead the drain of removed timers starts loading nodes.
-constexpr std::size_t kDrainLookahead = 8;
-// Pending removals tolerated beyond twice the nodes before they are checked
-// without waiting for a run: removals of ids that are not live cost memory
-// until checked.
-constexpr std::size_t kPendingSlack = 4096;
+// How far ahead the release of removed callbacks starts loading nodes.
+constexpr std::size_t kReleaseLookahead = 8;
 
 void ClearBit(std::uint64_t* bits, std::uint32_t index) { bits[index >> 6] &= ~(std::uint64_t{1} << (index & 63)); }
 bool TestBit(const std::uint64_t* bits, std::uint32_t index) { return (bits[index >> 6] >> (index & 63)) & 1; }
@@ -60,23 +57,6 @@ template <class Call>
 
 }  // namespace
 
-TimerLayering::CallbackCells::CellCall TimerLayering::CallbackCells::callers_[kCallerCapacity] = {&InvokeSide};
-
-std::uint32_t TimerLayering::CallbackCells::RegisterCaller(std::atomic<std::uint32_t>& index, CellCall call) {
-    // Wheels on two threads may register one type at once: each gets a
-    // place, and either index serves.
-    static std::atomic<std::uint32_t> used{1};
-    std::uint32_t taken = used.fetch_add(1, std::memory_order_relaxed);
-    if (taken < kCallerCapacity) {
-        callers_[taken] = call;
-    } else {
-        taken = kNoCaller;
-        used.store(kCallerCapacity, std::memory_order_relaxed);
-    }
-    index.store(taken, std::memory_order_release);
-    return taken;
-}
-
 TimerLayering::EntryList::~EntryList() {
     if (data_ != nullptr) std::free(data_);
 }
@@ -92,17 +72,6 @@ void TimerLayering::EntryList::Swap(EntryList& other) noexcept {
     std::swap(capacity_, other.capacity_);
 }
 
-void TimerLayering::IdBuffer::Push(std::int32_t id) {
-    if (size_ == capacity_) {
-        const std::uint32_t capacity = capacity_ * 2;
-        std::unique_ptr<std::int32_t[]> data(new std::int32_t[capacity]);
-        std::copy(begin(), end(), data.get());
-        data_ = std::move(data);
-        capacity_ = capacity;
-    }
-    data_[size_++] = id;
-}
-
 void TimerLayering::EntryList::Grow() {
     std::uint32_t capacity = capacity_ == 0 ? 8 : capacity_ * 2;
     auto* data = static_cast<Entry*>(std::realloc(data_, sizeof(Entry) * capacity));
@@ -111,11 +80,11 @@ void TimerLayering::EntryList::Grow() {
     capacity_ = capacity;
 }
 
+
 TimerLayering::TimerLayering(TickSource tickSource)
     : tickSource_(tickSource ? std::move(tickSource) : TickSource(&engine::Clock::TickMilliseconds)),
-      pendingRemovals_(kPendingSlack),
-      callbacks_(kInitialNodes),
-      tags_(kInitialNodes),
+      nodes_(new Node[kInitialNodes]),
+      tags_(new std::uint32_t[kInitialNodes]()),
       placeMask_(kInitialNodes - 1),
       growAt_(kInitialNodes / 8 * 7) {
     lastTick_ = tickSource_();
@@ -125,82 +94,74 @@ TimerLayering::~TimerLayering() {
     // Callbacks go first, while the wheel is whole: a captured object may
     // remove its timer from its destructor.
     std::vector<Callback> dying;
-    for (std::size_t place = 0; place < tags_.size(); ++place)
-        if (tags_[place] != 0 && callbacks_.HasDestructor(place)) dying.push_back(callbacks_.TakeSide(place));
+    for (std::size_t place = 0; place <= placeMask_; ++place)
+        if (tags_[place] & kReleaseBit) dying.push_back(std::move(nodes_[place].callback));
     for (auto& [id, node] : overflow_) dying.push_back(std::move(node.callback));
     dying.clear();
 }
 
-TimerLayering::State TimerLayering::StateOf(std::int32_t id) const {
-    if (id <= 0) return State::Absent;
-    std::int32_t tag = tags_[PlaceOf(id)];
-    if (tag == id) return State::Live;
-    if (tag == -id) return State::Removed;
-    if (overflow_.empty()) return State::Absent;
-    auto found = overflow_.find(id);
-    if (found == overflow_.end()) return State::Absent;
-    return found->second.removed ? State::Removed : State::Live;
-}
-
-bool TimerLayering::RemovalPending(std::int32_t id) const {
-    return std::find(pendingRemovals_.begin(), pendingRemovals_.end(), id) != pendingRemovals_.end();
-}
-
 bool TimerLayering::IsLive(std::int32_t timerId) const {
-    return StateOf(timerId) == State::Live && !RemovalPending(timerId);
+    if (timerId <= 0) return false;
+    if (Holds(tags_[PlaceOf(timerId)], timerId)) return !(firingRemoved_ && timerId == firingId_);
+    if (overflow_.empty()) return false;
+    auto found = overflow_.find(timerId);
+    return found != overflow_.end() && !found->second.removed;
 }
 
-std::size_t TimerLayering::LiveCount() const {
-    if (pendingRemovals_.Empty()) return liveCount_;
-    std::vector<std::int32_t> pending(pendingRemovals_.begin(), pendingRemovals_.end());
-    std::sort(pending.begin(), pending.end());
-    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
-    std::size_t removed = 0;
-    for (std::int32_t id : pending) removed += StateOf(id) == State::Live ? 1 : 0;
-    return liveCount_ - removed;
-}
+std::size_t TimerLayering::LiveCount() const { return liveCount_; }
 
 void TimerLayering::AllocateSlow(std::int32_t id, std::uint32_t start, Callback callback) {
-    // Never grown inside a run: callbacks run in place in the table, so
-    // while one runs, a full table sends new nodes to the overflow map.
-    if (!running_ && nodesUsed_ >= growAt_) GrowNodes();
+    // Never grown inside a run or a release: callbacks run and die in place
+    // in the table, so meanwhile a full table sends new nodes to the
+    // overflow map.
+    if (!running_ && releasing_ == 0 && nodesUsed_ >= growAt_) {
+        if (!pendingReleases_.empty()) ReleasePending();
+        if (nodesUsed_ >= growAt_) GrowNodes();
+    }
     ++nodesUsed_;
-    std::size_t place = PlaceOf(id);
+    const std::size_t place = PlaceOf(id);
     if (tags_[place] == 0) {
-        callbacks_.Construct(place, start, std::move(callback));
-        tags_[place] = id;
+        Node& node = nodes_[place];
+        node.callback = std::move(callback);
+        node.start = start;
+        tags_[place] = TagOf(id, node.callback);
         return;
     }
-    OverflowNode& node = overflow_[id];
-    node.callback = std::move(callback);
-    node.start = start;
-    node.removed = false;
+    OverflowNode& overflowNode = overflow_[id];
+    overflowNode.callback = std::move(callback);
+    overflowNode.start = start;
+    overflowNode.removed = false;
 }
 
 void TimerLayering::GrowNodes() {
-    const std::size_t size = tags_.size() * 2;
-    CallbackCells oldCallbacks(size);
-    std::swap(oldCallbacks, callbacks_);
-    std::vector<std::int32_t> oldTags(size);
-    oldTags.swap(tags_);
+    const std::size_t oldSize = placeMask_ + 1;
+    const std::size_t size = oldSize * 2;
+    std::unique_ptr<Node[]> oldNodes = std::move(nodes_);
+    std::unique_ptr<std::uint32_t[]> oldTags = std::move(tags_);
+    nodes_.reset(new Node[size]);
+    tags_.reset(new std::uint32_t[size]());
     placeMask_ = size - 1;
     growAt_ = size / 8 * 7;
     std::unordered_map<std::int32_t, OverflowNode> overflow;
     overflow.swap(overflow_);
+    // Never inside a callback or a release, and with no release pending, so
+    // every tag is a live timer's.
     // Ids on distinct places modulo the old size stay distinct modulo the
-    // new one, so the table's nodes all find free places; the tag's sign
-    // says removed, as in the overflow map the node's own flag does.
-    for (std::size_t k = 0; k < oldTags.size(); ++k) {
-        if (oldTags[k] == 0) continue;
-        const std::size_t target = PlaceOf(oldTags[k] < 0 ? -oldTags[k] : oldTags[k]);
-        oldCallbacks.MoveTo(k, callbacks_, target);
-        tags_[target] = oldTags[k];
+    // new one, so the table's nodes all find free places.
+    for (std::size_t k = 0; k < oldSize; ++k) {
+        const std::uint32_t tag = oldTags[k];
+        if (tag == 0) continue;
+        const std::size_t target = PlaceOf(static_cast<std::int32_t>(tag & kIdMask));
+        nodes_[target].callback = std::move(oldNodes[k].callback);
+        nodes_[target].start = oldNodes[k].start;
+        tags_[target] = tag;
     }
     for (auto& [id, node] : overflow) {
         const std::size_t target = PlaceOf(id);
         if (tags_[target] == 0) {
-            callbacks_.Construct(target, node.start, std::move(node.callback));
-            tags_[target] = node.removed ? -id : id;
+            nodes_[target].callback = std::move(node.callback);
+            nodes_[target].start = node.start;
+            tags_[target] = TagOf(id, nodes_[target].callback);
         } else {
             overflow_[id] = std::move(node);
         }
@@ -208,49 +169,64 @@ void TimerLayering::GrowNodes() {
 }
 
 void TimerLayering::RemoveTimerSlow(std::int32_t id) {
-    if (running_) {
-        // A callback's removal holds at once: the timer may be due later in
-        // this run.
-        MarkRemoved(id);
+    if (id <= 0) return;
+    const std::size_t place = PlaceOf(id);
+    if (Holds(tags_[place], id)) {
+        // Only the firing timer comes here: its callback is running in its
+        // node, so the walk releases it once the callback returns. Its entry
+        // is being walked and leaves no stale one.
+        if (!firingRemoved_) --liveCount_;
+        firingRemoved_ = true;
         return;
     }
-    if (pendingRemovals_.Size() >= 2 * nodesUsed_ + kPendingSlack) {
-        for (std::int32_t pendingId : pendingRemovals_) MarkRemoved(pendingId);
-        pendingRemovals_.Clear();
-    }
-    pendingRemovals_.Push(id);
-}
-
-// Marks a live timer removed and queues its release; other ids are ignored.
-void TimerLayering::MarkRemoved(std::int32_t id) {
-    if (id <= 0) return;
-    std::int32_t& tag = tags_[PlaceOf(id)];
-    if (tag == id) {
-        tag = -id;
-    } else {
-        if (overflow_.empty()) return;
-        auto found = overflow_.find(id);
-        if (found == overflow_.end() || found->second.removed) return;
-        found->second.removed = true;
-    }
+    if (overflow_.empty()) return;
+    auto found = overflow_.find(id);
+    if (found == overflow_.end() || found->second.removed) return;
     --liveCount_;
+    if (id == firingId_) {
+        found->second.removed = true;
+        return;
+    }
     ++staleEntries_;
-    rmvQueue_.push_back(id);
+    ReleaseOverflowNode(id);
 }
 
-// A released callback dies after its node is gone: its captures'
-// destructors may add or remove timers, and must find the place taken by
-// neither a live timer nor a free one.
-void TimerLayering::ReleaseTableNode(std::size_t place, bool mayHaveDestructor) {
-    if (!mayHaveDestructor || !callbacks_.HasDestructor(place)) [[likely]] {
+// A released callback dies after its place stops matching its id: its
+// captures' destructors may add or remove timers, and must find the place
+// taken by neither a live timer nor a free one.
+void TimerLayering::ReleaseTableNode(std::size_t place) {
+    if ((tags_[place] & kReleaseBit) == 0) [[likely]] {
         tags_[place] = 0;
         --nodesUsed_;
         return;
     }
     tags_[place] = kReleasingTag;
-    callbacks_.DestroySide(place);
+    ++releasing_;
+    nodes_[place].callback.Reset();
+    --releasing_;
     tags_[place] = 0;
     --nodesUsed_;
+}
+
+void TimerLayering::ReleasePending() {
+    // Releasing a callback may remove further timers: those wait for the
+    // next pass in a fresh list.
+    std::vector<std::uint32_t> draining;
+    draining.swap(pendingReleases_);
+    const std::size_t count = draining.size();
+    ++releasing_;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kReleaseLookahead < count) __builtin_prefetch(&nodes_[draining[k + kReleaseLookahead]], 1);
+        const std::uint32_t place = draining[k];
+        nodes_[place].callback.Reset();
+        tags_[place] = 0;
+        --nodesUsed_;
+    }
+    --releasing_;
+    if (pendingReleases_.empty()) {
+        draining.clear();
+        pendingReleases_.swap(draining);  // keep the capacity
+    }
 }
 
 void TimerLayering::ReleaseOverflowNode(std::int32_t id) {
@@ -259,16 +235,9 @@ void TimerLayering::ReleaseOverflowNode(std::int32_t id) {
     Callback dying = std::move(found->second.callback);
     overflow_.erase(found);
     --nodesUsed_;
-}
-
-void TimerLayering::ReleaseIfRemoved(std::int32_t id) {
-    const std::size_t place = PlaceOf(id);
-    if (tags_[place] == -id) {
-        ReleaseTableNode(place);
-    } else if (!overflow_.empty()) {
-        auto found = overflow_.find(id);
-        if (found != overflow_.end() && found->second.removed) ReleaseOverflowNode(id);
-    }
+    ++releasing_;
+    dying.Reset();
+    --releasing_;
 }
 
 std::optional<TimerLayering::SlotPosition> TimerLayering::Locate(std::int32_t timerId) const {
@@ -291,52 +260,55 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
     EntryList moving;
     moving.Swap(tvn_[level][index]);
     // Most recently filed first, each to the head of its new slot. Entries
-    // of timers no longer live are dropped on the way; only removals leave
-    // such entries, so without any there is nothing to check. The checks are
-    // branch-free: after many removals about any share of the entries can be
-    // stale, in no order a predictor could learn.
-    if (staleEntries_ == 0) {
-        if (level == 0) {
-            // A level-2 slot reached at its block boundary holds only timers
-            // due within that block: all go to level 1. The cells' address
-            // and the place mask are read once, not after every store.
-            const auto prefetch = callbacks_.PrefetcherOf();
-            const std::size_t mask = placeMask_;
+    // of removed timers move along unchecked through the upper levels, and
+    // are dropped on their way into level 1, where the node is loaded for
+    // the firing anyway.
+    if (level == 0) {
+        // A level-2 slot reached at its block boundary holds only timers due
+        // within that block: all go to level 1. The nodes' address and the
+        // place mask are read once, not after every store.
+        const Node* nodes = nodes_.get();
+        const std::uint32_t* tags = tags_.get();
+        const std::size_t mask = placeMask_;
+        const auto place = [mask](const Entry& entry) { return static_cast<std::uint32_t>(IdOf(entry)) & mask; };
+        if (staleEntries_ == 0) {
             for (std::uint32_t k = moving.Size(); k-- > 0;) {
                 const Entry entry = moving[k];
-                prefetch(static_cast<std::uint32_t>(IdOf(entry)) & mask);
-                LinkInFirstLevel(entry, true);
-            }
-        } else if (level == 1) {
-            // A level-3 slot at its boundary holds timers due within 2^14
-            // ticks: each goes to level 1 or 2.
-            for (std::uint32_t k = moving.Size(); k-- > 0;) {
-                if (moving[k].expire - lastTick_ < TVR_SIZE) [[unlikely]]
-                    FileInFirstLevel(moving[k], true);
-                else
-                    FileInUpperLevel(0, moving[k], true);
+                __builtin_prefetch(nodes + place(entry));
+                LinkInFirstLevel(entry);
             }
         } else {
-            for (std::uint32_t k = moving.Size(); k-- > 0;) File(moving[k]);
+            // The tags are dense and read some places ahead, where the node
+            // of a live entry starts loading (a stale one's loads a node
+            // already near). The check is branch-free: after many removals
+            // about any share of the entries can be stale, in no order a
+            // predictor could learn. A node outside the table needs the map.
+            constexpr std::uint32_t kAhead = 8;
+            std::size_t dropped = 0;
+            for (std::uint32_t k = moving.Size(); k-- > 0;) {
+                if (k >= kAhead) {
+                    const Entry ahead = moving[k - kAhead];
+                    const std::size_t at = place(ahead);
+                    __builtin_prefetch(nodes + (Holds(tags[at], IdOf(ahead)) ? at : 0));
+                }
+                const Entry entry = moving[k];
+                const bool live = Holds(tags[place(entry)], IdOf(entry)) || (!overflow_.empty() && IsLive(IdOf(entry)));
+                LinkInFirstLevel(entry, live);
+                dropped += live ? 0 : 1;
+            }
+            staleEntries_ -= std::min(dropped, staleEntries_);
+        }
+    } else if (level == 1) {
+        // A level-3 slot at its boundary holds timers due within 2^14 ticks:
+        // each goes to level 1 or 2.
+        for (std::uint32_t k = moving.Size(); k-- > 0;) {
+            if (moving[k].expire - lastTick_ < TVR_SIZE) [[unlikely]]
+                FileInFirstLevel(moving[k]);
+            else
+                FileInUpperLevel(0, moving[k]);
         }
     } else {
-        std::size_t dropped = 0;
-        if (overflow_.empty()) {
-            for (std::uint32_t k = moving.Size(); k-- > 0;) {
-                const Entry& entry = moving[k];
-                const bool live = tags_[PlaceOf(IdOf(entry))] == IdOf(entry);
-                File(entry, live);
-                dropped += live ? 0 : 1;
-            }
-        } else {
-            for (std::uint32_t k = moving.Size(); k-- > 0;) {
-                const Entry& entry = moving[k];
-                const bool live = StateOf(IdOf(entry)) == State::Live;
-                File(entry, live);
-                dropped += live ? 0 : 1;
-            }
-        }
-        staleEntries_ -= std::min(dropped, staleEntries_);
+        for (std::uint32_t k = moving.Size(); k-- > 0;) File(moving[k]);
     }
     moving.Clear();
     if (tvn_[level][index].Empty()) moving.Swap(tvn_[level][index]);  // keep the capacity
@@ -360,32 +332,30 @@ void TimerLayering::CascadeAtBoundary() {
     const std::uint32_t count = slot.Size();
     ClearBit(tv1Bits_, index);
     for (std::uint32_t k = count; k-- > 0;) {
-        const std::uint32_t key = slot[k].key;
-        const std::int32_t id = static_cast<std::int32_t>(key & ~kLoopBit);
-        // With no removed timer's entry left in the slots and no node outside
-        // the table, the entry's timer is live in the table: no tag to read.
-        if ((staleEntries_ | overflow_.size()) != 0 && tags_[PlaceOf(id)] != id) [[unlikely]] {
-            FireOutsideTable(slot[k], now);
+        const Entry entry = slot[k];
+        const std::int32_t id = IdOf(entry);
+        const std::size_t place = PlaceOf(id);
+        if (!Holds(tags_[place], id)) [[unlikely]] {
+            FireOutsideTable(entry, now);
             continue;
         }
         // In place: nodes do not move during a run (see AllocateSlow).
-        // Stays set when the callback fails: the release then looks.
-        bool mayHaveDestructor = true;
+        Node& node = nodes_[place];
         firingId_ = id;
-        InvokeCallback([&] { mayHaveDestructor = callbacks_.Invoke(PlaceOf(id), now); });
-        if (key & kLoopBit) [[unlikely]] {
-            const std::size_t place = PlaceOf(id);
-            const std::uint32_t interval = slot[k].expire - callbacks_.Start(place);
-            callbacks_.SetStart(place, now);
-            File(Entry{now + interval, key});
-            continue;
+        InvokeCallback([&] { node.callback(Seconds(now - node.start)); });
+        firingId_ = 0;
+        // Removed by its own callback: no longer counted live.
+        if (!firingRemoved_) [[likely]] {
+            if (entry.key & kLoopBit) [[unlikely]] {
+                const std::uint32_t interval = entry.expire - node.start;
+                node.start = now;
+                File(Entry{now + interval, entry.key});
+                continue;
+            }
+            --liveCount_;
         }
-        // The callback may have removed its own timer: then it is no longer
-        // counted live. A callback can only raise the stale count, so while
-        // it is 0 the timer is still live.
-        const std::size_t place = PlaceOf(id);
-        if (staleEntries_ == 0 || tags_[place] == id) --liveCount_;
-        ReleaseTableNode(place, mayHaveDestructor);
+        firingRemoved_ = false;
+        ReleaseTableNode(place);
     }
     slot.EraseFront(count);
 }
@@ -393,10 +363,9 @@ void TimerLayering::CascadeAtBoundary() {
 void TimerLayering::Run() {
     if (running_) return;
     running_ = true;
-    if (!pendingRemovals_.Empty()) ReleasePendingRemovals();
-    if (!rmvQueue_.empty()) DrainRemoved();
+    if (!pendingReleases_.empty()) ReleasePending();
     if (staleEntries_ > liveCount_ / 2 + kStaleSlack) CompactSlots();
-    if (nodesUsed_ > growAt_) GrowNodes();
+    if (nodesUsed_ > growAt_ && pendingReleases_.empty()) GrowNodes();
     std::uint32_t now = tickSource_();
     while (lastTick_ != now) {
         std::uint32_t index = lastTick_ & TVR_MASK;
@@ -440,82 +409,38 @@ void TimerLayering::Run() {
 void TimerLayering::FireOutsideTable(Entry entry, std::uint32_t now) {
     const std::int32_t id = IdOf(entry);
     auto found = overflow_.empty() ? overflow_.end() : overflow_.find(id);
-    if (found == overflow_.end() || found->second.removed) {
+    if (found == overflow_.end()) {
         if (staleEntries_ > 0) --staleEntries_;
-        ReleaseIfRemoved(id);
         return;
     }
-    // The map keeps the node's address while others are added.
+    // The map keeps the node's address while others are added or erased.
     OverflowNode& node = found->second;
     firingId_ = id;
     InvokeCallback([&] { node.callback(Seconds(now - node.start)); });
-    if (entry.key & kLoopBit) {
-        const std::uint32_t interval = entry.expire - node.start;
-        node.start = now;
-        File(Entry{now + interval, entry.key});
-    } else {
-        if (!node.removed) --liveCount_;
-        ReleaseOverflowNode(id);
-    }
-}
-
-void TimerLayering::DrainRemoved() {
-    // Releasing a callback may remove further timers: those wait for the
-    // next run in a fresh queue.
-    std::vector<std::int32_t> draining;
-    draining.swap(rmvQueue_);
-    const std::size_t count = draining.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + kDrainLookahead < count) {
-            const std::size_t ahead = PlaceOf(draining[k + kDrainLookahead]);
-            __builtin_prefetch(&tags_[ahead]);
-            callbacks_.Prefetch(ahead);
+    firingId_ = 0;
+    if (!node.removed) {
+        if (entry.key & kLoopBit) {
+            const std::uint32_t interval = entry.expire - node.start;
+            node.start = now;
+            File(Entry{now + interval, entry.key});
+            return;
         }
-        ReleaseIfRemoved(draining[k]);
+        --liveCount_;
     }
-    if (rmvQueue_.empty()) {
-        draining.clear();
-        rmvQueue_.swap(draining);  // keep the capacity
-    }
-}
-
-void TimerLayering::ReleasePendingRemovals() {
-    // Releasing a callback may remove further timers: inside the run those
-    // go to the removal queue, and the pending list is not touched.
-    const std::uint32_t count = pendingRemovals_.Size();
-    for (std::uint32_t k = 0; k < count; ++k) {
-        if (k + kDrainLookahead < count) {
-            const std::size_t ahead = PlaceOf(pendingRemovals_[k + kDrainLookahead]);
-            __builtin_prefetch(&tags_[ahead], 1);
-            callbacks_.PrefetchForRelease(ahead);
-        }
-        const std::int32_t id = pendingRemovals_[k];
-        if (id <= 0) continue;
-        const std::size_t place = PlaceOf(id);
-        if (tags_[place] == id) {
-            --liveCount_;
-            ++staleEntries_;
-            ReleaseTableNode(place);
-        } else if (!overflow_.empty()) {
-            auto found = overflow_.find(id);
-            if (found == overflow_.end() || found->second.removed) continue;
-            --liveCount_;
-            ++staleEntries_;
-            ReleaseOverflowNode(id);
-        }
-    }
-    pendingRemovals_.Clear();
+    ReleaseOverflowNode(id);
 }
 
 void TimerLayering::CompactSlots() {
     auto compact = [this](EntryList& slot) {
         if (overflow_.empty()) {
             // Branch-free, as in cascades; the tags are read at random.
-            slot.Filter([this](const Entry& entry) { return tags_[PlaceOf(IdOf(entry))] == IdOf(entry); },
-                        [this](const Entry& ahead) { __builtin_prefetch(&tags_[PlaceOf(IdOf(ahead))]); });
+            const std::uint32_t* tags = tags_.get();
+            const std::size_t mask = placeMask_;
+            const auto place = [mask](const Entry& entry) { return static_cast<std::uint32_t>(IdOf(entry)) & mask; };
+            slot.Filter([tags, place](const Entry& entry) { return Holds(tags[place(entry)], IdOf(entry)); },
+                        [tags, place](const Entry& ahead) { __builtin_prefetch(&tags[place(ahead)]); });
         } else {
-            slot.Filter([this](const Entry& entry) { return StateOf(IdOf(entry)) == State::Live; },
-                        [](const Entry&) {});
+            slot.Filter([this](const Entry& entry) { return IsLive(IdOf(entry)); }, [](const Entry&) {});
         }
         return !slot.Empty();
     };

@@ -19,7 +19,7 @@
 // does not fire. Run is not re-entrant: a Run called from inside a callback
 // returns at once. Destroying the wheel from inside a callback is undefined.
 // The process-wide wheel is held by TimerCore.
-#include <atomic>
+#include <climits>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -66,8 +66,11 @@ public:
     template <class F>
         requires std::constructible_from<Callback, F&&>
     std::int32_t AddTimer(std::uint32_t intervalInMillionSeconds, bool isLoop, F&& callback);
-    // Cancels a live timer: it never fires again, and the next Run releases
-    // its callback. Ids that are not live are ignored.
+    // Cancels a live timer: it never fires again. A callback without a
+    // destructor is released at once; one with a destructor by the next Run,
+    // before it fires anything (a timer removing itself from inside its own
+    // callback: once that callback returns). Ids that are not live are
+    // ignored.
     void RemoveTimer(std::int32_t timerId);
     // Processes every tick from the last processed one up to now - 1.
     void Run();
@@ -90,8 +93,8 @@ public:
 
 private:
     // A slot entry: eight bytes, so cascades move little. The tick its
-    // interval started at is kept with the callback, which a firing reads
-    // anyway; the interval in force is expire - start.
+    // interval started at is kept in the node, which a firing reads anyway;
+    // the interval in force is expire - start.
     struct Entry {
         std::uint32_t expire;
         std::uint32_t key;  // the id, with kLoopBit for a repeating timer
@@ -103,7 +106,7 @@ private:
 
     // A slot: entries in filing order; walking from the back gives the most
     // recently filed first. A removed timer's entry stays until its slot is
-    // walked or cascaded (or the slots are compacted) and is dropped then.
+    // walked (or the slots are compacted) and is dropped then.
     class EntryList {
     public:
         EntryList() = default;
@@ -149,148 +152,27 @@ private:
         std::uint32_t capacity_ = 0;
     };
 
-    // Callbacks by table place, built in place: a callback exists exactly
-    // while its place's tag is non-zero, so filing one only writes its cell.
-    // A cell holds the timer's start tick and the index of the function that
-    // calls its callable. A plain callable of one word (a lambda capturing a
-    // pointer, say) lives in the cell's last eight bytes: four cells a line,
-    // so the cells a run fires stay few lines. Any other callable is built
-    // as a whole Callback in the place's side cell, which its cell points to.
-    class CallbackCells {
-        struct Cell;
-
-    public:
-        explicit CallbackCells(std::size_t count) : cells_(new Cell[count]), sides_(new SideCell[count]) {}
-        template <class F>
-        void Construct(std::size_t place, std::uint32_t start, F&& callback) {
-            using Stored = std::decay_t<F>;
-            Cell& cell = cells_[place];
-            if constexpr (kFitsCell<Stored>) {
-                std::uint32_t caller = callerOf_<Stored>.load(std::memory_order_acquire);
-                if (caller - 1 >= kCallerCapacity - 1) [[unlikely]]
-                    caller = caller == kUnregistered ? RegisterCaller(callerOf_<Stored>, &InvokeInCell<Stored>) : caller;
-                if (caller != kNoCaller) [[likely]] {
-                    new (cell.bytes) Stored(std::forward<F>(callback));
-                    cell.caller = caller;
-                    cell.start = start;
-                    return;
-                }
-            }
-            Callback* side = new (&sides_[place]) Callback(std::forward<F>(callback));
-            std::memcpy(cell.bytes, &side, sizeof side);
-            cell.caller = kSideCaller;
-            cell.start = start;
-        }
-        std::uint32_t Start(std::size_t place) const { return cells_[place].start; }
-        void SetStart(std::size_t place, std::uint32_t start) { cells_[place].start = start; }
-        // Calls with the milliseconds elapsed since the start tick up to now,
-        // turned into seconds by the typed caller: a callable that ignores
-        // them does not pay for that. Returns HasDestructor(place), known to
-        // the caller without a load.
-        bool Invoke(std::size_t place, std::uint32_t now) {
-            Cell& cell = cells_[place];
-            return callers_[cell.caller](cell.bytes, now - cell.start);
-        }
-        // False when the callback can simply be forgotten.
-        bool HasDestructor(std::size_t place) const { return cells_[place].caller == kSideCaller; }
-        // Destroys a callback that has a destructor.
-        void DestroySide(std::size_t place) { Side(place).~Callback(); }
-        // Moves out a callback that has a destructor; the place holds none
-        // afterwards.
-        Callback TakeSide(std::size_t place) {
-            Callback taken = std::move(Side(place));
-            Side(place).~Callback();
-            return taken;
-        }
-        // Moves the callback to a free place of another table.
-        void MoveTo(std::size_t place, CallbackCells& target, std::size_t targetPlace) {
-            if (HasDestructor(place)) {
-                target.Construct(targetPlace, Start(place), std::move(Side(place)));
-                Side(place).~Callback();
-            } else {
-                target.cells_[targetPlace] = cells_[place];
-            }
-        }
-        // Starts loading the cells a firing or a release reads, from the
-        // cells' address taken once: a loop that also stores through other
-        // pointers keeps it in a register.
-        struct Prefetcher {
-            const Cell* cells;
-            void operator()(std::size_t place) const { __builtin_prefetch(cells + place); }
-        };
-        Prefetcher PrefetcherOf() const { return Prefetcher{cells_.get()}; }
-        void Prefetch(std::size_t place) const { PrefetcherOf()(place); }
-        // The same for a release, which also reads the side cell of a
-        // callback with a destructor.
-        void PrefetchForRelease(std::size_t place) const {
-            Prefetch(place);
-            __builtin_prefetch(&sides_[place], 1);
-        }
-
-    private:
-        using CellCall = bool (*)(unsigned char* bytes, std::uint32_t elapsedMs);
-        struct Cell {
-            std::uint32_t caller;
-            std::uint32_t start;
-            alignas(void*) unsigned char bytes[sizeof(void*)];
-        };
-        static_assert(sizeof(Cell) == 16);
-        // The typed callers in use, by index; index 0 calls a side cell's
-        // Callback. A callable type gets its index on its first filing; past
-        // the table's end further types go to side cells. The index of a
-        // type is a constant-initialised variable: filing reads it with no
-        // guard.
-        static constexpr std::uint32_t kSideCaller = 0;
-        static constexpr std::uint32_t kUnregistered = 0;
-        static constexpr std::uint32_t kNoCaller = ~std::uint32_t{0};
-        static constexpr std::uint32_t kCallerCapacity = 256;
-        template <class T>
-        static inline std::atomic<std::uint32_t> callerOf_{kUnregistered};
-        [[gnu::noinline]] static std::uint32_t RegisterCaller(std::atomic<std::uint32_t>& index, CellCall call);
-        static CellCall callers_[kCallerCapacity];
-        struct SideCell {
-            alignas(Callback) unsigned char bytes[sizeof(Callback)];
-        };
-        template <class T>
-        static constexpr bool kFitsCell = sizeof(T) <= sizeof(void*) && alignof(T) <= alignof(void*) &&
-                                          std::is_trivially_copyable_v<T> && !std::same_as<T, Callback>;
-        template <class T>
-        static bool InvokeInCell(unsigned char* bytes, std::uint32_t elapsedMs) {
-            (*std::launder(reinterpret_cast<T*>(bytes)))(Seconds(elapsedMs));
-            return false;
-        }
-        static bool InvokeSide(unsigned char* bytes, std::uint32_t elapsedMs) {
-            Callback* side;
-            std::memcpy(&side, bytes, sizeof side);
-            (*side)(Seconds(elapsedMs));
-            return true;
-        }
-        Callback& Side(std::size_t place) { return *std::launder(reinterpret_cast<Callback*>(&sides_[place])); }
-        std::unique_ptr<Cell[]> cells_;
-        std::unique_ptr<SideCell[]> sides_;
+    // A timer's node, one cache line: its start tick and its callable. The
+    // node's tag, whether it is live and whether its callable needs a
+    // destructor, is kept apart in a dense array: removing a timer whose
+    // callable has none writes the tag alone, and a walk drops a removed
+    // timer's entry on its tag without loading the node.
+    struct alignas(64) Node {
+        std::uint32_t start = 0;
+        Callback callback;
     };
-
-    // Ids in arrival order. Queuing one within the capacity is a store and a
-    // count: it is what a cancelled timer costs its caller.
-    class IdBuffer {
-    public:
-        explicit IdBuffer(std::uint32_t capacity) : data_(new std::int32_t[capacity]), capacity_(capacity) {}
-        bool HasRoom() const { return size_ < capacity_; }
-        void PushWithinCapacity(std::int32_t id) { data_[size_++] = id; }
-        // Doubles the capacity when full.
-        void Push(std::int32_t id);
-        std::uint32_t Size() const { return size_; }
-        bool Empty() const { return size_ == 0; }
-        std::int32_t operator[](std::uint32_t k) const { return data_[k]; }
-        const std::int32_t* begin() const { return data_.get(); }
-        const std::int32_t* end() const { return data_.get() + size_; }
-        void Clear() { size_ = 0; }
-
-    private:
-        std::unique_ptr<std::int32_t[]> data_;
-        std::uint32_t size_ = 0;
-        std::uint32_t capacity_;
-    };
+    static_assert(sizeof(Node) == 64);
+    // A tag: the id of the live timer held at the place, with kReleaseBit
+    // when its callable has a destructor to run; 0 when free.
+    static constexpr std::uint32_t kReleaseBit = 0x80000000u;
+    static constexpr std::uint32_t kIdMask = ~kReleaseBit;
+    // The tag of a place whose callback waits for its release or is being
+    // destroyed: no id matches it and adding skips it.
+    static constexpr std::uint32_t kReleasingTag = kReleaseBit;
+    static bool Holds(std::uint32_t tag, std::int32_t id) { return (tag & kIdMask) == static_cast<std::uint32_t>(id); }
+    static std::uint32_t TagOf(std::int32_t id, const Callback& callback) {
+        return static_cast<std::uint32_t>(id) | (callback.Plain() ? 0u : kReleaseBit);
+    }
 
     // An id whose table place is held by an older live timer, or that comes
     // while a run has the table full, keeps its node here.
@@ -300,33 +182,28 @@ private:
         bool removed = false;
     };
 
-    enum class State { Absent, Live, Removed };
     std::size_t PlaceOf(std::int32_t id) const { return static_cast<std::uint32_t>(id) & placeMask_; }
-    State StateOf(std::int32_t id) const;
     [[gnu::noinline]] void AllocateSlow(std::int32_t id, std::uint32_t start, Callback callback);
     void GrowNodes();
     [[gnu::noinline]] void RemoveTimerSlow(std::int32_t id);
-    void MarkRemoved(std::int32_t id);
-    bool RemovalPending(std::int32_t id) const;
-    void ReleasePendingRemovals();
-    // mayHaveDestructor false: the caller knows the callback has none.
-    void ReleaseTableNode(std::size_t place, bool mayHaveDestructor = true);
+    // Frees the node; its callback dies after the place stops matching its id.
+    void ReleaseTableNode(std::size_t place);
     void ReleaseOverflowNode(std::int32_t id);
-    void ReleaseIfRemoved(std::int32_t id);
-    void File(const Entry& entry, bool keep = true);
+    // Destroys the callbacks of the places in pendingReleases_.
+    void ReleasePending();
+    void File(const Entry& entry);
     // The two halves of File, for cascades that know which one applies.
-    // FileInFirstLevel takes an entry due within 256 ticks and leaves its tag
-    // alone (File prefetches it while removed timers have entries left);
-    // LinkInFirstLevel is the same once the callback's cell is prefetched.
-    // FileInUpperLevel files into tvn_[level], level 0 being level 2.
-    void FileInFirstLevel(const Entry& entry, bool keep);
-    void LinkInFirstLevel(const Entry& entry, bool keep);
-    void FileInUpperLevel(int level, const Entry& entry, bool keep);
+    // FileInFirstLevel takes an entry due within 256 ticks and starts
+    // loading the node its firing reads; LinkInFirstLevel is the same once
+    // that is done. FileInUpperLevel files into tvn_[level], level 0 being
+    // level 2.
+    void FileInFirstLevel(const Entry& entry);
+    void LinkInFirstLevel(const Entry& entry, bool keep = true);
+    void FileInUpperLevel(int level, const Entry& entry);
     std::uint32_t Cascade(int level, std::uint32_t index);
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
     [[gnu::noinline]] void FireOutsideTable(Entry entry, std::uint32_t now);
-    void DrainRemoved();
     void CompactSlots();
 
     TickSource tickSource_;
@@ -336,31 +213,31 @@ private:
     std::uint64_t tv1Bits_[TVR_SIZE / 64] = {};
     std::uint64_t tvnBits_[4] = {};
     std::uint32_t lastTick_ = 0;
-    // Removals made by callbacks, released by the next run.
-    std::vector<std::int32_t> rmvQueue_;
-    // Removals made between runs, unchecked until the next run.
-    IdBuffer pendingRemovals_;
     std::int32_t currentTimerId_ = 0;
     std::int32_t firingId_ = 0;
     // Nodes by id: ids come in sequence, so the id's low bits pick the node's
-    // place in the table. The table grows only outside callbacks, so a node
-    // stays put while its callback runs.
-    CallbackCells callbacks_;
-    // Per place: the id of the live timer held there, its negation once
-    // removed (until released), 0 when free. Four bytes a place keep the
-    // liveness checks of removal and of the slot walks on dense lines.
-    std::vector<std::int32_t> tags_;
-    // The tag of a place whose callback is being destroyed: no id matches it
-    // and adding skips it.
-    static constexpr std::int32_t kReleasingTag = INT32_MIN;
+    // place in the table. The table grows only outside callbacks and
+    // releases, so a node stays put while its callback runs or dies.
+    std::unique_ptr<Node[]> nodes_;
+    std::unique_ptr<std::uint32_t[]> tags_;  // by place, as the nodes
+    // Set when the firing timer's callback removes that timer: the walk
+    // releases it once the callback returns.
+    bool firingRemoved_ = false;
+    // Places of removed timers whose callbacks have destructors, released
+    // together by the next run: one pass that loads each node ahead of its
+    // release, where releasing at the removal would wait on every one.
+    std::vector<std::uint32_t> pendingReleases_;
     std::size_t placeMask_ = 0;
     std::size_t nodesUsed_ = 0;
     std::size_t growAt_ = 0;  // the table grows when a node would pass this
     std::unordered_map<std::int32_t, OverflowNode> overflow_;
-    std::size_t liveCount_ = 0;  // pending removals still counted
-    // Removals whose entries may still sit in slots; bounds the slot memory.
+    std::size_t liveCount_ = 0;
+    // Entries of removed timers still in the slots; bounds the slot memory.
     std::size_t staleEntries_ = 0;
     bool running_ = false;
+    // Callbacks being destroyed outside a run: the table must not grow
+    // under them either.
+    int releasing_ = 0;
 };
 
 // The add and remove paths are inline, their rare branches out of line:
@@ -374,8 +251,13 @@ template <class F>
     const std::int32_t id = ++currentTimerId_;
     const std::size_t place = PlaceOf(id);
     if (nodesUsed_ < growAt_ && tags_[place] == 0) [[likely]] {
-        callbacks_.Construct(place, now, std::forward<F>(callback));
-        tags_[place] = id;
+        Node& node = nodes_[place];
+        if constexpr (std::same_as<std::remove_cvref_t<F>, Callback>)
+            node.callback = std::move(callback);
+        else
+            node.callback.Emplace(std::forward<F>(callback));
+        node.start = now;
+        tags_[place] = TagOf(id, node.callback);
         ++nodesUsed_;
     } else {
         AllocateSlow(id, now, Callback(std::forward<F>(callback)));
@@ -386,18 +268,33 @@ template <class F>
 }
 
 [[gnu::always_inline]] inline void TimerLayering::RemoveTimer(std::int32_t timerId) {
-    // Outside a run nothing can fire before the next one, so the removal
-    // only queues the id; that run checks and releases it before walking.
-    if (!running_ && pendingRemovals_.HasRoom()) [[likely]]
-        pendingRemovals_.PushWithinCapacity(timerId);
-    else
-        RemoveTimerSlow(timerId);
+    // A live timer in the table, not the one firing: its node is released at
+    // once, and its entry is left to be dropped where its slot is walked. A
+    // callable without a destructor is released by clearing its tag.
+    if (timerId > 0) [[likely]] {
+        const std::size_t place = PlaceOf(timerId);
+        const std::uint32_t tag = tags_[place];
+        if (Holds(tag, timerId) && timerId != firingId_) [[likely]] {
+            --liveCount_;
+            ++staleEntries_;
+            if (tag & kReleaseBit) {
+                tags_[place] = kReleasingTag;
+                pendingReleases_.push_back(static_cast<std::uint32_t>(place));
+            } else {
+                tags_[place] = 0;
+                --nodesUsed_;
+            }
+            return;
+        }
+    }
+    RemoveTimerSlow(timerId);
 }
 
-[[gnu::always_inline]] inline void TimerLayering::FileInFirstLevel(const Entry& entry, bool keep) {
-    // Due within 256 ticks: start loading the callback its firing calls.
-    callbacks_.Prefetch(PlaceOf(IdOf(entry)));
-    LinkInFirstLevel(entry, keep);
+[[gnu::always_inline]] inline void TimerLayering::FileInFirstLevel(const Entry& entry) {
+    // Due within 256 ticks: start loading the node its firing reads.
+    __builtin_prefetch(&nodes_[PlaceOf(IdOf(entry))]);
+    __builtin_prefetch(&tags_[PlaceOf(IdOf(entry))]);
+    LinkInFirstLevel(entry);
 }
 
 [[gnu::always_inline]] inline void TimerLayering::LinkInFirstLevel(const Entry& entry, bool keep) {
@@ -406,25 +303,22 @@ template <class F>
     tv1_[index].Push(entry, keep);
 }
 
-[[gnu::always_inline]] inline void TimerLayering::FileInUpperLevel(int level, const Entry& entry, bool keep) {
+[[gnu::always_inline]] inline void TimerLayering::FileInUpperLevel(int level, const Entry& entry) {
     const std::uint32_t index = (entry.expire >> (TVR_BITS + TVN_BITS * level)) & TVN_MASK;
-    tvnBits_[level] |= std::uint64_t{keep} << index;
-    tvn_[level][index].Push(entry, keep);
+    tvnBits_[level] |= std::uint64_t{1} << index;
+    tvn_[level][index].Push(entry);
 }
 
-[[gnu::always_inline]] inline void TimerLayering::File(const Entry& entry, bool keep) {
+[[gnu::always_inline]] inline void TimerLayering::File(const Entry& entry) {
     const std::uint32_t distance = entry.expire - lastTick_;
     if (distance < TVR_SIZE) {
-        // The tag is read at firing only while removed timers may have
-        // entries left.
-        if (staleEntries_ != 0) __builtin_prefetch(&tags_[PlaceOf(IdOf(entry))]);
-        FileInFirstLevel(entry, keep);
+        FileInFirstLevel(entry);
         return;
     }
     // Branch-free: added intervals vary in no order a predictor could learn.
     const int level = static_cast<int>(distance >= (1u << 14)) + static_cast<int>(distance >= (1u << 20)) +
                       static_cast<int>(distance >= (1u << 26));
-    FileInUpperLevel(level, entry, keep);
+    FileInUpperLevel(level, entry);
 }
 
 }  // namespace tideshell

@@ -29,6 +29,7 @@
 #include "engine/ui/PointerEventData.h"
 #include "luabind/Ref.h"
 #include "tasks/GameAwaiter.h"
+#include "tasks/LifeToken.h"
 #include "tasks/TimerCore.h"
 
 namespace engine {
@@ -86,9 +87,12 @@ public:
     }
     template <class F>
     std::int32_t ScheduleOnce(float interval, F&& callback) {
+        // The window's life handle where an engine::Ref would pay two atomic
+        // operations per timer.
         return keepTimer(TimerCore::ScheduleOnce(
-            interval, [self = engine::Ref<UIWnd>(this), callback = std::forward<F>(callback)]() mutable {
-                if (self && self->_timers) std::erase(*self->_timers, TimerCore::FiringTimerId());
+            interval, [window = this, life = life_.Watch(), callback = std::forward<F>(callback)]() mutable {
+                if (life.Alive() && !window->IsDestroyed() && window->_timers)
+                    std::erase(*window->_timers, TimerCore::FiringTimerId());
                 callback();
             }));
     }
@@ -132,6 +136,7 @@ private:
     void CloseState();
     void StopAllTimers();
     std::int32_t keepTimer(std::int32_t id);
+    LifeToken life_;
 };
 
 }  // namespace tideshell

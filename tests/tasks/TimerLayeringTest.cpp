@@ -245,6 +245,27 @@ TEST(TimerLayering, CallbacksKeepTheirCapturesAcrossTableGrowth) {
     for (int i = 0; i < kTimers; ++i) ASSERT_EQ(calls[i], i % 2 == 0 ? 1 : 0) << "timer " << i;
 }
 
+TEST(TimerLayering, RemovedCallbacksAwaitingTheirReleaseSurviveTableGrowth) {
+    // Callbacks with destructors removed between runs wait for their
+    // release; filing enough timers to grow the table before that run
+    // releases them first, each once, and the rest still fire.
+    Rig rig(0);
+    auto held = std::make_shared<int>(0);
+    std::vector<std::int32_t> ids;
+    int fired = 0;
+    for (int i = 0; i < 600; ++i) ids.push_back(rig.wheel.AddTimer(10 + i % 50, false, [held, &fired](float) { ++fired; }));
+    for (int i = 0; i < 600; i += 2) rig.wheel.RemoveTimer(ids[i]);
+    EXPECT_EQ(held.use_count(), 601);  // released by the next run
+    for (int i = 0; i < 3000; ++i) rig.wheel.AddTimer(10 + i % 50, false, [&fired](float) { ++fired; });
+    EXPECT_EQ(held.use_count(), 301);
+    EXPECT_EQ(rig.wheel.LiveCount(), 3300u);
+    for (int i = 1; i < 600; i += 2) EXPECT_TRUE(rig.wheel.IsLive(ids[i]));
+    rig.RunAt(100);
+    EXPECT_EQ(fired, 3300);
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(rig.wheel.LiveCount(), 0u);
+}
+
 // A one-word callable of its own type for each N.
 template <int N>
 auto TaggedCounter(std::vector<int>* seen) {
