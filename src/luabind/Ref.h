@@ -21,6 +21,10 @@ struct Core {
     lua_State* L = nullptr;  // main thread; null once the runtime is closed
     std::mutex mutex;
     std::vector<int> released;  // registry anchors waiting for Tick
+    // Registry anchors let go by UniqueFunctions, each holding false, kept
+    // for the next ones (main thread only, no lock): taking one is a single
+    // store, where luaL_ref and luaL_unref walk the registry's free list.
+    std::vector<int> uniqueAnchors;
 
     void Release(int anchor);
     std::vector<int> TakeReleased();

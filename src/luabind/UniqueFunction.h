@@ -3,13 +3,18 @@
 // converted and released the moment its owner drops it. It only moves, so
 // it needs no shared anchor: making and dropping one allocates nothing,
 // which suits callbacks a host keeps for one later call, such as a timer's.
+// A released anchor's registry slot is kept for the next UniqueFunction of
+// the runtime, so a steady stream of them reuses a few slots with one store
+// each.
 //
 // Thread: main thread only, for creation, calls and destruction alike (the
 // release is immediate, not queued for State::Tick as a Ref's is). Dropped
 // after its runtime closed, it releases nothing.
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -32,7 +37,14 @@ public:
         if (lua_isnoneornil(L, index)) return;
         core_ = detail::CoreOf(L);
         lua_pushvalue(L, index);
-        ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+        std::vector<int>& spare = core_->uniqueAnchors;
+        if (spare.empty()) {
+            ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+        } else {
+            ref_ = spare.back();
+            spare.pop_back();
+            lua_rawseti(L, LUA_REGISTRYINDEX, ref_);
+        }
     }
     UniqueFunction(UniqueFunction&& other) noexcept
         : core_(std::move(other.core_)), ref_(std::exchange(other.ref_, LUA_NOREF)) {}
@@ -66,7 +78,18 @@ public:
 
 private:
     void Release() noexcept {
-        if (ref_ != LUA_NOREF && core_->L) luaL_unref(core_->L, LUA_REGISTRYINDEX, ref_);
+        if (ref_ != LUA_NOREF && core_->L) {
+            lua_State* L = core_->L;
+            try {
+                // false, not nil: the slot stays out of the registry's free
+                // list and below its border, where luaL_ref will not hand it out.
+                core_->uniqueAnchors.push_back(ref_);
+                lua_pushboolean(L, 0);
+                lua_rawseti(L, LUA_REGISTRYINDEX, ref_);
+            } catch (const std::bad_alloc&) {
+                luaL_unref(L, LUA_REGISTRYINDEX, ref_);
+            }
+        }
         ref_ = LUA_NOREF;
         core_.reset();
     }

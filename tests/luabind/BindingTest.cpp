@@ -628,6 +628,42 @@ TEST_F(BindingTest, UniqueFunctionKeepsItsFunctionUntilDroppedAndReleasesItAtOnc
     EXPECT_THROW(orphan(), luabind::LuaError);
 }
 
+TEST_F(BindingTest, ReleasedUniqueFunctionAnchorsAreReusedWithoutMixingFunctionsUp) {
+    // Anchors let go in a shuffled order are taken again by new functions
+    // while shared references are anchored between them: every holder calls
+    // its own function, and no shared reference loses its value.
+    state.DoString("function make(n) return function() return n end end");
+    lua_State* L = state.L();
+    const auto take = [L](int n) {
+        lua_getglobal(L, "make");
+        lua_pushinteger(L, n);
+        lua_call(L, 1, 1);
+        auto fn = luabind::Convert<luabind::UniqueFunction<int()>>::Get(L, -1);
+        lua_pop(L, 1);
+        return fn;
+    };
+    std::vector<std::optional<luabind::UniqueFunction<int()>>> held;
+    std::vector<int> expected;
+    for (int n = 0; n < 64; ++n) held.emplace_back(take(n)), expected.push_back(n);
+    std::vector<luabind::Ref> shared;
+    for (int round = 1; round <= 3; ++round) {
+        for (int n = 0; n < 64; n += 1 + round) held[(n * 37) % 64].reset();
+        for (int n = 0; n < 8; ++n) {
+            lua_pushinteger(L, round * 100 + n);
+            shared.emplace_back(L, -1);
+            lua_pop(L, 1);
+        }
+        for (int n = 0; n < 64; ++n)
+            if (!held[n]) held[n].emplace(take(round * 1000 + n)), expected[n] = round * 1000 + n;
+    }
+    for (int n = 0; n < 64; ++n) EXPECT_EQ((*held[n])(), expected[n]) << n;
+    for (std::size_t k = 0; k < shared.size(); ++k) {
+        shared[k].Push(L);
+        EXPECT_EQ(lua_tointeger(L, -1), static_cast<lua_Integer>((k / 8 + 1) * 100 + k % 8)) << k;
+        lua_pop(L, 1);
+    }
+}
+
 // Enough of an awaiter for the binding; the shell's GameAwaiter is tested
 // with it in the Lua host's tests.
 struct FakeAwaiter {
