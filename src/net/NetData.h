@@ -31,12 +31,12 @@ namespace tideshell {
 
 class NetData {
 public:
-    // The received-bytes buffer's usual size.
-    static constexpr int kReceiveBufferSize = 16384;
-    // Room a socket read gets at least, behind the bytes not yet cut: a
-    // frame a little over 4 KB (a 4 KB payload with its header) then comes
-    // in one system call.
-    static constexpr std::size_t kReadRoom = 8192;
+    // The received-bytes buffer's usual size: a burst of small frames
+    // comes in reads of up to this much, each one system call and one write
+    // of the acknowledgements it owes.
+    static constexpr int kReceiveBufferSize = 65536;
+    // Room a socket read gets at least, behind the bytes not yet cut.
+    static constexpr std::size_t kReadRoom = 16384;
     // The received-bytes buffer and the frame buffers keep up to this much
     // room for the next frames; beyond it (after a very large frame) they go
     // back to their usual size once that frame is through.

@@ -83,12 +83,16 @@ TEST_F(NetComponentTest, AFewAcknowledgementsWaitForTheNextFrameSentAndABurstsLe
 
 TEST_F(NetComponentTest, ABurstsAcknowledgementsLeaveWhileTheRunStillReadsIt) {
     ASSERT_TRUE(ConnectNow());
-    // Some 34 KB of notifications, all waiting when the Run begins: several
-    // reads of that one Run.
-    constexpr int kBurst = 2000;
+    // Some 180 KB of notifications: more than a read takes. The handlers
+    // take a while, so the socket holds the rest by the next read of the
+    // same run.
+    constexpr int kBurst = 10000;
     const int before = server->Stats().acksReceived;
     int runs = 0, firstRun = -1, lastRun = -1, acknowledgedByTheLast = 0;
     const int subscription = net_->RecvNtfEvent.Subscribe([&](std::string_view, NetComponent::Payload) {
+        const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
+        while (std::chrono::steady_clock::now() < busyUntil) {
+        }
         if (firstRun < 0) firstRun = runs;
         if (notifications.size() != static_cast<std::size_t>(kBurst)) return;
         lastRun = runs;
@@ -529,7 +533,7 @@ TEST_F(NetComponentTest, NothingBehindAFrameThatEndsTheConnectionIsDelivered) {
     std::shared_future<void> released = release.get_future().share();
     asio::post(NetIoService::Context(), [released] { released.wait(); });
     server->SendMalformed(MalformedFrame::Mark3);
-    Request("NtfReq", "2000 0");
+    Request("NtfReq", "10000 0");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const bool ended = RunUntil([&] { return !errors.empty(); });
     release.set_value();

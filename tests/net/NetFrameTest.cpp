@@ -94,7 +94,8 @@ TEST_F(NetDataCutting, SocketReadsLandBehindTheUncutBytesAndKeepTheStreamWhole) 
     std::vector<Bytes> expected;
     for (int n = 0; n < 60; ++n) {
         const Bytes frame = Frame("N" + std::to_string(n) + "Ntf",
-                                  std::string(static_cast<std::size_t>((n * 997) % 20000 + n), static_cast<char>('a' + n % 26)));
+                                  std::string(static_cast<std::size_t>((n * 7919) % (2 * NetData::kReceiveBufferSize) + n),
+                                              static_cast<char>('a' + n % 26)));
         expected.emplace_back(frame.begin() + 4, frame.end());
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
@@ -126,7 +127,7 @@ TEST_F(NetDataCutting, SocketReadsLandBehindTheUncutBytesAndKeepTheStreamWhole) 
 }
 
 TEST_F(NetDataCutting, FrameSplitOverManyReadsComesOutWithItsLastByte) {
-    const std::string payload(40000, 'p');  // beyond the buffer's usual size
+    const std::string payload(NetData::kReceiveBufferSize + 5000, 'p');  // beyond the buffer's usual size
     const Bytes frame = Frame("BigAck", payload);
     Feed(frame, 1);
     ASSERT_EQ(frames.size(), 1u);
