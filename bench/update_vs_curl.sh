@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Side by side: a full content update by the shell (tideupdate, MaxDownloadTask 5) against
-# `curl --parallel --parallel-max 5` of the same files with the digest check running beside it (each file
-# handed to md5sum as its transfer ends, the digests compared with the manifest's at the end), and against
-# the download alone; all from nginx over HTTPS on loopback. One module of 2000 files of 16 KB and 10 files
+# Side by side: a full content update by the shell (tideupdate at its shipped MaxDownloadTask 5) against
+# `curl --parallel` (HTTP/2, one connection, as the shell) of the same files with the digest check running
+# beside it (each file handed to md5sum as its transfer ends, the digests compared with the manifest's at the
+# end), and against the download alone; curl runs with --parallel-max 5 and 20 and the faster counts, so the
+# peer is curl at its fastest. All from nginx over HTTPS on loopback; the host's load is printed with the
+# figures, as other work on a shared host moves them. One module of 2000 files of 16 KB and 10 files
 # of 4 MB, built by tidepack. Also times a run in which everything is already current, and the same for a
 # module of 20 000 small files (the current-content check at scale), beside `find` listing their sizes.
 #
@@ -100,12 +102,16 @@ while read -r name md5; do
   printf '%s  %s\n' "$(echo "$md5" | tr 'A-F' 'a-f')" "$work/curl/$name"
 done < "$work/items" | sort > "$work/expected"
 
-curl_download() { # EXTRA...
-  curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max 5 --create-dirs --cacert "$ca" \
-    -K "$work/curl.config" "$@"
+curl_download() { # PARALLEL_MAX EXTRA...
+  local parallel="$1"; shift
+  curl --silent --show-error --no-progress-meter --fail --http2 --parallel --parallel-max "$parallel" --create-dirs \
+    --cacert "$ca" -K "$work/curl.config" "$@"
 }
+curl_parallels=(5 20)
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-best_shell=""; best_curl=""; best_download=""
+load_before="$(load)"
+best_shell=""; declare -A best_curl best_download
 for round in $(seq 1 "$rounds"); do
   rm -rf "$work/data" "$work/curl"
   sync
@@ -114,22 +120,29 @@ for round in $(seq 1 "$rounds"); do
   took=$(( $(now_ns) - start ))
   [ -z "$best_shell" ] || [ "$took" -lt "$best_shell" ] && best_shell=$took
 
-  rm -rf "$work/curl"; mkdir -p "$work/curl"
-  sync
-  start=$(now_ns)
-  # Each finished transfer's file goes to md5sum at once, a few files per call on a few processes.
-  curl_download --write-out '%{filename_effective}\n' | grep -v '/version\.json$' |
-    xargs -d '\n' -n 32 -P 4 md5sum | sort > "$work/computed"
-  cmp -s "$work/computed" "$work/expected" || { echo "update_vs_curl: curl's files do not match the manifest" >&2; exit 1; }
-  took=$(( $(now_ns) - start ))
-  [ -z "$best_curl" ] || [ "$took" -lt "$best_curl" ] && best_curl=$took
+  for parallel in "${curl_parallels[@]}"; do
+    rm -rf "$work/curl"; mkdir -p "$work/curl"
+    sync
+    start=$(now_ns)
+    # Each finished transfer's file goes to md5sum at once, a few files per call on a few processes.
+    curl_download "$parallel" --write-out '%{filename_effective}\n' | grep -v '/version\.json$' |
+      xargs -d '\n' -n 32 -P 4 md5sum | sort > "$work/computed"
+    cmp -s "$work/computed" "$work/expected" || { echo "update_vs_curl: curl's files do not match the manifest" >&2; exit 1; }
+    took=$(( $(now_ns) - start ))
+    [ -z "${best_curl[$parallel]:-}" ] || [ "$took" -lt "${best_curl[$parallel]}" ] && best_curl[$parallel]=$took
 
-  rm -rf "$work/curl"; mkdir -p "$work/curl"
-  sync
-  start=$(now_ns)
-  curl_download
-  took=$(( $(now_ns) - start ))
-  [ -z "$best_download" ] || [ "$took" -lt "$best_download" ] && best_download=$took
+    rm -rf "$work/curl"; mkdir -p "$work/curl"
+    sync
+    start=$(now_ns)
+    curl_download "$parallel"
+    took=$(( $(now_ns) - start ))
+    [ -z "${best_download[$parallel]:-}" ] || [ "$took" -lt "${best_download[$parallel]}" ] && best_download[$parallel]=$took
+  done
+done
+peer_curl=""; peer_download=""
+for parallel in "${curl_parallels[@]}"; do
+  [ -z "$peer_curl" ] || [ "${best_curl[$parallel]}" -lt "$peer_curl" ] && peer_curl=${best_curl[$parallel]}
+  [ -z "$peer_download" ] || [ "${best_download[$parallel]}" -lt "$peer_download" ] && peer_download=${best_download[$parallel]}
 done
 cmp -s "$work/data/lobby/version.json" "$manifest" || { echo "update_vs_curl: the shell's update is incomplete" >&2; exit 1; }
 
@@ -169,10 +182,16 @@ for round in $(seq 1 $((2 * rounds))); do
   [ -z "$best_find" ] || [ "$took" -lt "$best_find" ] && best_find=$took
 done
 
-ratio="$(awk -v s="$best_shell" -v c="$best_curl" 'BEGIN { printf "%.2f", s / c }')"
-echo "shell full update (tideupdate, MaxDownloadTask 5): $(seconds "$best_shell") s"
-echo "curl --parallel --parallel-max 5, download alone:   $(seconds "$best_download") s ($(awk -v s="$best_shell" -v c="$best_download" 'BEGIN { printf "%.2f", s / c }')x of it)"
-echo "curl --parallel --parallel-max 5 with md5sum beside it: $(seconds "$best_curl") s"
+per_parallel() { # NAME-OF-ARRAY
+  local -n figures="$1"; local parallel text=""
+  for parallel in "${curl_parallels[@]}"; do text+="${text:+, }$(seconds "${figures[$parallel]}") s at --parallel-max $parallel"; done
+  echo "$text"
+}
+ratio="$(awk -v s="$best_shell" -v c="$peer_curl" 'BEGIN { printf "%.2f", s / c }')"
+echo "host load (1, 5, 15 min): $load_before before, $(load) after"
+echo "shell full update (tideupdate, MaxDownloadTask 5): $(seconds "$best_shell") s ($(awk -v s="$best_shell" -v c="$peer_download" 'BEGIN { printf "%.2f", s / c }')x curl's download alone)"
+echo "curl --parallel, download alone: $(per_parallel best_download)"
+echo "curl --parallel with md5sum beside it (the faster is the peer): $(per_parallel best_curl)"
 echo "goal update-full-vs-curl: ${ratio}x (target <= 1.0x)"
 echo "current run, whole process (start, settings fetch, check): $(seconds "$best_current_process") s"
 echo "goal update-current-run: $(awk -v m="$best_current" 'BEGIN { printf "%.2f", m }') ms (target < 10 ms)"
