@@ -398,6 +398,14 @@ private:
         running_.emplace_back(easy, std::move(transfer));
     }
 
+    // The same request once more, as a new transfer of the same file.
+    void SendAgain(std::unique_ptr<Transfer> transfer) {
+        transfer->ResetResponse();
+        if (transfer->headers) curl_slist_free_all(std::exchange(transfer->headers, nullptr));
+        transfer->errorBuffer[0] = '\0';
+        Begin(std::move(transfer));
+    }
+
     void End(CURL* easy, CURLcode result) {
         curl_multi_remove_handle(multi_, easy);
         auto found = std::find_if(running_.begin(), running_.end(), [easy](const auto& entry) { return entry.first == easy; });
@@ -417,10 +425,7 @@ private:
         if (LostWithConnection(result) && transfer->status == 0 && !transfer->bodyDecided &&
             transfer->bytesWritten == 0 && transfer->body.empty() && !transfer->resent && !transfer->writeErrno) {
             transfer->resent = true;
-            transfer->ResetResponse();
-            if (transfer->headers) curl_slist_free_all(std::exchange(transfer->headers, nullptr));
-            transfer->errorBuffer[0] = '\0';
-            Begin(std::move(transfer));
+            SendAgain(std::move(transfer));
             return;
         }
 
@@ -443,10 +448,7 @@ private:
         if (refused && !transfer->startedOver && !transfer->writeErrno) {
             transfer->startedOver = true;
             transfer->restartFromZero = false;
-            transfer->ResetResponse();
-            if (transfer->headers) curl_slist_free_all(std::exchange(transfer->headers, nullptr));
-            transfer->errorBuffer[0] = '\0';
-            Begin(std::move(transfer));
+            SendAgain(std::move(transfer));
             return;
         }
 

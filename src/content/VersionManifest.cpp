@@ -123,14 +123,17 @@ private:
                 RecordItem(index, "is not an object");
                 SkipValue();
             }
-            const char next = Peek();
-            ++p_;
-            if (next == ']') return;
-            if (next != ',') {
-                --p_;
-                Syntax("expected ',' or ']' after an item");
-            }
+            if (ClosedAfterValue(']', "expected ',' or ']' after an item")) return;
         }
+    }
+
+    // After a value in an array or object: true at its closing bracket,
+    // false at a comma (either taken); anything else is a syntax fault.
+    bool ClosedAfterValue(char close, const char* what) {
+        const char next = Peek();
+        if (next != close && next != ',') Syntax(what);
+        ++p_;
+        return next == close;
     }
 
     void ReadItem(std::size_t index) {
@@ -182,14 +185,7 @@ private:
                 break;
             case Member::Other: SkipValue(); break;
             }
-            const char next = Peek();
-            ++p_;
-            if (next == '}') break;
-            if (next != ',') {
-                --p_;
-                Syntax("expected ',' or '}' after a member");
-            }
-            SkipSpace();
+            if (ClosedAfterValue('}', "expected ',' or '}' after a member")) break;
         }
         CloseItem(index);
     }
@@ -229,13 +225,7 @@ private:
                 SkipValue();
                 badEntry = true;
             }
-            const char next = Peek();
-            ++p_;
-            if (next == ']') return;
-            if (next != ',') {
-                --p_;
-                Syntax("expected ',' or ']' in a list");
-            }
+            if (ClosedAfterValue(']', "expected ',' or ']' in a list")) return;
         }
     }
 
