@@ -130,12 +130,12 @@ public:
     // Written before the connect starts, read by both threads afterwards.
     int socketHandle = -1;
     // I/O thread only. The socket sits alone in the epoll set this waits
-    // on, registered one-shot for the events in `interest` (the connect's
-    // end, room for a send): it is not in the I/O thread's own set, and
-    // readability is never asked for, so an arrival wakes nobody there.
-    // pollerWaiting: a wait on the set is pending.
+    // on, registered one-shot for writability while `awaitingWritable` (the
+    // connect's end, room for a send): it is not in the I/O thread's own
+    // set, and readability is never asked for, so an arrival wakes nobody
+    // there. pollerWaiting: a wait on the set is pending.
     asio::posix::stream_descriptor poller;
-    std::uint32_t interest = 0;
+    bool awaitingWritable = false;
     bool pollerWaiting = false;
     // I/O thread only: the connect has finished, one way or the other; a
     // wait for writability is a send's from then on.

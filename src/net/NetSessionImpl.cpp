@@ -86,7 +86,7 @@ void NetSessionImpl::_connectWithTimeout(const std::string& ip, int port, int ti
             _beginConnectCallback(data, started);
             return;
         }
-        data->interest |= EPOLLOUT;
+        data->awaitingWritable = true;
         _watch(data);
     });
     // Not yet established as far as the main thread knows, even when the I/O
@@ -104,9 +104,9 @@ void NetSessionImpl::_checkConnectWithTimeout(const std::weak_ptr<NetData>& data
 }
 
 void NetSessionImpl::_watch(const std::shared_ptr<NetData>& data) {
-    if (data->socketClosed || data->interest == 0) return;
+    if (data->socketClosed || !data->awaitingWritable) return;
     epoll_event event{};
-    event.events = data->interest | EPOLLONESHOT;
+    event.events = EPOLLOUT | EPOLLONESHOT;
     const int set = data->poller.native_handle();
     if (::epoll_ctl(set, EPOLL_CTL_MOD, data->socketHandle, &event) != 0 &&
         (errno != ENOENT || ::epoll_ctl(set, EPOLL_CTL_ADD, data->socketHandle, &event) != 0)) {
@@ -129,9 +129,9 @@ void NetSessionImpl::_onReady(const std::shared_ptr<NetData>& data, const std::e
     epoll_event event{};
     const std::uint32_t ready = ::epoll_wait(data->poller.native_handle(), &event, 1, 0) == 1 ? event.events : 0;
     const std::uint32_t broken = ready & (EPOLLERR | EPOLLHUP);
-    const std::uint32_t wanted = data->interest;
-    data->interest = 0;
-    if ((wanted & EPOLLOUT) && (ready & EPOLLOUT || broken)) {
+    const bool wanted = data->awaitingWritable;
+    data->awaitingWritable = false;
+    if (wanted && (ready & EPOLLOUT || broken)) {
         if (!data->connectDone) {
             int failure = 0;
             socklen_t size = sizeof failure;
@@ -141,7 +141,7 @@ void NetSessionImpl::_onReady(const std::shared_ptr<NetData>& data, const std::e
             _sendQueued(data);
         }
     } else {
-        data->interest |= wanted & EPOLLOUT;
+        data->awaitingWritable = wanted;
     }
     _watch(data);
 }
@@ -270,7 +270,7 @@ void NetSessionImpl::_sendQueued(const std::shared_ptr<NetData>& data) {
         }
         if (!error && !data->sendQueue.empty() && (data->isCurrent || data->closeAfterSend)) {
             // No room: the rest goes once the socket can take more.
-            data->interest |= EPOLLOUT;
+            data->awaitingWritable = true;
             _watch(data);
             return;
         }

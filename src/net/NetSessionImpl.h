@@ -51,8 +51,8 @@ private:
                              ConnectCallback notifyCallback);
     static void _checkConnectWithTimeout(const std::weak_ptr<NetData>& data, int timeoutInMillionSeconds);
     static void _beginConnectCallback(const std::shared_ptr<NetData>& data, const std::error_code& error);
-    // I/O thread: arms the one-shot wait for data->interest (nothing when
-    // empty or closed) and makes sure a wait on the set is pending.
+    // I/O thread: arms the one-shot wait for writability (nothing when not
+    // awaited or closed) and makes sure a wait on the set is pending.
     static void _watch(const std::shared_ptr<NetData>& data);
     // I/O thread: the set reported the socket ready; finishes the connect
     // or sends on, then waits for what is still wanted.
