@@ -109,8 +109,11 @@ NetData::SocketRead NetData::receiveFromSocket(std::error_code& error) {
 }
 
 std::span<std::uint8_t> NetData::tailRoomLocked(std::size_t wanted) {
+    // Acquire: the dispatch that unpinned the frames is done with their bytes.
+    const bool pinned = framesPinned_.load(std::memory_order_acquire);
     const auto length = static_cast<std::size_t>(netDataBufferLength_);
-    if (netDataBuffer_.size() - length < wanted && netDataBufferStart_ > 0) {
+    if (!pinned && netDataBufferStart_ > 0 &&
+        (netDataBuffer_.size() - length < wanted || netDataBufferLength_ == netDataBufferStart_)) {
         netDataBufferLength_ -= netDataBufferStart_;
         std::memmove(netDataBuffer_.data(), netDataBuffer_.data() + netDataBufferStart_,
                      static_cast<std::size_t>(netDataBufferLength_));
@@ -120,21 +123,44 @@ std::span<std::uint8_t> NetData::tailRoomLocked(std::size_t wanted) {
     if (netDataBuffer_.size() - kept < wanted) {
         std::size_t size = netDataBuffer_.size();
         while (size - kept < wanted) size *= 2;
+        // The uncut bytes keep their offsets, so frames cut before stay
+        // where their dispatch looks for them.
         std::vector<std::uint8_t> grown(size);
-        std::memcpy(grown.data(), netDataBuffer_.data(), kept);
+        const auto start = static_cast<std::size_t>(netDataBufferStart_);
+        std::memcpy(grown.data() + start, netDataBuffer_.data() + start, kept - start);
         netDataBuffer_.swap(grown);
+        if (pinned) retired_.push_back(std::move(grown));
     }
     return std::span<std::uint8_t>(netDataBuffer_.data() + kept, netDataBuffer_.size() - kept);
 }
 
+void NetData::shrinkLocked(std::vector<std::vector<std::uint8_t>>& released) {
+    const auto uncut = static_cast<std::size_t>(netDataBufferLength_ - netDataBufferStart_);
+    if (netDataBuffer_.size() <= kKeptBufferSize || uncut > kReceiveBufferSize) return;
+    std::vector<std::uint8_t> usual(kReceiveBufferSize);
+    if (uncut > 0) std::memcpy(usual.data(), netDataBuffer_.data() + netDataBufferStart_, uncut);
+    released.push_back(std::move(netDataBuffer_));
+    netDataBuffer_ = std::move(usual);
+    netDataBufferLength_ = static_cast<std::int32_t>(uncut);
+    netDataBufferStart_ = 0;
+}
+
 bool NetData::splitNetDataToProtocols(int maxFrames, std::uint64_t arrivedBy) {
+    if (cacheProtocolValidLength > 0) return true;
     const std::uint64_t arrived = bytesArrived_.load(std::memory_order_acquire);
     if (arrived == bytesSeen_) return false;
     std::optional<NetProtocolError> failure;
     bool bounded = false;
     bool later = false;  // the next complete frame arrived after arrivedBy
+    std::vector<std::vector<std::uint8_t>> released;  // freed once the lock is let go
     {
         std::lock_guard lock(netDataLock_);
+        // No frame is pinned now: the buffers grown out of during the last
+        // dispatch go, and a buffer a very large frame grew goes back to its
+        // usual size.
+        released.swap(retired_);
+        shrinkLocked(released);
+        if (netDataBufferStart_ == netDataBufferLength_) netDataBufferStart_ = netDataBufferLength_ = 0;
         int offset = netDataBufferStart_;
         int frames = 0;
         while (netDataBufferLength_ - offset >= NetFrame::kLengthFieldSize) {
@@ -160,25 +186,19 @@ bool NetData::splitNetDataToProtocols(int maxFrames, std::uint64_t arrivedBy) {
                 later = true;
                 break;
             }
-            acceptProtocolData(at, length);
             offset += length;
             bytesCut_ += static_cast<std::uint64_t>(length);
             ++frames;
         }
-        if (offset == netDataBufferLength_) {
-            netDataBufferLength_ = 0;
-            offset = 0;
-        }
-        netDataBufferStart_ = offset;
-        // A very large frame grew the buffer; once it is through, the
-        // buffer goes back to its usual size rather than keep that memory.
-        const auto uncut = static_cast<std::size_t>(netDataBufferLength_ - netDataBufferStart_);
-        if (netDataBuffer_.size() > kKeptBufferSize && uncut <= kReceiveBufferSize) {
-            std::vector<std::uint8_t> usual(kReceiveBufferSize);
-            if (uncut > 0) std::memcpy(usual.data(), netDataBuffer_.data() + netDataBufferStart_, uncut);
-            netDataBuffer_.swap(usual);
-            netDataBufferLength_ = static_cast<std::int32_t>(uncut);
-            netDataBufferStart_ = 0;
+        if (frames > 0) {
+            // The frames stay where they are until dispatched; appends
+            // leave their bytes alone meanwhile.
+            framesPinned_.store(true, std::memory_order_relaxed);
+            cutBase_ = netDataBuffer_.data();
+            cutFrom_ = netDataBufferStart_;
+            cacheProtocolValidLength = frames;
+            shrinkDue_ = netDataBuffer_.size() > kKeptBufferSize;
+            netDataBufferStart_ = offset;
         }
         // Everything appended so far is visible under the lock. A pass that
         // stopped at a bound leaves frames to cut, so it counts no bytes as
@@ -189,11 +209,18 @@ bool NetData::splitNetDataToProtocols(int maxFrames, std::uint64_t arrivedBy) {
     return bounded;
 }
 
-void NetData::addSpareFrameBuffer() {
-    // Every entry waits: a new one goes in just before the head, which is
-    // the end of the list in ring order.
-    cacheProtocolDataList.emplace(cacheProtocolDataList.begin() + static_cast<std::ptrdiff_t>(cacheProtocolHead));
-    if (cacheProtocolValidLength > 0) ++cacheProtocolHead;
+void NetData::endDispatch() {
+    // Release: an append that sees the frames unpinned sees this dispatch's
+    // writes to their bytes done.
+    framesPinned_.store(false, std::memory_order_release);
+    if (!shrinkDue_) return;
+    // A very large frame is through: its buffer goes now rather than wait
+    // for the next pass.
+    shrinkDue_ = false;
+    std::vector<std::vector<std::uint8_t>> released;
+    std::lock_guard lock(netDataLock_);
+    released.swap(retired_);
+    shrinkLocked(released);
 }
 
 bool NetData::MarkDisconnected(std::string message) {

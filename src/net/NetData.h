@@ -7,8 +7,11 @@
 // same way at the start of a run, cuts and dispatches frames and reads the
 // flags. The two locks are never held together. While the main thread keeps
 // running, it takes the received bytes itself and the I/O thread leaves them
-// alone (see NetSessionImpl). The frame buffers
-// (cacheProtocolDataList) and `state` belong to the main thread.
+// alone (see NetSessionImpl). Frames are dispatched in place, from the
+// received-bytes buffer: from their cutting until their dispatch has ended
+// an append on either thread neither moves nor frees the bytes they lie in
+// (it grows into a new buffer, and the old one is kept until then). The
+// frames waiting for dispatch and `state` belong to the main thread.
 // Shared ownership: every pending socket operation holds the NetData, so a
 // dropped connection stays alive until its late completions have finished.
 #include <asio/io_context.hpp>
@@ -22,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "net/NetByteArray.h"
 #include "net/NetConnectState.h"
 #include "net/NetFrame.h"
 #include "net/ShortHoldMutex.h"
@@ -37,9 +39,9 @@ public:
     static constexpr int kReceiveBufferSize = 65536;
     // Room a socket read gets at least, behind the bytes not yet cut.
     static constexpr std::size_t kReadRoom = 16384;
-    // The received-bytes buffer and the frame buffers keep up to this much
-    // room for the next frames; beyond it (after a very large frame) they go
-    // back to their usual size once that frame is through.
+    // The received-bytes buffer keeps up to this much room for the next
+    // frames; beyond it (after a very large frame) it goes back to its usual
+    // size once that frame is through.
     static constexpr std::size_t kKeptBufferSize = 64 * 1024;
 
     explicit NetData(asio::io_context& context);
@@ -64,39 +66,36 @@ public:
     // maxFrames with such frames still uncut. Raises NetProtocolError for a
     // length field that no frame can have (0, negative, 1 to 4: too short
     // for the header, beyond NetFrame::kMaxFrameLength); the frames cut
-    // before it stay ready for dispatch.
+    // before it stay ready for dispatch. While frames of an earlier pass
+    // still wait (their dispatch failed), it cuts nothing and returns true:
+    // those go first.
     bool splitNetDataToProtocols(int maxFrames = std::numeric_limits<int>::max(),
                                  std::uint64_t arrivedBy = std::numeric_limits<std::uint64_t>::max());
-    // Main thread: stores one frame into the next spare frame buffer. Inline,
-    // as the cutting of every frame ends here.
-    void acceptProtocolData(const std::uint8_t* buffer, int length) {
-        const auto valid = static_cast<std::size_t>(cacheProtocolValidLength);
-        if (valid == cacheProtocolDataList.size()) addSpareFrameBuffer();
-        std::size_t at = cacheProtocolHead + valid;
-        if (at >= cacheProtocolDataList.size()) at -= cacheProtocolDataList.size();
-        cacheProtocolDataList[at].AcceptData(buffer, length);
-        ++cacheProtocolValidLength;
-    }
-    // Main thread: hands every complete frame to handler(buffer, index,
-    // length), oldest first: buffer holds the frame, its control byte at
-    // index and length bytes from there, without the length field. A
-    // failure of handler propagates after its buffer went back to the
-    // spares; the frames behind it stay waiting.
+    // Main thread: hands every frame cut by the last pass to
+    // handler(buffer, index, length), oldest first, where they lie in the
+    // received bytes: buffer holds the frame, its control byte at index and
+    // length bytes from there, without the length field. A failure of
+    // handler propagates; the frames behind it stay waiting. Inline, as
+    // every received frame passes through here.
     template <class Handler>
     void dispatchProtocols(Handler&& handler) {
-        while (cacheProtocolValidLength > 0) {
-            // The entry leaves the front and becomes the last spare before
-            // the handler runs, so a failing handler loses no buffer.
-            NetByteArray& frame = cacheProtocolDataList[cacheProtocolHead];
-            if (++cacheProtocolHead == cacheProtocolDataList.size()) cacheProtocolHead = 0;
-            --cacheProtocolValidLength;
-            if (frame.EntityLength > 0) {
-                const int length = frame.EntityLength - NetFrame::kLengthFieldSize;
-                frame.EntityLength = NetFrame::kLengthFieldSize;
-                handler(std::span<std::uint8_t>(frame.Data), NetFrame::kLengthFieldSize, length);
-                if (frame.Data.size() > kKeptBufferSize) frame.Release();
+        if (cacheProtocolValidLength == 0) return;
+        std::uint8_t* const base = cutBase_;
+        try {
+            while (cacheProtocolValidLength > 0) {
+                std::uint8_t* const frame = base + cutFrom_;
+                // Read before the handler runs: it may change the frame's bytes.
+                const std::int32_t total = NetFrame::ReadInt32(frame);
+                cutFrom_ += total;
+                --cacheProtocolValidLength;
+                handler(std::span<std::uint8_t>(frame, static_cast<std::size_t>(total)), NetFrame::kLengthFieldSize,
+                        total - NetFrame::kLengthFieldSize);
             }
+        } catch (...) {
+            if (cacheProtocolValidLength == 0) endDispatch();
+            throw;
         }
+        endDispatch();
     }
 
     // Any thread: records why the connection broke and sets isDisconnected.
@@ -150,10 +149,7 @@ public:
     // only appends to it meanwhile.
     bool isSending = false;
     std::mutex sendLock_;
-    // A ring: the list starts at cacheProtocolHead, so taking the first
-    // entry and appending it as a spare is one step of the head.
-    std::vector<NetByteArray> cacheProtocolDataList;
-    std::size_t cacheProtocolHead = 0;
+    // Main thread: frames cut and not yet dispatched.
     std::int32_t cacheProtocolValidLength = 0;
     // Main thread: the connection's time-out (0 or less: none), and since
     // when (clock seconds) the rest of a frame has been awaited with no byte
@@ -173,12 +169,19 @@ public:
     asio::steady_timer receivePauseTimer;
 
 private:
-    // Grows the frame buffers by one when every one holds a waiting frame.
-    void addSpareFrameBuffer();
+    // Main thread: the frames of the last pass are dispatched; their bytes
+    // may move and the buffer may shrink again.
+    void endDispatch();
     // With netDataLock_ held: the free tail of the buffer, at least wanted
-    // bytes: the uncut bytes move to the front when that makes the room,
-    // else the buffer doubles until it does.
+    // bytes. The uncut bytes move to the front when that makes the room and
+    // no cut frame waits or is being dispatched; otherwise the buffer doubles
+    // until it has the room, and a buffer that frames still lie in is kept
+    // (retired_) until their dispatch has ended.
     std::span<std::uint8_t> tailRoomLocked(std::size_t wanted);
+    // With netDataLock_ held and no frame pinned: a buffer grown beyond
+    // kKeptBufferSize goes back to its usual size when the uncut bytes fit;
+    // what was let go is added to released, to be freed outside the lock.
+    void shrinkLocked(std::vector<std::vector<std::uint8_t>>& released);
 
     // Counts every byte appended; the main thread skips the lock while it
     // has seen them all (a frame loop polls far more often than data comes).
@@ -193,6 +196,18 @@ private:
     // Bytes before this offset are cut already; they are moved out only
     // when the buffer runs full, not after every pass.
     std::int32_t netDataBufferStart_ = 0;
+    // Set under netDataLock_ when a pass cuts frames, cleared (release) by
+    // the main thread once they are dispatched; read under the lock by an
+    // append, which then neither moves nor frees the bytes they lie in.
+    std::atomic<bool> framesPinned_{false};
+    // Under netDataLock_: buffers grown out of while frames lay in them.
+    std::vector<std::vector<std::uint8_t>> retired_;
+    // Main thread: where the waiting frames lie (the buffer when they were
+    // cut, and the offset of the next), and whether that buffer had grown
+    // beyond kKeptBufferSize.
+    std::uint8_t* cutBase_ = nullptr;
+    std::int32_t cutFrom_ = 0;
+    bool shrinkDue_ = false;
     std::atomic<bool> disconnectClaimed_{false};
     // On a line of its own: the main thread writes it every run.
     alignas(64) std::atomic<std::uint32_t> mainRuns_{0};

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -136,11 +137,11 @@ TEST_F(NetDataCutting, FrameSplitOverManyReadsComesOutWithItsLastByte) {
     EXPECT_EQ(data.BufferedByteCount(), 0);
 }
 
-TEST_F(NetDataCutting, BuffersAreRecycledAcrossDispatches) {
+TEST_F(NetDataCutting, TheBufferIsReusedFromItsFrontAcrossDispatches) {
     const Bytes frame = Frame("AAck", "x");
-    for (int round = 0; round < 50; ++round) Feed(Concat({frame, frame, frame}), 4096);
-    EXPECT_EQ(frames.size(), 150u);
-    EXPECT_EQ(data.cacheProtocolDataList.size(), 3u);
+    for (int round = 0; round < 5000; ++round) Feed(Concat({frame, frame, frame}), 4096);
+    EXPECT_EQ(frames.size(), 15000u);
+    EXPECT_EQ(data.ReceiveBufferCapacity(), static_cast<std::size_t>(NetData::kReceiveBufferSize));
     EXPECT_EQ(data.WaitingFrameCount(), 0);
 }
 
@@ -167,7 +168,6 @@ TEST_F(NetDataCutting, BoundedPassesKeepOrderAcrossLaterArrivals) {
     const Bytes early = numbered(0, 30);
     data.acceptNetData(early.data(), static_cast<int>(early.size()));
     EXPECT_TRUE(pass(10));
-    // The uncut 2000 bytes and 3000 new ones overflow the first 4096-byte buffer.
     const Bytes late = numbered(30, 30);
     data.acceptNetData(late.data(), static_cast<int>(late.size()));
     EXPECT_EQ(data.BufferedByteCount(), 5000);
@@ -178,8 +178,6 @@ TEST_F(NetDataCutting, BoundedPassesKeepOrderAcrossLaterArrivals) {
     for (int n = 0; n < 60; ++n) EXPECT_EQ(order[static_cast<std::size_t>(n)], n);
     EXPECT_EQ(data.BufferedByteCount(), 0);
     EXPECT_FALSE(pass(16));
-    // Only a pass's worth of frame buffers was ever needed.
-    EXPECT_EQ(data.cacheProtocolDataList.size(), 16u);
 }
 
 TEST_F(NetDataCutting, APassCutsOnlyWhatHadArrivedByItsMark) {
@@ -198,6 +196,74 @@ TEST_F(NetDataCutting, APassCutsOnlyWhatHadArrivedByItsMark) {
     EXPECT_EQ(data.WaitingFrameCount(), 2);
     EXPECT_FALSE(data.HasUnseenBytes());
     EXPECT_EQ(data.BufferedByteCount(), 0);
+}
+
+TEST_F(NetDataCutting, FramesDispatchedInPlaceSurviveAppendsThatMoveOrGrowTheBuffer) {
+    // Inside the first frame's handler more bytes arrive, as the I/O thread
+    // appends them while a long handler runs: enough to need the front of
+    // the buffer, where the frames being dispatched lie, and then a larger
+    // buffer. The frames of the pass stay whole where they lie; the new
+    // bytes come out after them, in order.
+    std::vector<Bytes> expected;
+    Bytes early, late;
+    for (int n = 0; n < 8; ++n) {
+        const Bytes frame = Frame("E" + std::to_string(n) + "Ntf", std::string(7000, static_cast<char>('a' + n)));
+        expected.emplace_back(frame.begin() + 4, frame.end());
+        early.insert(early.end(), frame.begin(), frame.end());
+    }
+    for (int n = 0; n < 40; ++n) {
+        const Bytes frame = Frame("L" + std::to_string(n) + "Ntf", std::string(3001 + n, static_cast<char>('A' + n % 26)));
+        expected.emplace_back(frame.begin() + 4, frame.end());
+        late.insert(late.end(), frame.begin(), frame.end());
+    }
+    data.acceptNetData(early.data(), static_cast<int>(early.size()));
+    ASSERT_FALSE(data.splitNetDataToProtocols());
+    bool appended = false;
+    const auto record = [&](std::span<std::uint8_t> buffer, int index, int length) {
+        if (!appended) {
+            appended = true;
+            for (std::size_t at = 0; at < late.size(); at += 10000) {
+                data.acceptNetData(late.data() + at, static_cast<int>(std::min<std::size_t>(10000, late.size() - at)));
+            }
+            EXPECT_GT(data.ReceiveBufferCapacity(), static_cast<std::size_t>(NetData::kReceiveBufferSize));
+        }
+        frames.emplace_back(buffer.begin() + index, buffer.begin() + index + length);
+    };
+    data.dispatchProtocols(record);
+    ASSERT_EQ(frames.size(), 8u);
+    while (data.splitNetDataToProtocols(16)) data.dispatchProtocols(record);
+    data.dispatchProtocols(record);
+    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(data.BufferedByteCount(), 0);
+    // Once through, the grown buffer goes back to its usual size.
+    EXPECT_EQ(data.ReceiveBufferCapacity(), static_cast<std::size_t>(NetData::kReceiveBufferSize));
+}
+
+TEST_F(NetDataCutting, FramesBehindAFailedHandlerGoFirstInTheNextDispatch) {
+    const Bytes first = Frame("AAck", "1"), second = Frame("BAck", "2"), third = Frame("CAck", "3");
+    const Bytes stream = Concat({first, second, third});
+    data.acceptNetData(stream.data(), static_cast<int>(stream.size()));
+    ASSERT_FALSE(data.splitNetDataToProtocols());
+    const auto record = [&](std::span<std::uint8_t> buffer, int index, int length) {
+        frames.emplace_back(buffer.begin() + index, buffer.begin() + index + length);
+    };
+    int calls = 0;
+    EXPECT_THROW(data.dispatchProtocols([&](std::span<std::uint8_t> buffer, int index, int length) {
+        record(buffer, index, length);
+        if (++calls == 1) throw std::runtime_error("script error");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(data.WaitingFrameCount(), 2);
+    // A later arrival waits behind them: the next pass cuts nothing until
+    // they are through.
+    const Bytes fourth = Frame("DAck", "4");
+    data.acceptNetData(fourth.data(), static_cast<int>(fourth.size()));
+    EXPECT_TRUE(data.splitNetDataToProtocols());
+    data.dispatchProtocols(record);
+    EXPECT_FALSE(data.splitNetDataToProtocols());
+    data.dispatchProtocols(record);
+    ASSERT_EQ(frames.size(), 4u);
+    for (std::size_t n = 0; n < 4; ++n) EXPECT_EQ(frames[n][1], 'A' + n) << n;
 }
 
 TEST_F(NetDataCutting, ZeroLengthFailsWithHexDumpOfTheBufferedBytes) {
@@ -223,7 +289,6 @@ TEST_F(NetDataCutting, BuffersGoBackToTheirUsualSizeAfterAVeryLargeFrame) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].size(), large.size() - 4);
     EXPECT_EQ(data.ReceiveBufferCapacity(), static_cast<std::size_t>(NetData::kReceiveBufferSize));
-    for (const auto& buffer : data.cacheProtocolDataList) EXPECT_LE(buffer.Data.size(), NetData::kKeptBufferSize);
     // The waiting start survived the move into the smaller buffer.
     Feed(Bytes(small.begin() + 3, small.end()), 64);
     ASSERT_EQ(frames.size(), 2u);
