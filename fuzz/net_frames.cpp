@@ -1,7 +1,6 @@
-// Arbitrary received byte streams, cut into arbitrary reads (each in two
-// parts, as a read that spilled past the receive buffer), through frame
-// cutting and the connection manager's message step (answers, notifications,
-// acknowledgements, reconnect answers, deciphering).
+// Arbitrary received byte streams, cut into arbitrary reads, through frame
+// cutting, the dispatch in place and the connection manager's message step
+// (answers, notifications, acknowledgements, reconnect answers, deciphering).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,16 +41,15 @@ public:
     bool Send(std::span<const std::uint8_t> buffer, int index, int length) override {
         return index >= 0 && length >= 0 && static_cast<std::size_t>(index + length) <= buffer.size();
     }
-    int SubscribeNetRecvDataEvent(RecvDataHandler handler) override { return frames_.Subscribe(std::move(handler)); }
-    void UnsubscribeNetRecvDataEvent(int id) override { frames_.Unsubscribe(id); }
+    void SetRecvDataReceiver(RecvDataReceiver* receiver) override { receiver_ = receiver; }
 
-    void Deliver(std::span<std::uint8_t> buffer, int index, int length) { frames_.Raise(buffer, index, length); }
+    void Deliver(std::span<std::uint8_t> buffer, int index, int length) { receiver_->OnRecvData(buffer, index, length); }
     void Break(const std::string& message) { errors_.Raise(message); }
 
 private:
     ConnectCallback pending_;
     NetEvent<const std::string&> errors_;
-    NetEvent<std::span<std::uint8_t>, int, int> frames_;
+    RecvDataReceiver* receiver_ = nullptr;
 };
 
 }  // namespace

@@ -13,11 +13,20 @@ class INetSession {
 public:
     using ConnectCallback = std::function<void(bool connected)>;
     using ErrorHandler = std::function<void(const std::string& message)>;
-    // One received frame without its length field: control byte at index.
-    // The bytes may be changed in place (deciphering); they are valid only
-    // during the call. A NetProtocolError thrown here ends the connection
-    // with its text as the error.
-    using RecvDataHandler = std::function<void(std::span<std::uint8_t> buffer, int index, int length)>;
+    // Takes the received frames. One receiver, called directly: every frame
+    // of a burst passes through here, and an event's list and function
+    // object would cost more than the call.
+    class RecvDataReceiver {
+    public:
+        // One received frame without its length field: control byte at
+        // index. The bytes may be changed in place (deciphering); they are
+        // valid only during the call. A NetProtocolError thrown here ends the
+        // connection with its text as the error.
+        virtual void OnRecvData(std::span<std::uint8_t> buffer, int index, int length) = 0;
+
+    protected:
+        ~RecvDataReceiver() = default;
+    };
 
     virtual ~INetSession() = default;
 
@@ -35,8 +44,9 @@ public:
     // Queues buffer[index, index + length) behind the bytes already accepted.
     // False, and nothing queued, without an established connection.
     virtual bool Send(std::span<const std::uint8_t> buffer, int index, int length) = 0;
-    virtual int SubscribeNetRecvDataEvent(RecvDataHandler handler) = 0;
-    virtual void UnsubscribeNetRecvDataEvent(int id) = 0;
+    // The receiver of the frames from now on (null: they are dropped); it
+    // must stay alive while it is set.
+    virtual void SetRecvDataReceiver(RecvDataReceiver* receiver) = 0;
 };
 
 }  // namespace tideshell

@@ -46,10 +46,10 @@ void NetComponent::Init() {
 void NetComponent::AttachSession(std::unique_ptr<INetSession> session) {
     cleanup();
     session_ = std::move(session);
-    // The session raises only from its Run, which runs inside ours, so the
-    // raw this of these two handlers never outlives the instance.
-    session_->SubscribeNetRecvDataEvent(
-        [this](std::span<std::uint8_t> buffer, int index, int length) { onReceiveData(buffer, index, length); });
+    // The session raises and delivers only from its Run, which runs inside
+    // ours, so this instance, as receiver and in the handler, never
+    // outlives it.
+    session_->SetRecvDataReceiver(this);
     session_->SubscribeNetErrorEvent([this](const std::string& message) { onSessionError(message); });
 }
 
@@ -166,15 +166,30 @@ void NetComponent::flushAcknowledgements() {
     sendFrame(sharedMemoryStream_);
 }
 
+void NetComponent::OnRecvData(std::span<std::uint8_t> buffer, int index, int length) {
+    onReceiveData(buffer, index, length);
+}
+
 void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int length) {
     if (length == 0 || !isConnected_) return;
     const std::uint8_t control = buffer[static_cast<std::size_t>(index)];
-    switch (NetFrame::MarkOf(control)) {
+    // Protocol messages are nearly all the frames; the rest are handled
+    // apart, so this step stays a few instructions.
+    if (NetFrame::MarkOf(control) == NetFrameMark::Protocol) {
+        onReceiveNormalPBMessage(
+            buffer.subspan(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(length) - 1),
+            NetFrame::CipherFlagOf(control));
+        return;
+    }
+    onReceiveControlFrame(buffer.subspan(static_cast<std::size_t>(index), static_cast<std::size_t>(length)));
+}
+
+void NetComponent::onReceiveControlFrame(std::span<const std::uint8_t> frame) {
+    switch (NetFrame::MarkOf(frame[0])) {
     case NetFrameMark::Reconnect: {
-        const auto answer = NetFrame::ReadReconnectAnswer(buffer.subspan(static_cast<std::size_t>(index),
-                                                                         static_cast<std::size_t>(length)));
+        const auto answer = NetFrame::ReadReconnectAnswer(frame);
         if (!answer.lengthValid) {
-            engine::Log::Error("接收重连应答消息的包体长度错误:" + std::to_string(length - 1));
+            engine::Log::Error("接收重连应答消息的包体长度错误:" + std::to_string(frame.size() - 1));
         }
         if (!isReconnecting_) {
             // A peer answering a request never made is not speaking the
@@ -189,11 +204,6 @@ void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int 
     case NetFrameMark::Ack:
         cacheData_.PopMessageQueue();
         break;
-    case NetFrameMark::Protocol:
-        onReceiveNormalPBMessage(
-            buffer.subspan(static_cast<std::size_t>(index) + 1, static_cast<std::size_t>(length) - 1),
-            NetFrame::CipherFlagOf(control));
-        break;
     case NetFrameMark::Unused: {
         // No frame of this mark exists: what follows cannot be trusted to
         // be framed either, so the connection ends as a network error.
@@ -201,6 +211,8 @@ void NetComponent::onReceiveData(std::span<std::uint8_t> buffer, int index, int 
         engine::Log::Error(message);
         throw NetProtocolError(message);
     }
+    case NetFrameMark::Protocol:
+        break;
     }
 }
 
@@ -223,23 +235,31 @@ void NetComponent::onReceiveNormalPBMessage(std::span<std::uint8_t> body, int ci
         engine::Log::Error(e.what());
         return;
     }
+    // Most messages are notifications, with no request waiting.
+    if (!responseList_.empty() && answerPendingRequest(message)) return;
     try {
-        // Most messages are notifications, with no request waiting.
-        const auto pending =
-            responseList_.empty()
-                ? responseList_.end()
-                : std::find_if(responseList_.begin(), responseList_.end(),
-                               [&message](const auto& entry) { return entry.first == message.name; });
-        if (pending != responseList_.end()) {
-            ResponseHandler handler = std::move(pending->second);
-            responseList_.erase(pending);
-            if (handler) handler(message.payload);
-        } else {
-            RecvNtfEvent.Raise(message.name, message.payload);
-        }
+        RecvNtfEvent.Raise(message.name, message.payload);
     } catch (const std::exception& e) {
-        engine::Log::Error("接收协议[" + std::string(message.name) + "]时遇到异常：\n" + e.what());
+        logMessageFailure(message.name, e);
     }
+}
+
+bool NetComponent::answerPendingRequest(const NetFrame::ProtocolMessage& message) {
+    const auto pending = std::find_if(responseList_.begin(), responseList_.end(),
+                                      [&message](const auto& entry) { return entry.first == message.name; });
+    if (pending == responseList_.end()) return false;
+    ResponseHandler handler = std::move(pending->second);
+    responseList_.erase(pending);
+    try {
+        if (handler) handler(message.payload);
+    } catch (const std::exception& e) {
+        logMessageFailure(message.name, e);
+    }
+    return true;
+}
+
+void NetComponent::logMessageFailure(std::string_view name, const std::exception& failure) {
+    engine::Log::Error("接收协议[" + std::string(name) + "]时遇到异常：\n" + failure.what());
 }
 
 void NetComponent::onSessionError(const std::string& message) {

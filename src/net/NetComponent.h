@@ -11,6 +11,7 @@
 // any member, Run excepted.
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,12 +25,13 @@
 #include "core/Singleton.h"
 #include "net/INetSession.h"
 #include "net/NetEvent.h"
+#include "net/NetFrame.h"
 #include "net/NetMessageCache.h"
 #include "tasks/LifeToken.h"
 
 namespace tideshell {
 
-class NetComponent : public Singleton<NetComponent> {
+class NetComponent : public Singleton<NetComponent>, private INetSession::RecvDataReceiver {
 public:
     using Payload = std::span<const std::uint8_t>;
     using ConnectCallback = std::function<void(bool connected)>;
@@ -96,8 +98,19 @@ public:
 
 private:
     void cleanup();
+    // The session's frames come straight here, from its Run inside ours.
+    void OnRecvData(std::span<std::uint8_t> buffer, int index, int length) override;
     void onReceiveData(std::span<std::uint8_t> buffer, int index, int length);
+    // An acknowledgement or reconnect answer, or a frame of the unused mark;
+    // frame: control byte first.
+    void onReceiveControlFrame(std::span<const std::uint8_t> frame);
     void onReceiveNormalPBMessage(std::span<std::uint8_t> body, int cipherFlag);
+    // Hands message to the oldest pending request of its name; false when
+    // none waits.
+    bool answerPendingRequest(const NetFrame::ProtocolMessage& message);
+    // A failing handler or subscriber (a script error) is logged; the next
+    // messages are delivered as usual.
+    void logMessageFailure(std::string_view name, const std::exception& failure);
     void onReceiveReconnectAck(int errcode, std::int32_t remoteRecvId);
     void onSessionError(const std::string& message);
     void _performReconnect();

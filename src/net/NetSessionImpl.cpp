@@ -396,7 +396,8 @@ void NetSessionImpl::_dispatchArrived(const std::shared_ptr<NetData>& data) {
         }
         try {
             data->dispatchProtocols([this](std::span<std::uint8_t> buffer, int index, int length) {
-                NetRecvDataEvent.Raise(buffer, index, length);
+                // Read for every frame: a handler may set another receiver.
+                if (receiver_) receiver_->OnRecvData(buffer, index, length);
             });
         } catch (const NetProtocolError& e) {
             // The frames behind an unreadable one are dropped with the connection.

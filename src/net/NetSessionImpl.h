@@ -35,16 +35,12 @@ public:
     int SubscribeNetErrorEvent(ErrorHandler handler) override { return NetErrorEvent.Subscribe(std::move(handler)); }
     void UnsubscribeNetErrorEvent(int id) override { NetErrorEvent.Unsubscribe(id); }
     bool Send(std::span<const std::uint8_t> buffer, int index, int length) override;
-    int SubscribeNetRecvDataEvent(RecvDataHandler handler) override {
-        return NetRecvDataEvent.Subscribe(std::move(handler));
-    }
-    void UnsubscribeNetRecvDataEvent(int id) override { NetRecvDataEvent.Unsubscribe(id); }
+    void SetRecvDataReceiver(RecvDataReceiver* receiver) override { receiver_ = receiver; }
 
     // The current attempt or connection (tests and diagnostics); may be null.
     const std::shared_ptr<NetData>& CurrentNetData() const { return netData_; }
 
     NetEvent<const std::string&> NetErrorEvent;
-    NetEvent<std::span<std::uint8_t>, int, int> NetRecvDataEvent;
 
 private:
     void _connectWithTimeout(const std::string& ip, int port, int timeoutInMillionSeconds,
@@ -97,6 +93,7 @@ private:
     void _sendRunQueue();
 
     std::shared_ptr<NetData> netData_;
+    RecvDataReceiver* receiver_ = nullptr;
     ConnectCallback connectNotifyCallback_;
     // Inside Run, sends only queue here (main thread only, no lock); Run
     // hands them to the socket together at its end, so the acknowledgements

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "TideServer.h"
@@ -26,9 +28,7 @@ protected:
         TimerCore::Reset();
         server.Start();
         session.SubscribeNetErrorEvent([this](const std::string& message) { errors.push_back(message); });
-        session.SubscribeNetRecvDataEvent([this](std::span<std::uint8_t> buffer, int index, int length) {
-            frames.emplace_back(buffer.begin() + index, buffer.begin() + index + length);
-        });
+        session.SetRecvDataReceiver(&receiver);
     }
     void TearDown() override { TimerCore::Reset(); }
 
@@ -67,6 +67,16 @@ protected:
     NetSessionImpl session;
     std::vector<std::string> errors;
     std::vector<std::vector<std::uint8_t>> frames;
+    // Records every frame, then hands it to onFrame when a test set one.
+    struct Receiver final : INetSession::RecvDataReceiver {
+        explicit Receiver(NetSessionImplTest& test) : test(test) {}
+        void OnRecvData(std::span<std::uint8_t> buffer, int index, int length) override {
+            test.frames.emplace_back(buffer.begin() + index, buffer.begin() + index + length);
+            if (onFrame) onFrame(buffer, index, length);
+        }
+        NetSessionImplTest& test;
+        std::function<void(std::span<std::uint8_t>, int, int)> onFrame;
+    } receiver{*this};
 };
 
 TEST_F(NetSessionImplTest, SendWaitsForTheMainThreadToSeeTheConnection) {
@@ -148,6 +158,46 @@ TEST_F(NetSessionImplTest, TheIoThreadTakesTheBytesAndSeesTheEndOnceTheMainThrea
     EXPECT_EQ(errors[0].rfind("Socket接收数据异常1：", 0), 0u) << errors[0];
 }
 
+TEST_F(NetSessionImplTest, FramesDispatchedWhileTheIoThreadReadsBehindThemStayWhole) {
+    std::optional<bool> result;
+    session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
+    ASSERT_TRUE(RunUntil([&] { return result.has_value() && *result; }));
+    // The first notification's handler takes long, as one that loads a
+    // scene would: the I/O thread takes the rest of the burst meanwhile,
+    // into a larger buffer, as the frames being dispatched lie in the
+    // first one.
+    const auto data = session.CurrentNetData();
+    bool stalled = false;
+    receiver.onFrame = [&](std::span<std::uint8_t> buffer, int index, int length) {
+        const std::string_view body(reinterpret_cast<const char*>(buffer.data() + index), static_cast<std::size_t>(length));
+        if (stalled || body.substr(1, 8) != std::string_view("TickNtf\0", 8)) return;
+        stalled = true;
+        const std::vector<std::uint8_t> before(buffer.begin(), buffer.end());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (data->ReceiveBufferCapacity() == static_cast<std::size_t>(NetData::kReceiveBufferSize) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_GT(data->ReceiveBufferCapacity(), static_cast<std::size_t>(NetData::kReceiveBufferSize));
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.end()), before);
+    };
+    std::vector<std::uint8_t> request;
+    const std::string count = "10000 0";
+    NetFrame::BuildProtocolFrame(request, "NtfReq", std::vector<std::uint8_t>(count.begin(), count.end()), nullptr);
+    ASSERT_TRUE(Send(request));
+    // The acknowledgement, the answer and the burst.
+    ASSERT_TRUE(RunUntil([&] { return frames.size() == 10002; }));
+    EXPECT_TRUE(stalled);
+    int tick = 0;
+    for (const auto& frame : frames) {
+        const std::string text(frame.begin(), frame.end());
+        if (text.substr(1, 8) != std::string("TickNtf\0", 8)) continue;
+        ASSERT_EQ(text.substr(9), std::to_string(++tick));
+    }
+    EXPECT_EQ(tick, 10000);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(NetSessionImplTest, DisconnectDuringAnAttemptSilencesIt) {
     bool called = false;
     session.Connect("127.0.0.1", server.Port(), 3000, [&called](bool) { called = true; });
@@ -190,13 +240,13 @@ TEST_F(NetSessionImplTest, SendsOfAHandlerThatThenDisconnectsStillLeave) {
     session.Connect("127.0.0.1", server.Port(), 3000, [&result](bool ok) { result = ok; });
     ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
     bool answered = false;
-    session.SubscribeNetRecvDataEvent([&](std::span<std::uint8_t> buffer, int index, int) {
+    receiver.onFrame = [&](std::span<std::uint8_t> buffer, int index, int) {
         if (answered || NetFrame::MarkOf(buffer[static_cast<std::size_t>(index)]) != NetFrameMark::Protocol) return;
         answered = true;
         EXPECT_TRUE(Send(EchoFrame("second")));
         EXPECT_TRUE(Send(EchoFrame("third")));
         session.Disconnect();
-    });
+    };
     ASSERT_TRUE(Send(EchoFrame("first")));
     ASSERT_TRUE(RunUntil([&] { return server.Stats().protocolMessagesReceived == 3; }));
     EXPECT_TRUE(answered);
