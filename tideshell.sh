@@ -14,7 +14,7 @@ jobs="${TIDESHELL_JOBS:-$(nproc)}"
 
 packages=(
   build-essential cmake pkg-config ccache clang libclang-rt-14-dev
-  zlib1g-dev libssl-dev openssl libcurl4-openssl-dev libasio-dev nlohmann-json3-dev
+  zlib1g-dev libssl-dev openssl libcurl4 libcurl4-openssl-dev libasio-dev nlohmann-json3-dev
   liblua5.4-dev libcli11-dev libqrencode-dev libpng-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libuv1-dev
   nginx-light curl zbar-tools

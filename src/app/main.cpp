@@ -17,6 +17,7 @@
 #include "app/TerminalView.h"
 #include "content/ContentCipherConstants.h"
 #include "content/DataDirectoryFiles.h"
+#include "content/Downloader.h"
 #include "core/SysDefines.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -122,6 +123,10 @@ int Run(const AppOptions& options) {
             break;
         }
         engine::FrameLoop::RunFrame();
+        // The downloader's thread loads libcurl while the opening plays, long
+        // before the boot's first download. Not before the first frame: while
+        // it loads, no thread can be started (the pool's are, in that frame).
+        if (frames == 0) Downloader::StartInBackground();
         ++frames;
         if (engine::Application::quitRequested()) break;
         nextFrame += frameTime;

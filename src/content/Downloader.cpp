@@ -1,12 +1,12 @@
 #include "content/Downloader.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "content/CurlFunctions.h"
 #include "core/SysDefines.h"
+#include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/WorkerPool.h"
 
@@ -86,6 +88,7 @@ struct Transfer {
     bool bodyDecided = false;
     bool keepBody = false;
 
+    const CurlFunctions* curl = nullptr;  // set with easy
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::FILE* file = nullptr;
@@ -96,8 +99,8 @@ struct Transfer {
 
     ~Transfer() {
         if (file) std::fclose(file);
-        if (easy) curl_easy_cleanup(easy);
-        if (headers) curl_slist_free_all(headers);
+        if (easy) curl->easyCleanup(easy);
+        if (headers) curl->slistFreeAll(headers);
     }
 
     void ResetResponse() {
@@ -129,7 +132,7 @@ struct Transfer {
                 resumeFrom = 0;
             }
             curl_off_t length = -1;
-            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            curl->easyGetinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (length >= 0 && length < kContinuableBytes) {
                 validatorDeferred = true;
             } else {
@@ -266,8 +269,11 @@ void Finish(Transfer& transfer) {
     transfer.finished(std::move(outcome));
 }
 
-// The one I/O thread and its multi handle. Created on first use; stopped
-// at process exit (requests still running then are dropped).
+// The one I/O thread and its multi handle. Created on first use (or by
+// StartInBackground); stopped at process exit (requests still running then
+// are dropped). The thread first loads libcurl, so that no request's sender
+// waits for it; without libcurl it fails every request with the reason,
+// logged once.
 class HttpClient {
 public:
     static HttpClient& Shared() {
@@ -276,11 +282,13 @@ public:
     }
 
     void Start(std::unique_ptr<Transfer> transfer) {
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             incoming_.push_back(std::move(transfer));
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
+        Wake(multi);
     }
 
 private:
@@ -289,25 +297,51 @@ private:
         // exit: statics are destroyed in reverse order of construction.
         engine::MainThreadQueue::Pending();
         engine::WorkerPool::Shared();
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi_ = curl_multi_init();
-        curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
         thread_ = std::thread([this] { Run(); });
     }
 
     ~HttpClient() {
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
+        Wake(multi);
         thread_.join();
-        for (auto& [easy, transfer] : running_) curl_multi_remove_handle(multi_, easy);
+        if (!multi_) return;
+        for (auto& [easy, transfer] : running_) curl_->multiRemoveHandle(multi_, easy);
         running_.clear();
-        curl_multi_cleanup(multi_);
+        curl_->multiCleanup(multi_);
+    }
+
+    // Until the multi handle exists the thread waits on the condition, and
+    // takes up whatever was queued before it when it first looks.
+    void Wake(CURLM* multi) {
+        if (multi) {
+            curl_->multiWakeup(multi);
+        } else {
+            wakeup_.notify_one();
+        }
     }
 
     void Run() {
+        std::string error = LoadCurlFunctions(functions_);
+        if (error.empty()) {
+            const CURLcode initialised = functions_.globalInit(CURL_GLOBAL_DEFAULT);
+            if (initialised != CURLE_OK)
+                error = std::string("libcurl could not be initialised: ") + functions_.easyStrerror(initialised);
+        }
+        if (!error.empty()) {
+            FailEveryRequest(error);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            curl_ = &functions_;
+            multi_ = curl_->multiInit();
+        }
+        curl_->multiSetopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
         for (;;) {
             std::deque<std::unique_ptr<Transfer>> starting;
             {
@@ -317,12 +351,26 @@ private:
             }
             for (auto& transfer : starting) Begin(std::move(transfer));
             int stillRunning = 0;
-            curl_multi_perform(multi_, &stillRunning);
+            curl_->multiPerform(multi_, &stillRunning);
             int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            while (CURLMsg* message = curl_->multiInfoRead(multi_, &queued)) {
                 if (message->msg == CURLMSG_DONE) End(message->easy_handle, message->data.result);
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            curl_->multiPoll(multi_, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    void FailEveryRequest(const std::string& error) {
+        engine::Log::Error(error);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wakeup_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
+            if (stopping_) return;
+            std::deque<std::unique_ptr<Transfer>> failing;
+            failing.swap(incoming_);
+            lock.unlock();
+            for (auto& transfer : failing) Fail(std::move(transfer), error);
+            lock.lock();
         }
     }
 
@@ -365,55 +413,56 @@ private:
             Fail(std::move(transfer), std::move(error));
             return;
         }
-        CURL* easy = curl_easy_init();
+        CURL* easy = curl_->easyInit();
+        transfer->curl = curl_;
         transfer->easy = easy;
-        curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+        curl_->easySetopt(easy, CURLOPT_URL, transfer->url.c_str());
+        curl_->easySetopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_->easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_->easySetopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
         // Only HTTPS, also after redirects: content must come over validated TLS.
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!transfer->caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, transfer->caFile.c_str());
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, transfer->file ? WriteToFile : WriteToMemory);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-        if (transfer->resent) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_->easySetopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+        curl_->easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_->easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_->easySetopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl_->easySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        curl_->easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_->easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!transfer->caFile.empty()) curl_->easySetopt(easy, CURLOPT_CAINFO, transfer->caFile.c_str());
+        curl_->easySetopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_->easySetopt(easy, CURLOPT_WRITEFUNCTION, transfer->file ? WriteToFile : WriteToMemory);
+        curl_->easySetopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        curl_->easySetopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
+        curl_->easySetopt(easy, CURLOPT_PRIVATE, transfer.get());
+        if (transfer->resent) curl_->easySetopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         if (transfer->resumeFrom > 0) {
             // Only the rest, and only if the server's file is still the one
             // those bytes came from; otherwise the server sends it whole.
             const std::string range = std::to_string(transfer->resumeFrom) + "-";
-            curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
-            transfer->headers = curl_slist_append(nullptr, ("If-Range: " + transfer->resumeValidator).c_str());
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+            curl_->easySetopt(easy, CURLOPT_RANGE, range.c_str());
+            transfer->headers = curl_->slistAppend(nullptr, ("If-Range: " + transfer->resumeValidator).c_str());
+            curl_->easySetopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
         }
-        curl_multi_add_handle(multi_, easy);
+        curl_->multiAddHandle(multi_, easy);
         running_.emplace_back(easy, std::move(transfer));
     }
 
     // The same request once more, as a new transfer of the same file.
     void SendAgain(std::unique_ptr<Transfer> transfer) {
         transfer->ResetResponse();
-        if (transfer->headers) curl_slist_free_all(std::exchange(transfer->headers, nullptr));
+        if (transfer->headers) curl_->slistFreeAll(std::exchange(transfer->headers, nullptr));
         transfer->errorBuffer[0] = '\0';
         Begin(std::move(transfer));
     }
 
     void End(CURL* easy, CURLcode result) {
-        curl_multi_remove_handle(multi_, easy);
+        curl_->multiRemoveHandle(multi_, easy);
         auto found = std::find_if(running_.begin(), running_.end(), [easy](const auto& entry) { return entry.first == easy; });
         if (found == running_.end()) return;
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         running_.erase(found);
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->status);
-        curl_easy_cleanup(easy);
+        curl_->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->status);
+        curl_->easyCleanup(easy);
         transfer->easy = nullptr;
         if (transfer->file && result == CURLE_OK && !transfer->bodyDecided) transfer->DecideBody();  // an empty body
         CloseFile(*transfer);
@@ -433,7 +482,7 @@ private:
             Outcome outcome;
             outcome.status = transfer->status;
             if (result != CURLE_OK) {
-                outcome.error = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+                outcome.error = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_->easyStrerror(result);
             } else if (outcome.status != 200) {
                 outcome.error = "HTTP status " + std::to_string(outcome.status);
             }
@@ -469,7 +518,7 @@ private:
             } else if (transfer->validatorDeferred) {
                 transfer->SaveValidator();
             }
-            std::string error = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+            std::string error = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_->easyStrerror(result);
             Fail(std::move(transfer), std::move(error));
             return;
         }
@@ -490,14 +539,20 @@ private:
     }
 
     std::mutex mutex_;
+    std::condition_variable wakeup_;  // while there is no multi handle
     std::deque<std::unique_ptr<Transfer>> incoming_;
     bool stopping_ = false;
+    CurlFunctions functions_;  // filled in by the I/O thread before curl_ is set
+    // Set once by the I/O thread, under the mutex, with multi_; null without libcurl.
+    const CurlFunctions* curl_ = nullptr;
     CURLM* multi_ = nullptr;
     std::vector<std::pair<CURL*, std::unique_ptr<Transfer>>> running_;  // I/O thread only
     std::thread thread_;
 };
 
 }  // namespace
+
+void Downloader::StartInBackground() { HttpClient::Shared(); }
 
 bool Downloader::IsPartialDownloadName(std::string_view fileName) {
     return fileName.ends_with(kPartialSuffix) || fileName.ends_with(kValidatorSuffix);

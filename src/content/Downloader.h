@@ -5,7 +5,10 @@
 // during MainThreadQueue::Drain. Failures never throw: they arrive as the
 // result's error text. TLS validates the chain and the host name against
 // SysDefines::CaFile() (the system store when empty); there is no way to
-// switch that off. Start requests on the main thread.
+// switch that off. Start requests on the main thread. libcurl is loaded at
+// run time, not linked (content/CurlFunctions.h), by the I/O thread before
+// its first request: without it every request fails with "libcurl could not
+// be loaded: <reason>", which is also logged once.
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -36,6 +39,11 @@ struct DownloadedFile {
 
 class Downloader {
 public:
+    // Starts the I/O thread now, which loads libcurl and sets it up (about
+    // 10 ms), instead of at the first request; later calls do nothing. While
+    // it loads, no other thread can be started (the dynamic loader's lock).
+    static void StartInBackground();
+
     // Status 200 gives the whole body; anything else gives
     // "下载文件失败 url=<url> error=<client error>".
     static GameAwaiter<DownloadedBytes> DownloadToMemoryAsync(std::string url);

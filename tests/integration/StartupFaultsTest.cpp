@@ -162,5 +162,40 @@ TEST_F(BootFaultsTest, ADataDirectoryWithoutPermissionIsReportedAsSuch) {
     EXPECT_EQ(run.output.find("unsafe"), std::string::npos) << run.output;
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// libcurl is loaded at run time: one the loader cannot load (here a file of
+// that name the library path finds first) fails every download with the
+// loader's reason, logged once, and the programs end as on any network failure.
+TEST_F(BootFaultsTest, ALibcurlThatCannotBeLoadedFailsEveryDownloadWithTheLoadersReason) {
+    Serve();
+    testkit::TempDir libraries;
+    testkit::WriteFile(libraries.path() / "libcurl.so.4", "");
+    const std::string reason =
+        "libcurl could not be loaded: " + (libraries.path() / "libcurl.so.4").string() + ": file too short";
+    const std::string path = "LD_LIBRARY_PATH=" + libraries.path().string();
+
+    const ChildRun update = RunChild(TIDEUPDATE_EXECUTABLE,
+                                     {(data.path() / "update").string(), "--resource-url", server->BaseUrl(),
+                                      "--ca-file", testkit::TrustedCaFile().string()},
+                                     {path});
+    EXPECT_EQ(update.exitCode, 1) << update.output;
+    EXPECT_EQ(Occurrences(update.output, "[error] " + reason + "\n"), 1u) << update.output;
+    EXPECT_NE(update.output.find("error=" + reason), std::string::npos) << update.output;
+    EXPECT_NE(update.output.find("tideupdate: Network connection failed"), std::string::npos) << update.output;
+
+    // The settings are tried three times before the boot's dialog, each try failing alike; Exit is chosen.
+    const ChildRun shell = RunChild(TIDESHELL_EXECUTABLE, Args(data.path() / "shell"), {path});
+    EXPECT_EQ(shell.exitCode, 3) << shell.output;
+    EXPECT_EQ(Occurrences(shell.output, "[error] " + reason + "\n"), 1u) << shell.output;
+    EXPECT_EQ(Occurrences(shell.output, "error=" + reason + "\n"), 3u) << shell.output;
+    EXPECT_NE(shell.output.find("dialog: Network connection failed  [Retry] [Exit]"), std::string::npos)
+        << shell.output;
+}
+
 }  // namespace
 }  // namespace tideshell

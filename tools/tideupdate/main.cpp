@@ -17,6 +17,7 @@
 #include "content/Common.h"
 #include "content/ContentCipherConstants.h"
 #include "content/DataDirectoryFiles.h"
+#include "content/Downloader.h"
 #include "core/SysDefines.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     app.add_option("--time-limit", timeLimit, "seconds before giving up")->capture_default_str();
     app.add_flag("-q,--quiet", quiet, "print only the outcome");
     if (const auto stop = tideshell::tools::ParseCommandLine(app, argc, argv, "tideupdate")) return *stop;
+    // libcurl loads while the settings are checked.
+    Downloader::StartInBackground();
 
     // Every setting is checked before anything is downloaded: a bad one exits with 2.
     try {
