@@ -1,6 +1,5 @@
 #include "tasks/TimerCore.h"
 
-#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -30,10 +29,11 @@ engine::FrameLoop::HookHandle& Hook() {
 
 }  // namespace
 
-TimerLayering& TimerCore::Wheel() {
+TimerLayering& TimerCore::MakeWheel() {
     WheelSlot& slot = Slot();
     if (!slot.wheel) {
         slot.wheel = std::make_unique<TimerLayering>(slot.tickSource);
+        wheel_ = slot.wheel.get();
         if (slot.attachOnFirstUse) AttachToFrameLoop();
     }
     return *slot.wheel;
@@ -56,24 +56,14 @@ void TimerCore::Reset(TimerLayering::TickSource tickSource) {
     // Out of the slot before it dies: a callback's captures may unschedule
     // from their destructors, and must not reach the dying wheel.
     auto old = std::move(slot.wheel);
+    wheel_ = nullptr;
     slot.tickSource = std::move(tickSource);
     old.reset();
-    slot.wheel = std::make_unique<TimerLayering>(slot.tickSource);
+    auto fresh = std::make_unique<TimerLayering>(slot.tickSource);
+    wheel_ = fresh.get();
+    slot.wheel = std::move(fresh);
     if (slot.attachOnFirstUse) AttachToFrameLoop();
 }
-
-std::uint32_t TimerCore::ToMilliseconds(float seconds) {
-    float milliseconds = seconds * 1000.0f;
-    if (!(milliseconds > 0.0f)) return 0;
-    if (milliseconds >= 4294967296.0f) return UINT32_MAX;
-    return static_cast<std::uint32_t>(milliseconds);
-}
-
-void TimerCore::Unschedule(std::int32_t timerId) {
-    if (Slot().wheel) Slot().wheel->RemoveTimer(timerId);
-}
-
-void TimerCore::Run() { Wheel().Run(); }
 
 GameAwaiter<> TimerCore::Delay(float interval) {
     GameAwaiterSource<> source;

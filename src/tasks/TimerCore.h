@@ -39,8 +39,10 @@ public:
         return Wheel().AddTimer(ToMilliseconds(interval), false, CalledOnce<std::decay_t<F>>{std::forward<F>(callback)});
     }
     // Ids that are not live are ignored.
-    static void Unschedule(std::int32_t timerId);
-    static void Run();
+    static void Unschedule(std::int32_t timerId) {
+        if (wheel_ != nullptr) wheel_->RemoveTimer(timerId);
+    }
+    static void Run() { Wheel().Run(); }
     // Inside a timer's callback: that timer's id.
     static std::int32_t FiringTimerId() { return Wheel().FiringTimerId(); }
     // Completed by a one-shot timer of that interval, from inside Run. Delay(0)
@@ -50,7 +52,12 @@ public:
 
     // max(seconds * 1000, 0) as a float, truncated; NaN gives 0, values
     // beyond the 32-bit range give the largest interval.
-    static std::uint32_t ToMilliseconds(float seconds);
+    static std::uint32_t ToMilliseconds(float seconds) {
+        const float milliseconds = seconds * 1000.0f;
+        if (!(milliseconds > 0.0f)) return 0;
+        if (milliseconds >= 4294967296.0f) return UINT32_MAX;
+        return static_cast<std::uint32_t>(milliseconds);
+    }
 
     // Run as a system hook of engine::FrameLoop, once per frame. Attaching
     // twice keeps one hook; after a detach, first use no longer attaches.
@@ -59,12 +66,20 @@ public:
     static bool IsAttachedToFrameLoop();
 
     // The process-wide wheel (created on first use).
-    static TimerLayering& Wheel();
+    static TimerLayering& Wheel() {
+        if (wheel_ != nullptr) [[likely]] return *wheel_;
+        return MakeWheel();
+    }
     // Drops every timer and starts a fresh wheel on tickSource (empty: the
     // engine clock's tick). Not from inside a timer callback.
     static void Reset(TimerLayering::TickSource tickSource = {});
 
 private:
+    [[gnu::noinline]] static TimerLayering& MakeWheel();
+    // The wheel while it is in service, for the inline paths: null before
+    // first use and while Reset lets the old wheel go.
+    static inline TimerLayering* wheel_ = nullptr;
+
     // A one-shot callback as the wheel calls it: the elapsed time dropped.
     template <class F>
     struct CalledOnce {

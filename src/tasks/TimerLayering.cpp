@@ -16,12 +16,6 @@ namespace tideshell {
 namespace {
 
 constexpr std::size_t kInitialNodes = 1024;
-// Stale entries tolerated beyond half the live timers before the run drops
-// them all from the slots, as it would unlink removed nodes from lists.
-// Compaction costs the entries it walks, at most three per stale entry it
-// drops, paid for by the removals that made them stale. Below that bound a
-// stale entry is dropped on its way into level 1, on its tag.
-constexpr std::size_t kStaleSlack = 4096;
 // How far ahead the release of removed callbacks starts loading nodes.
 constexpr std::size_t kReleaseLookahead = 8;
 
@@ -272,9 +266,12 @@ std::uint32_t TimerLayering::Cascade(int level, std::uint32_t index) {
         const std::size_t mask = placeMask_;
         const auto place = [mask](const Entry& entry) { return static_cast<std::uint32_t>(IdOf(entry)) & mask; };
         if (staleEntries_ == 0) {
+            // Both lines the firing reads start loading: the node and the
+            // tag, which no walk has read since the timer was filed.
             for (std::uint32_t k = moving.Size(); k-- > 0;) {
                 const Entry entry = moving[k];
                 __builtin_prefetch(nodes + place(entry));
+                __builtin_prefetch(tags + place(entry));
                 LinkInFirstLevel(entry);
             }
         } else {
@@ -360,13 +357,18 @@ void TimerLayering::CascadeAtBoundary() {
     slot.EraseFront(count);
 }
 
-void TimerLayering::Run() {
+void TimerLayering::RunWithUpkeep() {
     if (running_) return;
     running_ = true;
     if (!pendingReleases_.empty()) ReleasePending();
     if (staleEntries_ > liveCount_ / 2 + kStaleSlack) CompactSlots();
     if (nodesUsed_ > growAt_ && pendingReleases_.empty()) GrowNodes();
-    std::uint32_t now = tickSource_();
+    running_ = false;
+    Advance(tickSource_());
+}
+
+void TimerLayering::Advance(std::uint32_t now) {
+    running_ = true;
     while (lastTick_ != now) {
         std::uint32_t index = lastTick_ & TVR_MASK;
         if (index == 0) {

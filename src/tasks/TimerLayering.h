@@ -204,6 +204,20 @@ private:
     void CascadeAtBoundary();
     void ProcessSlot(std::uint32_t index, std::uint32_t now);
     [[gnu::noinline]] void FireOutsideTable(Entry entry, std::uint32_t now);
+    // Stale entries tolerated beyond half the live timers before the run drops
+    // them all from the slots, as it would unlink removed nodes from lists.
+    // Compaction costs the entries it walks, at most three per stale entry it
+    // drops, paid for by the removals that made them stale. Below that bound a
+    // stale entry is dropped on its way into level 1, on its tag.
+    static constexpr std::size_t kStaleSlack = 4096;
+    // Releases, compaction or growth that a run does before it steps.
+    bool UpkeepDue() const {
+        return !pendingReleases_.empty() || staleEntries_ > liveCount_ / 2 + kStaleSlack || nodesUsed_ > growAt_;
+    }
+    // Run with its upkeep first, then Advance.
+    [[gnu::noinline]] void RunWithUpkeep();
+    // Steps every tick up to now - 1.
+    [[gnu::noinline]] void Advance(std::uint32_t now);
     void CompactSlots();
 
     TickSource tickSource_;
@@ -288,6 +302,27 @@ template <class F>
         }
     }
     RemoveTimerSlow(timerId);
+}
+
+// A quiet run is taken inline: no upkeep is due, the next tick is no level
+// boundary, and the ticks up to now - 1 lie in its bitmap word with none of
+// their slots occupied. Anything else steps out of line.
+[[gnu::always_inline]] inline void TimerLayering::Run() {
+    if (running_ || UpkeepDue()) [[unlikely]] {
+        RunWithUpkeep();
+        return;
+    }
+    const std::uint32_t now = tickSource_();
+    const std::uint32_t remaining = now - lastTick_;
+    const std::uint32_t index = lastTick_ & TVR_MASK;
+    const std::uint32_t bit = index & 63;
+    // remaining in 1 .. 64 - bit, so both shifts stay below 64.
+    if (index != 0 && remaining - 1 < 64 - bit &&
+        (tv1Bits_[index >> 6] & ((~std::uint64_t{0} >> (64 - remaining)) << bit)) == 0) [[likely]] {
+        lastTick_ = now;
+        return;
+    }
+    Advance(now);
 }
 
 [[gnu::always_inline]] inline void TimerLayering::FileInFirstLevel(const Entry& entry) {
