@@ -440,6 +440,8 @@ struct AssetBundleUpdateActor::ModuleUpdate {
     bool isDownloading = false;
     std::string resultErrorString;
     WakeSignal wake;
+    // How this update's downloads wait in the downloader for a free slot.
+    SlotWait slotWait{0, Downloader::NewWaitGroup()};
 
     // Record writes run one at a time in request order. Requests made while
     // one runs, or within kRecordIntervalSeconds of its start, fold into the
@@ -458,6 +460,14 @@ struct AssetBundleUpdateActor::ModuleUpdate {
 namespace {
 
 using ModuleUpdate = AssetBundleUpdateActor::ModuleUpdate;
+
+// The first failure of the download phase: nothing more is sent, also of
+// what waits in the downloader.
+void StopDownloading(ModuleUpdate& update, std::string error) {
+    update.isDownloading = false;
+    update.resultErrorString = std::move(error);
+    Downloader::WithdrawWaiting(update.slotWait.group);
+}
 
 GameAwaiter<> WriteRecords(std::shared_ptr<ModuleUpdate> update) {
     update->recordWriting = true;
@@ -668,9 +678,10 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
     };
     auto resolve = [dataPath = fs::path(DataPath), moduleDir, deleteList, queued] {
         Resolved resolved;
+        DataDirectoryResolver resolver(dataPath);
         const auto inside = [&](const std::string& name) {
             std::string reason;
-            fs::path path = ResolveInsideDataDirectory(dataPath, name, reason);
+            fs::path path = resolver.Resolve(name, reason);
             if (path.empty()) resolved.failure = reason.starts_with("unsafe") ? UnsafeItemError(name) : reason;
             return path;
         };
@@ -722,15 +733,21 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
         update->isDownloading = true;
         update->resultErrorString.clear();
         const std::int32_t maxDownloadTask = AppSettings::MaxDownloadTask();
+        update->slotWait.below = maxDownloadTask;
+        // Items are handed to the downloader before a slot is free, up to
+        // maxDownloadTask more than may run: the I/O thread sends the next
+        // the moment a transfer ends, and never more than maxDownloadTask
+        // file downloads of the process are in flight.
         while (update->isDownloading && update->processCount < update->totalTaskCount) {
-            if (!update->taskQueue.empty() && Downloader::DownloadFileTaskCount() < maxDownloadTask) {
+            if (!update->taskQueue.empty() &&
+                Downloader::DownloadFileTaskCount() + Downloader::WaitingFileTaskCount() < 2 * maxDownloadTask) {
                 auto [item, target] = std::move(update->taskQueue.front());
                 update->taskQueue.pop_front();
                 download_item(self, update, std::move(item), std::move(target));
                 continue;
             }
             // Woken when one of this update's downloads ends; the poll covers
-            // slots held by other downloads of the process.
+            // places taken by other downloads of the process.
             auto waiting = update->wake.Wait(kSchedulerPollSeconds);
             co_await waiting;
         }
@@ -784,10 +801,7 @@ GameAwaiter<> AssetBundleUpdateActor::download_item(std::shared_ptr<AssetBundleU
         // An item that neither verifies nor fails would hold the scheduler
         // for ever: whatever went wrong fails the download phase.
         engine::Log::Exception(e);
-        if (update->isDownloading) {
-            update->isDownloading = false;
-            update->resultErrorString = name;
-        }
+        if (update->isDownloading) StopDownloading(*update, name);
     }
     // The item's place is free: the scheduler fills it at once.
     --update->inFlight;
@@ -802,21 +816,19 @@ GameAwaiter<> AssetBundleUpdateActor::download_and_verify(std::shared_ptr<AssetB
     // from an earlier run's partial download; the file takes its name only
     // once it matched.
     auto downloading =
-        Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(item.name), target.string(), item.md5);
+        Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(item.name), target.string(), item.md5,
+                                        update->slotWait);
     const DownloadedFile downloaded = co_await downloading;
     self->bytesReceived += static_cast<std::int64_t>(downloaded.bytesReceived);
-    // The download slot is free from here on.
-    update->wake.Notify();
     if (!downloaded.success) {
         if (!update->isDownloading) co_return;  // the run already failed; the first fault is the one reported
-        update->isDownloading = false;
         if (downloaded.mismatchedMd5) {
             engine::Log::Error("下载的Md5与记录不一致 file:" + item.name + " (" + *downloaded.mismatchedMd5 + ")≠(" +
                                item.md5);
-            update->resultErrorString = item.name + " md5 invalid!";
+            StopDownloading(*update, item.name + " md5 invalid!");
         } else {
             engine::Log::Error(downloaded.error);
-            update->resultErrorString = item.name;
+            StopDownloading(*update, item.name);
         }
         co_return;
     }

@@ -33,28 +33,76 @@ bool IsWithin(const fs::path& inner, const fs::path& outer) {
 }  // namespace
 
 fs::path ResolveInsideDataDirectory(const fs::path& dataDirectory, std::string_view relativeName, std::string& reason) {
+    return DataDirectoryResolver(dataDirectory).Resolve(relativeName, reason);
+}
+
+DataDirectoryResolver::DataDirectoryResolver(fs::path dataDirectory) : dataDirectory_(std::move(dataDirectory)) {
+    std::error_code error;
+    root_.resolved = fs::weakly_canonical(dataDirectory_, error);
+    if (error) {
+        rootError_ = "cannot resolve '" + dataDirectory_.string() + "': " + error.message();
+        return;
+    }
+    struct stat info {};
+    root_.isFolder = ::stat(root_.resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The names are plain, so a path is its folder's resolved form and its own
+// segment, unless that segment is a link already on disk (a module folder
+// that is a symbolic link, say), which is followed. Below what is no folder
+// nothing can be a link. This is what weakly_canonical gives, one segment at
+// a time.
+DataDirectoryResolver::Place DataDirectoryResolver::Below(const Place& folder, std::string_view segment) {
+    Place place;
+    place.error = folder.error;
+    place.resolved = folder.resolved / segment;
+    if (place.error || !folder.isFolder) return place;
+    struct stat info {};
+    if (::lstat(place.resolved.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) place.error = std::error_code(errno, std::generic_category());
+        return place;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        place.resolved = fs::weakly_canonical(place.resolved, place.error);
+        if (place.error) return place;
+        if (::stat(place.resolved.c_str(), &info) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) place.error = std::error_code(errno, std::generic_category());
+            return place;
+        }
+    }
+    place.isFolder = S_ISDIR(info.st_mode);
+    return place;
+}
+
+fs::path DataDirectoryResolver::Resolve(std::string_view relativeName, std::string& reason) {
     const std::string unsafe = "unsafe name '" + std::string(relativeName) + "': it must stay inside the data directory";
     if (!IsSafeRelativePath(relativeName)) {
         reason = unsafe;
         return {};
     }
-    fs::path joined = dataDirectory / fs::path(std::string(relativeName));
-    // The names are plain, but a link already on disk (a module folder that
-    // is a symbolic link, say) could still lead out: compare resolved forms.
-    // A path that cannot be resolved at all (no permission to look into a
-    // folder) is refused too, but for what it is.
-    std::error_code error;
-    const fs::path root = fs::weakly_canonical(dataDirectory, error);
-    if (error) {
-        reason = "cannot resolve '" + dataDirectory.string() + "': " + error.message();
+    if (!rootError_.empty()) {
+        reason = rootError_;
         return {};
     }
-    const fs::path resolved = fs::weakly_canonical(joined, error);
-    if (error) {
-        reason = "cannot resolve '" + joined.string() + "': " + error.message();
+    // Each folder on the way is looked at once; the last segment every time.
+    const Place* folder = &root_;
+    std::size_t start = 0;
+    for (std::size_t slash = relativeName.find('/'); slash != std::string_view::npos;
+         start = slash + 1, slash = relativeName.find('/', start)) {
+        const std::string folderName(relativeName.substr(0, slash));
+        auto found = folders_.find(folderName);
+        if (found == folders_.end()) {
+            found = folders_.emplace(folderName, Below(*folder, relativeName.substr(start, slash - start))).first;
+        }
+        folder = &found->second;
+    }
+    const Place place = Below(*folder, relativeName.substr(start));
+    const fs::path joined = dataDirectory_ / fs::path(std::string(relativeName));
+    if (place.error) {
+        reason = "cannot resolve '" + joined.string() + "': " + place.error.message();
         return {};
     }
-    if (!IsWithin(resolved, root) || resolved == root) {
+    if (!IsWithin(place.resolved, root_.resolved) || place.resolved == root_.resolved) {
         reason = unsafe;
         return {};
     }

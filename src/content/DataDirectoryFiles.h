@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <unordered_map>
 
 #include "engine/AtomicFile.h"
 
@@ -24,6 +26,34 @@ std::filesystem::path PathInsideDataDirectory(const std::filesystem::path& dataD
 // reason>" for a path that cannot be looked at (a folder without permission).
 std::filesystem::path ResolveInsideDataDirectory(const std::filesystem::path& dataDirectory,
                                                  std::string_view relativeName, std::string& reason);
+
+// ResolveInsideDataDirectory for many names of one data directory: the
+// data directory is resolved once and each folder the names pass through is
+// looked at once, so that resolving the names of a large module costs about
+// one look at the disk per name instead of one per segment of its full
+// path. Results and reasons are those of ResolveInsideDataDirectory. One
+// thread at a time; what it learned of a folder is not looked at again, so
+// use one for one step of work.
+class DataDirectoryResolver {
+public:
+    explicit DataDirectoryResolver(std::filesystem::path dataDirectory);
+    std::filesystem::path Resolve(std::string_view relativeName, std::string& reason);
+
+private:
+    // Where a path below the data directory really is, and whether it is a
+    // folder there.
+    struct Place {
+        std::filesystem::path resolved;
+        bool isFolder = false;
+        std::error_code error;  // it could not be looked at
+    };
+    static Place Below(const Place& folder, std::string_view segment);
+
+    std::filesystem::path dataDirectory_;
+    std::string rootError_;
+    Place root_;
+    std::unordered_map<std::string, Place> folders_;  // by name relative to the data directory
+};
 
 // For start-up: creates the data directory when missing. Throws
 // std::invalid_argument when the path is not a directory (a file, say) or

@@ -1,5 +1,6 @@
 #include "content/Downloader.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,10 +56,12 @@ void RemoveQuietly(const std::string& path) {
     fs::remove(path, ignored);
 }
 
-// Bodies from this size up keep the server's validator beside their partial
-// file from the first byte on, so that even a killed process continues them.
-// Smaller ones write it only when cut off: each file beside the download is
-// two more changes to a folder that may hold thousands of files.
+// Bodies from this size up are streamed into their partial file, with the
+// server's validator beside it from the first byte on, so that even a killed
+// process continues them. Smaller ones are collected in memory and written
+// whole by a worker once complete (and into a partial file with its
+// validator only when cut off): the I/O thread then never waits for the
+// disk, and a folder that may hold thousands of files changes twice per file.
 constexpr curl_off_t kContinuableBytes = 256 * 1024;
 
 struct Transfer {
@@ -78,7 +81,16 @@ struct Transfer {
     bool restartFromZero = false;
     bool resent = false;  // lost once with its connection: sent again on a new one
     bool validatorOnDisk = false;  // a validator file of this path may exist
-    bool validatorDeferred = false;  // the body's validator, written only if it is cut off
+    bool inMemory = false;  // a small body, collected in body and written whole when complete
+    // The process's counts of file downloads in flight (this one is in it
+    // while inSlot) and of those handed over to wait for a free slot (while
+    // waiting): the I/O thread moves a waiting one from the one to the other
+    // as it sends it.
+    std::atomic<std::int32_t>* slotCount = nullptr;
+    std::atomic<std::int32_t>* waitingCount = nullptr;
+    bool inSlot = false;
+    bool waiting = false;
+    std::optional<SlotWait> wait;
 
     // The response as its headers arrive (reset for every response of a redirect chain).
     long status = 0;
@@ -92,6 +104,7 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::FILE* file = nullptr;
+    int openErrno = 0;
     int writeErrno = 0;
     std::uint64_t bytesWritten = 0;  // this transfer's own, not those an earlier one left
     Bytes body;
@@ -110,6 +123,7 @@ struct Transfer {
         contentRange.clear();
         bodyDecided = false;
         keepBody = false;
+        inMemory = false;
     }
 
     // A validator the server will compare in If-Range: a strong entity tag,
@@ -125,25 +139,24 @@ struct Transfer {
         bodyDecided = true;
         if (status == 200) {
             keepBody = true;
-            if (resumeFrom > 0) {
-                // The server sends the whole file: it changed, or it does not
-                // do ranges. What the partial file held is dropped.
-                if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), 0) != 0) writeErrno = errno;
-                resumeFrom = 0;
-            }
+            // The server sends the whole file (it changed, or it does not do
+            // ranges): what a partial file held is dropped.
+            resumeFrom = 0;
             curl_off_t length = -1;
             curl->easyGetinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (length >= 0 && length < kContinuableBytes) {
-                validatorDeferred = true;
-            } else {
-                SaveValidator();
+                inMemory = true;
+                body.reserve(static_cast<std::size_t>(length));
+                return true;
             }
-            return writeErrno == 0;
+            if (!OpenPartialFile("wb")) return false;
+            SaveValidator();
+            return true;
         }
         if (status == 206) {
             if (resumeFrom > 0 && RangeStart() == resumeFrom) {
                 keepBody = true;
-                return true;
+                return OpenPartialFile("ab");
             }
             restartFromZero = true;
             return false;
@@ -162,8 +175,18 @@ struct Transfer {
         return start;
     }
 
+    // The partial file, and the folders it goes into; false (with the
+    // reason kept) when it cannot be made.
+    bool OpenPartialFile(const char* mode) {
+        std::error_code ignored;
+        const fs::path target(savePath);
+        if (target.has_parent_path()) fs::create_directories(target.parent_path(), ignored);
+        file = std::fopen(partialPath.c_str(), mode);
+        if (!file) openErrno = errno;
+        return file != nullptr;
+    }
+
     void SaveValidator() {
-        validatorDeferred = false;
         const std::string validator = Validator();
         if (validator.empty()) {
             if (validatorOnDisk) RemoveQuietly(validatorPath);
@@ -197,6 +220,11 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* u
     const std::size_t length = size * count;
     if (!transfer->bodyDecided && !transfer->DecideBody()) return 0;
     if (!transfer->keepBody) return length;
+    if (transfer->inMemory) {
+        transfer->body.insert(transfer->body.end(), data, data + length);
+        transfer->bytesWritten += length;
+        return length;
+    }
     const std::size_t written = std::fwrite(data, 1, length, transfer->file);
     transfer->bytesWritten += written;
     if (written != length) transfer->writeErrno = errno ? errno : EIO;
@@ -241,20 +269,51 @@ void CloseFile(Transfer& transfer) {
     transfer.file = nullptr;
 }
 
+// Writes a body collected in memory into the partial file; the reason when
+// it cannot (the partial file is then gone).
+std::optional<std::string> WriteBody(const Transfer& transfer) {
+    std::error_code ignored;
+    const fs::path target(transfer.savePath);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ignored);
+    const int fd = ::open(transfer.partialPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return "cannot create '" + transfer.partialPath + "': " + std::strerror(errno);
+    int error = 0;
+    for (std::size_t done = 0; done < transfer.body.size() && !error;) {
+        const ssize_t wrote = ::write(fd, transfer.body.data() + done, transfer.body.size() - done);
+        if (wrote >= 0) done += static_cast<std::size_t>(wrote);
+        else if (errno != EINTR) error = errno;
+    }
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error) return std::nullopt;
+    RemoveQuietly(transfer.partialPath);
+    return "cannot write '" + transfer.partialPath + "': " + std::strerror(error);
+}
+
 // The last step of a complete file download, off the I/O thread when a
-// digest must be taken: check, then move the file into place.
+// digest must be taken or a body written: check, write, then move the file
+// into place.
 void Finish(Transfer& transfer) {
     Outcome outcome;
     outcome.status = 200;
     outcome.bytesReceived = transfer.bytesWritten;
     if (transfer.expectedMd5) {
-        const std::string digest = Common::CalculateFileMd5(transfer.partialPath);
+        const std::string digest = transfer.inMemory ? Common::CalculateMd5(transfer.body)
+                                                     : Common::CalculateFileMd5(transfer.partialPath);
         if (digest.empty() || !EqualsIgnoreCase(digest, *transfer.expectedMd5)) {
             RemoveQuietly(transfer.partialPath);
             RemoveQuietly(transfer.validatorPath);
             outcome.status = 0;
             outcome.mismatchedMd5 = digest;
             outcome.error = "the file's md5 " + digest + " is not the expected " + *transfer.expectedMd5;
+            transfer.finished(std::move(outcome));
+            return;
+        }
+    }
+    if (transfer.inMemory) {
+        if (auto failed = WriteBody(transfer)) {
+            if (transfer.validatorOnDisk) RemoveQuietly(transfer.validatorPath);
+            outcome.status = 0;
+            outcome.error = std::move(*failed);
             transfer.finished(std::move(outcome));
             return;
         }
@@ -286,6 +345,16 @@ public:
         {
             std::lock_guard lock(mutex_);
             incoming_.push_back(std::move(transfer));
+            multi = multi_;
+        }
+        Wake(multi);
+    }
+
+    void Withdraw(std::uint64_t group) {
+        CURLM* multi = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            withdrawn_.push_back(group);
             multi = multi_;
         }
         Wake(multi);
@@ -349,15 +418,56 @@ private:
                 if (stopping_) return;
                 starting.swap(incoming_);
             }
-            for (auto& transfer : starting) Begin(std::move(transfer));
+            for (auto& transfer : starting) {
+                if (transfer->wait) waiting_.push_back(std::move(transfer));
+                else Begin(std::move(transfer));
+            }
+            SendWaiting();
             int stillRunning = 0;
             curl_->multiPerform(multi_, &stillRunning);
             int queued = 0;
+            bool ended = false;
             while (CURLMsg* message = curl_->multiInfoRead(multi_, &queued)) {
-                if (message->msg == CURLMSG_DONE) End(message->easy_handle, message->data.result);
+                if (message->msg != CURLMSG_DONE) continue;
+                End(message->easy_handle, message->data.result);
+                ended = true;
             }
+            // The slots that just came free are filled before anything waits.
+            if (ended && SendWaiting()) continue;
             curl_->multiPoll(multi_, nullptr, 0, 1000, nullptr);
         }
+    }
+
+    // Sends waiting transfers while slots are free, after dropping those of
+    // withdrawn groups; true when it sent one. Both are decided under the
+    // lock that WithdrawWaiting takes, so nothing is sent after it returned.
+    bool SendWaiting() {
+        std::deque<std::unique_ptr<Transfer>> dropped;
+        std::deque<std::unique_ptr<Transfer>> sending;
+        {
+            std::lock_guard lock(mutex_);
+            if (!withdrawn_.empty()) {
+                std::deque<std::unique_ptr<Transfer>> kept;
+                for (auto& transfer : waiting_) {
+                    const bool gone = std::find(withdrawn_.begin(), withdrawn_.end(), transfer->wait->group) != withdrawn_.end();
+                    (gone ? dropped : kept).push_back(std::move(transfer));
+                }
+                waiting_.swap(kept);
+                withdrawn_.clear();
+            }
+            while (!waiting_.empty() && waiting_.front()->slotCount->load() < waiting_.front()->wait->below) {
+                std::unique_ptr<Transfer> transfer = std::move(waiting_.front());
+                waiting_.pop_front();
+                transfer->slotCount->fetch_add(1);
+                transfer->inSlot = true;
+                transfer->waitingCount->fetch_sub(1);
+                transfer->waiting = false;
+                sending.push_back(std::move(transfer));
+            }
+        }
+        for (auto& transfer : dropped) Fail(std::move(transfer), "withdrawn before it was sent");
+        for (auto& transfer : sending) Begin(std::move(transfer));
+        return !sending.empty();
     }
 
     void FailEveryRequest(const std::string& error) {
@@ -374,22 +484,29 @@ private:
         }
     }
 
+    // The transfer is over: it leaves the counts it is in. Its place among
+    // the file downloads in flight is free, also while a worker still
+    // digests and writes what it received.
+    static void LeaveCounts(Transfer& transfer) {
+        if (std::exchange(transfer.inSlot, false)) transfer.slotCount->fetch_sub(1);
+        if (std::exchange(transfer.waiting, false)) transfer.waitingCount->fetch_sub(1);
+    }
+
     static void Fail(std::unique_ptr<Transfer> transfer, std::string error) {
+        LeaveCounts(*transfer);
         Outcome outcome;
         outcome.error = std::move(error);
         outcome.bytesReceived = transfer->bytesWritten;
         transfer->finished(std::move(outcome));
     }
 
-    // Opens the partial file: continued when an earlier transfer of the same
-    // URL left bytes and a validator, else empty.
-    static bool OpenPartial(Transfer& transfer) {
+    // Whether an earlier transfer of the same URL left bytes and a validator
+    // to continue from. The partial file is opened only once the response
+    // shows where its body goes.
+    static void FindPartial(Transfer& transfer) {
         std::error_code error;
-        const fs::path target(transfer.savePath);
-        if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
         transfer.resumeFrom = 0;
         transfer.resumeValidator.clear();
-        transfer.validatorDeferred = false;
         // Without a partial file there is nothing a validator could belong to.
         bool partialExists = transfer.startedOver;
         if (!transfer.startedOver) {
@@ -402,17 +519,11 @@ private:
         }
         transfer.validatorOnDisk = transfer.resumeFrom > 0;
         if (transfer.resumeFrom == 0 && partialExists) RemoveQuietly(transfer.validatorPath);
-        // Appending: after a truncation the writes start at 0 again.
-        transfer.file = std::fopen(transfer.partialPath.c_str(), transfer.resumeFrom > 0 ? "ab" : "wb");
-        return transfer.file != nullptr;
     }
 
     void Begin(std::unique_ptr<Transfer> transfer) {
-        if (!transfer->savePath.empty() && !OpenPartial(*transfer)) {
-            std::string error = "cannot create '" + transfer->partialPath + "': " + std::strerror(errno);
-            Fail(std::move(transfer), std::move(error));
-            return;
-        }
+        const bool toFile = !transfer->savePath.empty();
+        if (toFile) FindPartial(*transfer);
         CURL* easy = curl_->easyInit();
         transfer->curl = curl_;
         transfer->easy = easy;
@@ -430,7 +541,7 @@ private:
         curl_->easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!transfer->caFile.empty()) curl_->easySetopt(easy, CURLOPT_CAINFO, transfer->caFile.c_str());
         curl_->easySetopt(easy, CURLOPT_WRITEDATA, transfer.get());
-        curl_->easySetopt(easy, CURLOPT_WRITEFUNCTION, transfer->file ? WriteToFile : WriteToMemory);
+        curl_->easySetopt(easy, CURLOPT_WRITEFUNCTION, toFile ? WriteToFile : WriteToMemory);
         curl_->easySetopt(easy, CURLOPT_HEADERDATA, transfer.get());
         curl_->easySetopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
         curl_->easySetopt(easy, CURLOPT_PRIVATE, transfer.get());
@@ -464,8 +575,13 @@ private:
         curl_->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->status);
         curl_->easyCleanup(easy);
         transfer->easy = nullptr;
-        if (transfer->file && result == CURLE_OK && !transfer->bodyDecided) transfer->DecideBody();  // an empty body
+        if (!transfer->savePath.empty() && result == CURLE_OK && !transfer->bodyDecided) transfer->DecideBody();  // an empty body
         CloseFile(*transfer);
+        if (transfer->openErrno) {
+            std::string error = "cannot create '" + transfer->partialPath + "': " + std::strerror(transfer->openErrno);
+            Fail(std::move(transfer), std::move(error));
+            return;
+        }
 
         // A request the server never answered because it was closing the
         // connection (an HTTP/2 server ends one after so many requests, and
@@ -515,8 +631,8 @@ private:
             if (!bodyOk) {
                 RemoveQuietly(transfer->partialPath);
                 RemoveQuietly(transfer->validatorPath);
-            } else if (transfer->validatorDeferred) {
-                transfer->SaveValidator();
+            } else if (transfer->inMemory) {
+                KeepCutOffBody(*transfer);
             }
             std::string error = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_->easyStrerror(result);
             Fail(std::move(transfer), std::move(error));
@@ -529,19 +645,34 @@ private:
             Fail(std::move(transfer), std::move(error));
             return;
         }
-        if (!transfer->expectedMd5) {
+        LeaveCounts(*transfer);
+        if (!transfer->expectedMd5 && !transfer->inMemory) {
             Finish(*transfer);
         } else {
-            // A digest of a large file must not hold up the other transfers.
+            // Digests and writes must not hold up the other transfers.
             engine::WorkerPool::Shared().Submit(
                 [shared = std::shared_ptr<Transfer>(std::move(transfer))] { Finish(*shared); });
         }
     }
 
+    // What a small body cut off in the middle brought is kept as a partial
+    // file with its validator, as a streamed one would be, for the next try.
+    static void KeepCutOffBody(Transfer& transfer) {
+        if (!transfer.body.empty() && !transfer.Validator().empty() && !WriteBody(transfer)) {
+            transfer.SaveValidator();
+            return;
+        }
+        // Nothing to continue from: an earlier partial file is stale now.
+        RemoveQuietly(transfer.partialPath);
+        RemoveQuietly(transfer.validatorPath);
+    }
+
     std::mutex mutex_;
     std::condition_variable wakeup_;  // while there is no multi handle
     std::deque<std::unique_ptr<Transfer>> incoming_;
+    std::vector<std::uint64_t> withdrawn_;  // groups whose waiting transfers must not be sent
     bool stopping_ = false;
+    std::deque<std::unique_ptr<Transfer>> waiting_;  // I/O thread only, in the order handed over
     CurlFunctions functions_;  // filled in by the I/O thread before curl_ is set
     // Set once by the I/O thread, under the mutex, with multi_; null without libcurl.
     const CurlFunctions* curl_ = nullptr;
@@ -578,8 +709,13 @@ GameAwaiter<DownloadedBytes> Downloader::DownloadToMemoryAsync(std::string url) 
     return awaiter;
 }
 
+void Downloader::WithdrawWaiting(std::uint64_t group) {
+    HttpClient::Shared().Withdraw(group);
+}
+
 GameAwaiter<DownloadedFile> Downloader::DownloadToFileAsync(std::string url, std::string savePath,
-                                                            std::optional<std::string> expectedMd5) {
+                                                            std::optional<std::string> expectedMd5,
+                                                            std::optional<SlotWait> wait) {
     GameAwaiter<DownloadedFile> awaiter;
     auto transfer = std::make_unique<Transfer>();
     transfer->url = url;
@@ -588,11 +724,15 @@ GameAwaiter<DownloadedFile> Downloader::DownloadToFileAsync(std::string url, std
     transfer->validatorPath = savePath + std::string(kValidatorSuffix);
     transfer->expectedMd5 = std::move(expectedMd5);
     transfer->caFile = SysDefines::CaFile();
+    // The count drops on the I/O thread as the transfer ends, before the
+    // caller sees the result (and before a worker has digested the file).
+    transfer->slotCount = &_downloadFileTaskCount;
+    transfer->waitingCount = &_waitingFileTaskCount;
+    transfer->wait = wait;
+    transfer->inSlot = !wait;
+    transfer->waiting = wait.has_value();
     transfer->finished = [awaiter, url, savePath](Outcome outcome) {
         engine::MainThreadQueue::Post([awaiter, url, savePath, outcome = std::move(outcome)]() mutable {
-            // The count drops before the caller sees the result, so a caller
-            // starting the next download from its continuation sees a free slot.
-            _downloadFileTaskCount.fetch_sub(1);
             DownloadedFile result;
             result.bytesReceived = outcome.bytesReceived;
             if (outcome.error.empty()) {
@@ -604,8 +744,8 @@ GameAwaiter<DownloadedFile> Downloader::DownloadToFileAsync(std::string url, std
             awaiter.SetResult(std::move(result));
         });
     };
+    (wait ? _waitingFileTaskCount : _downloadFileTaskCount).fetch_add(1);
     HttpClient::Shared().Start(std::move(transfer));
-    _downloadFileTaskCount.fetch_add(1);
     return awaiter;
 }
 

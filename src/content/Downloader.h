@@ -37,6 +37,15 @@ struct DownloadedFile {
     std::uint64_t bytesReceived = 0;
 };
 
+// A file download handed over before a slot is free: it waits in the
+// downloader until fewer than `below` file downloads are in flight in the
+// process, and the I/O thread sends it the moment one ends, in the order
+// handed over. WithdrawWaiting(group) ends those of a group not yet sent.
+struct SlotWait {
+    std::int32_t below = 0;
+    std::uint64_t group = 0;
+};
+
 class Downloader {
 public:
     // Starts the I/O thread now, which loads libcurl and sets it up (about
@@ -49,8 +58,9 @@ public:
     static GameAwaiter<DownloadedBytes> DownloadToMemoryAsync(std::string url);
 
     // Fetches url into savePath (parent folders created). The body is
-    // streamed into savePath + kPartialSuffix and moved over savePath in one
-    // rename only once every byte was written, flushed and closed (and, with
+    // streamed into savePath + kPartialSuffix (one under 256 KB is collected
+    // in memory and written there whole by a worker) and moved over savePath
+    // in one rename only once every byte was written, flushed and closed (and, with
     // an expectedMd5, once the digest of the whole file matched it, letter
     // case ignored): a failed, cut-off or mismatching download never touches
     // what savePath held. A transfer cut off in the body keeps its partial
@@ -61,10 +71,24 @@ public:
     // anything else gives "下载文件失败 url=<url> savePath=<path> error=<reason>",
     // where a write failure's reason is the system's ("No space left on
     // device"). Only one download at a time may target one savePath.
+    // With a wait the request is sent only once a slot is free (see SlotWait);
+    // a withdrawn one ends with "... error=withdrawn before it was sent" and
+    // leaves no file.
     static GameAwaiter<DownloadedFile> DownloadToFileAsync(std::string url, std::string savePath,
-                                                           std::optional<std::string> expectedMd5 = std::nullopt);
-    // File downloads sent and not yet completed, across the process. Any thread.
+                                                           std::optional<std::string> expectedMd5 = std::nullopt,
+                                                           std::optional<SlotWait> wait = std::nullopt);
+    // File downloads sent and not yet completed, across the process. A
+    // download leaves the count as its transfer ends, before its digest is
+    // taken and before its caller sees the result. Any thread.
     static std::int32_t DownloadFileTaskCount() { return _downloadFileTaskCount.load(); }
+    // File downloads handed over with a SlotWait and not yet sent or
+    // withdrawn. Any thread.
+    static std::int32_t WaitingFileTaskCount() { return _waitingFileTaskCount.load(); }
+    // A group no waiting download belongs to yet. Any thread.
+    static std::uint64_t NewWaitGroup() { return _nextWaitGroup.fetch_add(1) + 1; }
+    // None of the group's waiting downloads is sent after this returns; they
+    // complete as withdrawn. Main thread.
+    static void WithdrawWaiting(std::uint64_t group);
 
     // The files a download to savePath keeps while it is unfinished.
     static constexpr std::string_view kPartialSuffix = ".part";
@@ -74,6 +98,8 @@ public:
 
 private:
     static inline std::atomic<std::int32_t> _downloadFileTaskCount{0};
+    static inline std::atomic<std::int32_t> _waitingFileTaskCount{0};
+    static inline std::atomic<std::uint64_t> _nextWaitGroup{0};
 };
 
 }  // namespace tideshell

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +30,9 @@ protected:
         std::string big(300000, 'b');
         for (std::size_t i = 0; i < big.size(); i += 97) big[i] = static_cast<char>(i);
         testkit::WriteFile(files_->path() / "res" / "big.bin", big);
+        // Under the size from which bodies stream into their file: collected
+        // in memory and written whole by a worker.
+        testkit::WriteFile(files_->path() / "res" / "small.bin", big.substr(0, 120000));
         server_ = new testkit::HttpsServer(files_->path());
     }
     static void TearDownTestSuite() {
@@ -130,8 +134,10 @@ TEST_F(DownloaderTest, InFlightCountDropsBeforeTheCallerSeesTheResult) {
         download.OnCompleted([&] { seen.push_back(Downloader::DownloadFileTaskCount()); });
     }
     ASSERT_TRUE(testkit::PumpUntil([&] { return seen.size() == 3; }));
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+    // The k-th caller to see its result sees at most the 3 - k others still
+    // counted: a transfer leaves the count as it ends, before its result
+    // reaches the main thread.
+    for (std::size_t k = 0; k < seen.size(); ++k) EXPECT_LE(seen[k], 2 - static_cast<int>(k)) << "result " << k;
     for (auto& download : downloads) EXPECT_TRUE(download.GetResult().success);
 
     // A file that cannot be created still completes once and restores the count.
@@ -144,15 +150,97 @@ TEST_F(DownloaderTest, InFlightCountDropsBeforeTheCallerSeesTheResult) {
 TEST_F(DownloaderTest, AFullDiskFailsWithTheSystemsReasonAndLeavesTheOldFile) {
     testkit::SmallFilesystem disk(64 * 1024);
     TIDESHELL_SKIP_UNLESS_MOUNTED(disk);
-    const std::string path = (disk.path() / "big.bin").string();
-    testkit::WriteFile(path, "the good copy");
-    const auto file = FetchFile(server_->Url("/res/big.bin"), path);  // 300 kB onto 64 kB
-    EXPECT_FALSE(file.success);
-    EXPECT_NE(file.error.find("No space left on device"), std::string::npos) << file.error;
-    EXPECT_EQ(testkit::ReadFile(path), "the good copy");
-    // Nothing half-written is left to fill the disk.
-    EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 1);
+    // Streamed by the I/O thread, and written whole by a worker with and
+    // without a digest to check first.
+    struct Case {
+        const char* url;
+        std::optional<std::string> md5;
+    } cases[] = {
+        {"/res/big.bin", std::nullopt},  // 300 kB onto 64 kB
+        {"/res/small.bin", std::nullopt},  // 120 kB
+        {"/res/small.bin", Common::CalculateMd5(std::string_view(testkit::ReadFile(files_->path() / "res/small.bin")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string path = (disk.path() / "target.bin").string();
+        testkit::WriteFile(path, "the good copy");
+        const auto file = FetchFile(server_->Url(c.url), path, c.md5);
+        EXPECT_FALSE(file.success);
+        EXPECT_NE(file.error.find("No space left on device"), std::string::npos) << file.error;
+        EXPECT_EQ(testkit::ReadFile(path), "the good copy");
+        // Nothing half-written is left to fill the disk.
+        EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(Downloader::DownloadFileTaskCount(), 0);
+    }
+}
+
+TEST_F(DownloaderTest, DownloadsHandedOverBeforeASlotIsFreeAreSentOnlyIntoFreeSlots) {
+    // A slow line keeps transfers in flight long enough to be looked at.
+    testkit::HttpsServer slow(files_->path(), testkit::HttpsServer::Options{.rateLimit = 600 * 1024});
+    testkit::ScopedResourceServer scope(slow);
+    const std::string url = slow.Url("/res/big.bin");
+    const std::string whole = testkit::ReadFile(files_->path() / "res" / "big.bin");
+    // One download of no group takes a slot; four of a group may use two.
+    std::vector<GameAwaiter<DownloadedFile>> downloads;
+    downloads.push_back(Downloader::DownloadToFileAsync(url, target_ / "other.bin"));
+    const SlotWait wait{2, Downloader::NewWaitGroup()};
+    for (int i = 0; i < 4; ++i) {
+        downloads.push_back(Downloader::DownloadToFileAsync(url, target_ / ("f" + std::to_string(i)), std::nullopt, wait));
+    }
+    ASSERT_TRUE(testkit::PumpUntil([] { return Downloader::WaitingFileTaskCount() == 3; }));
+    EXPECT_EQ(Downloader::DownloadFileTaskCount(), 2);
+    // Those of a withdrawn group end at once and leave nothing on disk.
+    const SlotWait withdrawn{2, Downloader::NewWaitGroup()};
+    for (int i = 0; i < 2; ++i) {
+        downloads.push_back(Downloader::DownloadToFileAsync(url, target_ / ("w" + std::to_string(i)), std::nullopt, withdrawn));
+    }
+    Downloader::WithdrawWaiting(withdrawn.group);
+    int most = 0;
+    ASSERT_TRUE(testkit::PumpUntil([&] {
+        most = std::max(most, Downloader::DownloadFileTaskCount());
+        return std::all_of(downloads.begin(), downloads.end(), [](const auto& d) { return d.IsCompleted(); });
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(most, 2);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(downloads[i].GetResult().success) << downloads[i].GetResult().error;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(testkit::ReadFile(target_ / ("f" + std::to_string(i))), whole);
+    for (std::size_t i = 5; i < downloads.size(); ++i) {
+        const DownloadedFile& result = downloads[i].GetResult();
+        EXPECT_FALSE(result.success);
+        EXPECT_TRUE(result.error.ends_with(" error=withdrawn before it was sent")) << result.error;
+    }
+    EXPECT_FALSE(fs::exists(target_ / "w0"));
+    EXPECT_FALSE(fs::exists(target_ / "w0.part"));
+    EXPECT_EQ(slow.Requests("/res/big.bin"), 5);
     EXPECT_EQ(Downloader::DownloadFileTaskCount(), 0);
+    EXPECT_EQ(Downloader::WaitingFileTaskCount(), 0);
+}
+
+TEST_F(DownloaderTest, ASmallBodyCutOffIsKeptWithItsValidatorForTheNextTry) {
+    auto slow = std::make_unique<testkit::HttpsServer>(files_->path(), testkit::HttpsServer::Options{.rateLimit = 40 * 1024});
+    const std::string url = slow->Url("/res/small.bin");
+    const std::string path = target_ / "small.bin";
+    DownloadedFile result;
+    {
+        testkit::ScopedResourceServer scope(*slow);
+        auto running = Downloader::DownloadToFileAsync(url, path);
+        // Some of the body has come by now; then the server goes away.
+        testkit::PumpUntil([] { return false; }, std::chrono::milliseconds(700));
+        ASSERT_FALSE(running.IsCompleted());
+        slow.reset();
+        ASSERT_TRUE(PumpUntilCompleted(running));
+        result = running.GetResult();
+    }
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(fs::exists(path));
+    const std::string whole = testkit::ReadFile(files_->path() / "res" / "small.bin");
+    const std::string partial = testkit::ReadFile(path + ".part");
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), whole.size());
+    EXPECT_EQ(partial, whole.substr(0, partial.size()));
+    EXPECT_EQ(result.bytesReceived, partial.size());
+    EXPECT_TRUE(testkit::ReadFile(path + ".part.validator").starts_with(url + "\n"));
 }
 
 TEST_F(DownloaderTest, TheFileTakesItsNameOnlyWithTheExpectedDigest) {

@@ -518,16 +518,48 @@ TEST_F(UpdateActorTest, ADownloadThatEndsAfterTheRunFailedChangesNoCountAndNoPro
     EXPECT_NE(std::find(listed.begin(), listed.end(), "lobby/a.bundle"), listed.end());
 }
 
+TEST_F(UpdateActorTest, AFailureWithdrawsTheDownloadsWaitingForASlot) {
+    LobbySource({200000, 200000, 200000, 200000});
+    Publish();
+    (*AppSettings::JsonObject)["AppUpdate"]["MaxDownloadTask"] = 2;
+    // The first item is not on the server; beside it one slow one runs and
+    // two more wait for a slot. The missing one frees its slot as its
+    // transfer ends, so one waiting item is sent at once; the failure then
+    // withdraws the other before it is sent.
+    auto items = ParseVersionManifest(testkit::ReadFile(Served("lobby/version.json")));
+    items.insert(items.begin(), {"lobby/0missing.bin", 10, std::string(32, '0'), {}, {}});
+    testkit::WriteFile(Served("lobby/version.json"), WriteVersionManifest(items));
+    testkit::HttpsServer slow(served_.path(), testkit::HttpsServer::Options{.rateLimit = 400 * 1024});
+    testkit::ScopedResourceServer scope(slow);
+    const UpdateRun run = Update();
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.error(), "lobby/0missing.bin");
+    EXPECT_EQ(run.maxInFlight, 2);
+    EXPECT_EQ(slow.Requests("/lobby/a.bundle") + slow.Requests("/lobby/b.bundle"), 2);
+    EXPECT_EQ(slow.Requests("/lobby/c.bundle") + slow.Requests("/lobby/d.bundle") + slow.Requests("/lobby/scripts.bytes"), 0);
+    EXPECT_EQ(Downloader::WaitingFileTaskCount(), 0);
+    // What was sent before the failure completes and is listed; nothing else is on disk.
+    EXPECT_EQ(FilesIn("lobby"), (std::set<std::string>{"lobby/a.bundle", "lobby/b.bundle", "lobby/latest_version.json",
+                                                      "lobby/version.json"}));
+}
+
 TEST_F(UpdateActorTest, NamesLeadingOutOfTheDataDirectoryAreRefusedBeforeAnyChange) {
     LobbySource({100});
     Publish();
     testkit::TempDir outside;
     fs::create_directories(Local("lobby"));
     fs::create_directory_symlink(outside.path(), Local("lobby/link"));
+    // Links deeper down and as the file itself lead out as well.
+    fs::create_directories(Local("lobby/deep"));
+    fs::create_directory_symlink(outside.path(), Local("lobby/deep/link"));
+    testkit::TempDir elsewhere;
+    testkit::WriteFile(elsewhere.path() / "kept.bin", "kept");
+    fs::create_symlink(elsewhere.path() / "kept.bin", Local("lobby/file.bin"));
     testkit::WriteFile(Local("lobby/version.json"), "[]\n");
     const std::string evil = "evil";
     for (const std::string name : {"../evil.bin", "/tmp/evil.bin", "lobby\\evil.bin", "lobby/../../evil.bin",
-                                   "lobby/./evil.bin", "lobby/link/evil.bin"}) {
+                                   "lobby/./evil.bin", "lobby/link/evil.bin", "lobby/deep/link/evil.bin",
+                                   "lobby/deep/link/more/evil.bin", "lobby/file.bin"}) {
         SCOPED_TRACE(name);
         json manifest = json::array({{{"name", "lobby/scripts.bytes"}, {"size", 4}, {"md5", Common::CalculateMd5(std::string_view(evil))}},
                                      {{"name", name}, {"size", 4}, {"md5", Common::CalculateMd5(std::string_view(evil))}}});
@@ -540,6 +572,7 @@ TEST_F(UpdateActorTest, NamesLeadingOutOfTheDataDirectoryAreRefusedBeforeAnyChan
         EXPECT_FALSE(fs::exists(Local("lobby/scripts.bytes")));
     }
     EXPECT_FALSE(fs::exists(data_.path().parent_path() / "evil.bin"));
+    EXPECT_EQ(testkit::ReadFile(elsewhere.path() / "kept.bin"), "kept");
 
     const UpdateRun module = Update({"../lobby"});
     EXPECT_EQ(module.error(), "unsafe module name: ../lobby (it must stay inside the data directory)");
