@@ -36,7 +36,8 @@ constexpr auto kMainThreadPause = std::chrono::milliseconds(20);
 // burst of a hundred kilobytes or more, and a stream that keeps coming cannot
 // hold the run.
 constexpr int kReadsPerRun = 16;
-// Frames cut per pass of Run; their buffers are recycled from pass to pass.
+// Frames cut per pass of Run: after each pass the run looks whether a
+// handler dropped or replaced the connection.
 constexpr int kFramesPerPass = 64;
 
 // Standard output, as the socket's own diagnostics, through the terminal's
@@ -380,10 +381,10 @@ void NetSessionImpl::_run() {
 }
 
 void NetSessionImpl::_dispatchArrived(const std::shared_ptr<NetData>& data) {
-    // Cut and dispatched in passes of a bounded number of frames: a burst
-    // then reuses a few frame buffers that stay in the cache instead of
-    // filling one buffer per frame of the whole burst. Only what had arrived
-    // when the dispatch began.
+    // Cut and dispatched in passes of a bounded number of frames, where
+    // they lie in the received bytes: a handler that drops or replaces the
+    // connection ends the frames after its pass. Only what had arrived when
+    // the dispatch began.
     const std::uint64_t arrivedBy = data->ArrivedByteCount();
     bool more = true;
     while (more) {
