@@ -320,7 +320,8 @@ public:
     template <class F>
     std::uint32_t Add(std::uint64_t interval, F&& callback) {
         auto id = static_cast<std::uint32_t>(records_.size());
-        records_.push_back({tideshell::TimerCallback([callback = std::forward<F>(callback)](float) mutable { callback(); })});
+        // Built in its record, moved no more often than the wheel moves it.
+        records_.emplace_back().callback.Emplace([callback = std::forward<F>(callback)](float) mutable { callback(); });
         heap_.push_back({now_ + interval, id});
         std::push_heap(heap_.begin(), heap_.end(), std::greater<Entry>());
         return id;
