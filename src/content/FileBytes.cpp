@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -61,6 +62,27 @@ Bytes ReadFileBytes(const std::string& fullPath) {
     // Fewer bytes when the file shrank meanwhile.
     content.resize(ReadUpTo(closer.fd, content.data(), content.size(), fullPath));
     return content;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& fullPath) {
+    struct stat info {};
+    if (::stat(fullPath.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::int64_t>(info.st_size),   info.st_mtim.tv_sec,
+                        info.st_mtim.tv_nsec,                       info.st_ctim.tv_sec,
+                        info.st_ctim.tv_nsec};
+}
+
+std::optional<FileIdentity> IdentityAcross(const std::string& fullPath, const std::function<void()>& read) {
+    // The clock file times are taken from.
+    timespec began {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    const auto before = IdentityOf(fullPath);
+    read();
+    if (!before || before != IdentityOf(fullPath)) return std::nullopt;
+    const bool changedEarlier = before->changedSeconds < began.tv_sec ||
+                                (before->changedSeconds == began.tv_sec && before->changedNanoseconds < began.tv_nsec);
+    return changedEarlier ? before : std::nullopt;
 }
 
 void ReadFileInPieces(const std::string& fullPath, std::size_t chunkSize,

@@ -14,6 +14,7 @@
 #include "content/Common.h"
 #include "content/DataDirectoryFiles.h"
 #include "content/Downloader.h"
+#include "content/FileBytes.h"
 #include "content/PackageFileParser.h"
 #include "core/SysDefines.h"
 #include "engine/Log.h"
@@ -106,6 +107,7 @@ std::string ExpectedDigest(const std::optional<std::string>& remoteMd5, const st
 // thread to log when the read is used).
 struct TablesRead {
     std::string fileMd5;
+    std::optional<FileIdentity> identity;  // one that vouches for the read (content/FileBytes.h)
     PackagesManager::Tables tables;
     std::string failure;
 };
@@ -115,9 +117,11 @@ using SharedTablesRead = std::shared_ptr<TablesRead>;
 // the tables' texts are digested side by side on the shared pool. Nothing
 // when the file cannot be read.
 SharedTablesRead ReadTables(const std::string& path) {
-    auto file = PackageFileParser::ReadFileWithDigest(path);
+    std::optional<PackageFileParser::FileRead> file;
+    const auto identity = IdentityAcross(path, [&] { file = PackageFileParser::ReadFileWithDigest(path); });
     if (!file) return nullptr;
     auto read = std::make_shared<TablesRead>();
+    read->identity = identity;
     read->fileMd5 = std::move(file->fileMd5);
     read->failure = std::move(file->failure);
     for (auto& [name, content] : file->entries)
@@ -157,12 +161,65 @@ SharedTablesRead FinishedRead(const std::shared_ptr<ReadAheadSlot>& slot) {
     return slot->finished ? slot->read : nullptr;
 }
 
+// A version of the package file whose digest is known: the check takes it
+// instead of digesting the file again while the file is still that version.
+struct KnownVersion {
+    FileIdentity identity;
+    std::string md5;
+};
+
+GameAwaiter<bool> ValidatePackage(std::optional<std::string> remoteMd5, std::string packageName,
+                                  std::optional<KnownVersion> known) {
+    const std::string expected = ExpectedDigest(remoteMd5, packageName);
+    std::string reason;
+    const fs::path target = ResolveInsideDataDirectory(Common::persistentDataPath(), packageName, reason);
+    if (target.empty()) {
+        engine::Log::Error("package '" + packageName + "': " + reason);
+        co_return false;
+    }
+    auto turn = PackageTurns::Take(packageName);
+    co_await turn;
+    const TurnHolder holder{packageName};
+    // Without an expected digest nothing matches, not even a missing file.
+    // A current package has no use for what a cut-off download left.
+    auto check = [path = target.string(), expected, known = std::move(known)] {
+        RemoveOldDownloadCopies(path);
+        const bool knownCurrent = known && EqualsIgnoreCase(known->md5, expected) && IdentityOf(path) == known->identity;
+        const bool current =
+            !expected.empty() && (knownCurrent || EqualsIgnoreCase(Common::CalculateFileMd5(path), expected));
+        if (current) {
+            std::error_code ignored;
+            fs::remove(path + std::string(Downloader::kPartialSuffix), ignored);
+            fs::remove(path + std::string(Downloader::kValidatorSuffix), ignored);
+        }
+        return current;
+    };
+    auto checking = RunOnWorker(std::move(check));
+    if (co_await checking) co_return true;
+
+    // The copy on disk is replaced only by a complete download whose digest
+    // is the expected one: start-up reads it before any network is up.
+    auto downloading =
+        Downloader::DownloadToFileAsync(SysDefines::PackageRootUrl() + "/" + packageName, target.string(),
+                                        expected.empty() ? std::nullopt : std::optional<std::string>(expected));
+    const DownloadedFile downloaded = co_await downloading;
+    if (!downloaded.success) {
+        engine::Log::Error(downloaded.error);
+        co_return false;
+    }
+    co_return true;
+}
+
 // Validates the tables package and reads it; nothing when it cannot be had
 // or read. Shared, so that no caller copies the tables.
 GameAwaiter<SharedTablesRead> ReloadTables(std::optional<std::string> remoteMd5) {
     const std::string expected = ExpectedDigest(remoteMd5, PackagesManager::TABLES_PKG_FILENAME);
     const auto ahead = std::exchange(ReadAhead(), nullptr);
-    auto validating = PackagesManager::makesure_package_validate(std::move(remoteMd5), PackagesManager::TABLES_PKG_FILENAME);
+    // The read ahead's digest stands for the file while the file is the one it read.
+    std::optional<KnownVersion> known;
+    if (const SharedTablesRead early = FinishedRead(ahead); early && early->identity)
+        known = KnownVersion{*early->identity, early->fileMd5};
+    auto validating = ValidatePackage(std::move(remoteMd5), PackagesManager::TABLES_PKG_FILENAME, std::move(known));
     if (!co_await validating) co_return nullptr;
     // The file now has the expected digest: a read ahead that found the
     // same digest read the same bytes, whatever was downloaded since. One
@@ -193,42 +250,7 @@ GameAwaiter<> ReloadLanguageAndLog() {
 
 GameAwaiter<bool> PackagesManager::makesure_package_validate(std::optional<std::string> remoteMd5,
                                                             std::string packageName) {
-    const std::string expected = ExpectedDigest(remoteMd5, packageName);
-    std::string reason;
-    const fs::path target = ResolveInsideDataDirectory(Common::persistentDataPath(), packageName, reason);
-    if (target.empty()) {
-        engine::Log::Error("package '" + packageName + "': " + reason);
-        co_return false;
-    }
-    auto turn = PackageTurns::Take(packageName);
-    co_await turn;
-    const TurnHolder holder{packageName};
-    // Without an expected digest nothing matches, not even a missing file.
-    // A current package has no use for what a cut-off download left.
-    auto check = [path = target.string(), expected] {
-        RemoveOldDownloadCopies(path);
-        const bool current = !expected.empty() && EqualsIgnoreCase(Common::CalculateFileMd5(path), expected);
-        if (current) {
-            std::error_code ignored;
-            fs::remove(path + std::string(Downloader::kPartialSuffix), ignored);
-            fs::remove(path + std::string(Downloader::kValidatorSuffix), ignored);
-        }
-        return current;
-    };
-    auto checking = RunOnWorker(std::move(check));
-    if (co_await checking) co_return true;
-
-    // The copy on disk is replaced only by a complete download whose digest
-    // is the expected one: start-up reads it before any network is up.
-    auto downloading =
-        Downloader::DownloadToFileAsync(SysDefines::PackageRootUrl() + "/" + packageName, target.string(),
-                                        expected.empty() ? std::nullopt : std::optional<std::string>(expected));
-    const DownloadedFile downloaded = co_await downloading;
-    if (!downloaded.success) {
-        engine::Log::Error(downloaded.error);
-        co_return false;
-    }
-    co_return true;
+    return ValidatePackage(std::move(remoteMd5), std::move(packageName), std::nullopt);
 }
 
 GameAwaiter<bool> PackagesManager::reload_language_package(std::optional<std::string> remoteMd5) {

@@ -64,7 +64,10 @@ public:
     // tables and theirs), unless tables are loaded or such a read is held.
     // The next reload takes the read and uses it when the file's digest is
     // the one it expects, instead of reading the file again; anything the
-    // reading would log is logged then. Nothing else changes meanwhile.
+    // reading would log is logged then. Its validation takes the read's
+    // digest instead of digesting the file again while the file is still the
+    // one read (content/FileBytes.h FileIdentity). Nothing else changes
+    // meanwhile.
     static void ReadTablesAhead();
     // Fire and forget: reloads the tables; on success they replace the loaded
     // ones. The callback (may be empty) then receives the names of the tables

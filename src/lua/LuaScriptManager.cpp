@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include "content/Common.h"
@@ -10,6 +11,7 @@
 #include "content/ScriptCryptography.h"
 #include "content/VersionManifest.h"
 #include "engine/Log.h"
+#include "engine/WorkerPool.h"
 #include "tasks/WorkerAwait.h"
 
 namespace tideshell {
@@ -39,6 +41,61 @@ std::ptrdiff_t IndexOf(const std::vector<std::shared_ptr<const LuaPackage>>& pac
     return found == packages.end() ? -1 : found - packages.begin();
 }
 
+std::string PackagePath(const std::string& moduleName) {
+    return Common::persistentDataPath() + "/" + ToLower(moduleName) + "/scripts.bytes";
+}
+
+// One read of a package file: its digest and entries, and an identity that
+// vouches for the read (content/FileBytes.h; nothing without a file).
+struct PackageRead {
+    std::optional<FileIdentity> identity;
+    bool exists = false;
+    std::string md5;
+    PackageEntries files;
+};
+
+// Worker thread. One read serves the digest and the content. Throws the
+// read failure.
+PackageRead ReadPackage(const std::string& path) {
+    PackageRead read;
+    std::optional<Bytes> cipher;
+    read.identity = IdentityAcross(path, [&] {
+        std::error_code error;
+        if (std::filesystem::exists(path, error)) cipher = ReadFileBytes(path);
+    });
+    read.exists = cipher.has_value();
+    if (cipher) {
+        read.md5 = Common::CalculateMd5(*cipher);
+        read.files = PackageFileParser::Parse(ScriptCryptography::DecryptBytes(*cipher));
+    }
+    return read;
+}
+
+// A read started ahead of the module's load. Its worker fills it in; one
+// still running when the load comes is passed over, never waited on.
+struct ReadAheadSlot {
+    std::string path;
+    std::mutex mutex;
+    bool finished = false;
+    std::optional<PackageRead> read;
+};
+
+// Main thread: the read ahead, until a load of its file takes it.
+std::shared_ptr<ReadAheadSlot>& ReadAhead() {
+    static std::shared_ptr<ReadAheadSlot> slot;
+    return slot;
+}
+
+// The read ahead of path, when it finished and the file is still the one it
+// read; the read is moved out.
+std::optional<PackageRead> TakeCurrentRead(const std::shared_ptr<ReadAheadSlot>& slot, const std::string& path) {
+    if (!slot || slot->path != path) return std::nullopt;
+    std::lock_guard lock(slot->mutex);
+    if (!slot->finished || !slot->read || !slot->read->identity) return std::nullopt;
+    if (slot->read->identity != IdentityOf(path)) return std::nullopt;
+    return std::move(slot->read);
+}
+
 }  // namespace
 
 GameAwaiter<> LuaScriptManager::LoadScriptPackage(std::string moduleName) {
@@ -58,22 +115,39 @@ GameAwaiter<> LuaScriptManager::LoadScriptPackage(std::string moduleName) {
 
 GameAwaiter<std::optional<std::shared_ptr<const LuaPackage>>> LuaScriptManager::load_lua_package_async(
     std::string moduleName, std::shared_ptr<const LuaPackage> currentPackage) {
-    std::string path = Common::persistentDataPath() + "/" + ToLower(moduleName) + "/scripts.bytes";
+    std::string path = PackagePath(moduleName);
+    std::shared_ptr<ReadAheadSlot> ahead;
+    if (ReadAhead() && ReadAhead()->path == path) ahead = std::exchange(ReadAhead(), nullptr);
     return RunOnWorker([moduleName = std::move(moduleName), currentPackage = std::move(currentPackage),
-                        path = std::move(path)]() -> std::optional<std::shared_ptr<const LuaPackage>> {
-        // One read serves the digest and the content.
-        std::optional<Bytes> cipher;
-        std::error_code error;
-        if (std::filesystem::exists(path, error)) cipher = ReadFileBytes(path);
-        std::string md5 = cipher ? Common::CalculateMd5(*cipher) : std::string();
-        if (currentPackage && SameDigest(currentPackage->Md5, md5)) return std::nullopt;
+                        path = std::move(path), ahead = std::move(ahead)]() -> std::optional<std::shared_ptr<const LuaPackage>> {
+        std::optional<PackageRead> read = TakeCurrentRead(ahead, path);
+        if (!read) read = ReadPackage(path);
+        if (currentPackage && SameDigest(currentPackage->Md5, read->md5)) return std::nullopt;
         auto package = std::make_shared<LuaPackage>();
         package->ModuleName = moduleName;
-        if (cipher) {
-            package->Files = PackageFileParser::Parse(ScriptCryptography::DecryptBytes(*cipher));
-            package->Md5 = std::move(md5);
+        if (read->exists) {
+            package->Files = std::move(read->files);
+            package->Md5 = std::move(read->md5);
         }
         return std::shared_ptr<const LuaPackage>(std::move(package));
+    });
+}
+
+void LuaScriptManager::ReadPackageAhead(const std::string& moduleName) {
+    CheckModuleName(moduleName);
+    auto slot = std::make_shared<ReadAheadSlot>();
+    slot->path = PackagePath(moduleName);
+    ReadAhead() = slot;
+    engine::WorkerPool::Shared().Submit([slot] {
+        std::optional<PackageRead> read;
+        try {
+            read = ReadPackage(slot->path);
+        } catch (const std::exception&) {
+            // Passed over: the load reads the file itself and meets the failure there.
+        }
+        std::lock_guard lock(slot->mutex);
+        slot->read = std::move(read);
+        slot->finished = true;
     });
 }
 
@@ -86,6 +160,9 @@ std::optional<std::string> LuaScriptManager::GetScriptContent(const std::string&
     return std::nullopt;
 }
 
-void LuaScriptManager::Unload() { _luaPackages.clear(); }
+void LuaScriptManager::Unload() {
+    _luaPackages.clear();
+    ReadAhead() = nullptr;
+}
 
 }  // namespace tideshell

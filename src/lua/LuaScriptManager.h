@@ -32,6 +32,14 @@ public:
     // unchanged) and with std::invalid_argument for a module name that is not
     // one plain folder name.
     static GameAwaiter<> LoadScriptPackage(std::string moduleName);
+    // Starts reading the module's package on a worker (the boot does so for
+    // its module in its first frame, long before the module is checked), so
+    // that the next load of it finds it read. That load uses the read only
+    // when the file is still the one read (content/FileBytes.h FileIdentity)
+    // and the read has finished, and reads the file itself otherwise. The
+    // read ahead of one module at a time; Unload drops it. Throws as
+    // LoadScriptPackage does for a bad module name.
+    static void ReadPackageAhead(const std::string& moduleName);
     // The worker step: the new package, or nothing when the file on disk is
     // unchanged against currentPackage.
     static GameAwaiter<std::optional<std::shared_ptr<const LuaPackage>>> load_lua_package_async(

@@ -23,6 +23,8 @@ namespace {
 constexpr float kGlideSeconds = 0.3f;
 constexpr float kDialogSeconds = 0.2f;
 constexpr float kDialogPanelScale = 0.9f;
+// The module the boot brings up to date before the hand-over.
+constexpr const char* kBootModule = "Lobby";
 
 std::string Translated(const std::string& key, const HotUpdateWnd::Params& params) {
     std::vector<FormatArg> args(params.begin(), params.end());
@@ -59,6 +61,9 @@ void HotUpdateWnd::OnStart() {
     // the device's package read, when the file is the one the settings name.
     // Not at waking: that comes before the first frame, which would wait for it.
     PackagesManager::ReadTablesAhead();
+    // The module's scripts likewise: its check loads them once it finds the
+    // module current, and a file replaced since is read again.
+    if (BasicDefine::ENABLE_HOT()) LuaScriptManager::ReadPackageAhead(kBootModule);
 }
 
 GameAwaiter<> HotUpdateWnd::_executeHotUpdateAsync() {
@@ -97,7 +102,7 @@ GameAwaiter<> HotUpdateWnd::_executeHotUpdateAsync() {
         co_return;
     }
     bool isFromCache = false;
-    _actor = AssetBundleUpdateActor::Create("Lobby", isFromCache);
+    _actor = AssetBundleUpdateActor::Create(kBootModule, isFromCache);
     completedSubscription_ = _actor->completed.Subscribe([self] {
         if (auto wnd = self.Get()) wnd->on_update_complete();
     });

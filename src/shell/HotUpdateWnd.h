@@ -11,9 +11,10 @@
 // the dialog's buttons.
 //
 // At its start (the first frame) it starts reading the device's tables
-// package ahead (PackagesManager::ReadTablesAhead), so that the work overlaps
-// the opening that plays before StartHotUpdate; nothing shows or logs before
-// that step.
+// package and the module's script package ahead
+// (PackagesManager::ReadTablesAhead, LuaScriptManager::ReadPackageAhead), so
+// that the work overlaps the opening that plays before StartHotUpdate;
+// nothing shows or logs before that step.
 //
 // Main thread only; every awaited step resumes there.
 #include <functional>

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
+#include "content/FileBytes.h"
 #include "engine/Application.h"
 #include "testkit/MainThreadPump.h"
 #include "testkit/TempDir.h"
@@ -29,6 +33,48 @@ TEST(Common, FileMd5StreamsAndAnswersEmptyForMissingFiles) {
     auto digest = Common::CalculateFileMd5Async(dir / "big.bin");
     ASSERT_TRUE(testkit::PumpUntilCompleted(digest));
     EXPECT_EQ(digest.GetResult(), Common::CalculateMd5(big));
+}
+
+// An identity vouches for a read only when no write could have kept it:
+// the file must be unchanged across the read and last changed before it.
+TEST(Common, AFileIdentityVouchesOnlyForAReadOfAFileChangedBeforeIt) {
+    testkit::TempDir dir;
+    const std::string path = dir / "package.bin";
+    const auto read = [&] { (void)ReadFileBytes(path); };
+    EXPECT_EQ(IdentityAcross(dir / "missing", [] {}), std::nullopt);
+
+    testkit::WriteFile(path, "first");
+    // Written in the tick the read begins in: a write later in it could go unseen.
+    EXPECT_EQ(IdentityAcross(path, read), std::nullopt);
+    // Past the file system clock's tick (at most 10 ms).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto settled = IdentityAcross(path, read);
+    ASSERT_TRUE(settled.has_value());
+    EXPECT_EQ(settled, IdentityOf(path));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"written in place, same size", [&] { testkit::WriteFile(path, "other"); }},
+        {"replaced by a rename, same size",
+         [&] {
+             testkit::WriteFile(dir / "next", "again");
+             std::filesystem::rename(dir / "next", path);
+         }},
+        {"grown", [&] { testkit::WriteFile(path, "grown bytes"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto before = IdentityAcross(path, read);
+        ASSERT_TRUE(before.has_value());
+        c.change();
+        EXPECT_NE(IdentityOf(path), before);
+        // Changed while being read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(IdentityAcross(path, [&] { c.change(); }), std::nullopt);
+    }
 }
 
 TEST(Common, SaveAndDeleteOnWorkers) {

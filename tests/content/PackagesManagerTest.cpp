@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "content/AppSettings.h"
 #include "content/Common.h"
@@ -126,6 +128,21 @@ TEST_F(PackagesManagerTest, ATablesReadAheadCountsOnlyForTheExpectedPackageAndLo
     ASSERT_TRUE(testkit::PumpUntil(readAheadDone));
     ASSERT_TRUE(Await(PackagesManager::LoadTablesAsync()));
     EXPECT_EQ(PackagesManager::GetTableContent("fish"), "new");
+
+    // Read while current, then overwritten on disk before the step: the
+    // step's check digests the file again and downloads the expected one.
+    PackagesManager::Unload();
+    const std::string served = Serve("tables.pkg", {{"fish", "served"}});
+    ASSERT_EQ(PutLocal("tables.pkg", {{"fish", "served"}}), served);
+    ListInSettings("tables.pkg", served);
+    // Past the file system clock's tick, so that the read can be vouched for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PackagesManager::ReadTablesAhead();
+    ASSERT_TRUE(testkit::PumpUntil(readAheadDone));
+    PutLocal("tables.pkg", {{"fish", "stale!"}});
+    ASSERT_TRUE(Await(PackagesManager::LoadTablesAsync()));
+    EXPECT_EQ(PackagesManager::GetTableContent("fish"), "served");
+    EXPECT_EQ(Common::CalculateFileMd5((data_.path() / "tables.pkg").string()), served);
 
     // Current, but its payload ends inside the second table.
     PackagesManager::Unload();

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "engine/WorkerPool.h"
 #include "lua/LuaScriptManager.h"
 #include "ScriptPackages.h"
 #include "testkit/LogCapture.h"
@@ -79,6 +84,41 @@ TEST(LuaScriptManagerTest, MissingDamagedAndUnsafeModules) {
         EXPECT_THROW(ScriptPackages::Load(name), std::invalid_argument) << name;
     }
     EXPECT_EQ(LuaScriptManager::Packages().size(), 2u);
+}
+
+// The boot reads its module's package ahead; the load takes that read only
+// while the file is the one read, and keeps the caller's spelling of the name.
+TEST(LuaScriptManagerTest, APackageReadAheadIsUsedOnlyForTheFileItRead) {
+    const PackageEntries first{{"Lobby/Scripts/Main.lua.txt", "return 'first'"}};
+    const PackageEntries later{{"Lobby/Scripts/Main.lua.txt", "return 'later'"}};
+    struct Case {
+        const char* what;
+        bool writtenBefore;
+        std::function<void(const ScriptPackages&)> afterRead;
+        std::string expected;
+    } cases[] = {
+        {"unchanged", true, [](const ScriptPackages&) {}, "return 'first'"},
+        {"written in place, same size", true, [&](const ScriptPackages& p) { p.Write("lobby", later); },
+         "return 'later'"},
+        {"missing when read", false, [&](const ScriptPackages& p) { p.Write("lobby", later); }, "return 'later'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptPackages packages;
+        if (c.writtenBefore) {
+            packages.Write("lobby", first);
+            // Past the file system clock's tick, so that the read can be vouched for.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        LuaScriptManager::ReadPackageAhead("Lobby");
+        ASSERT_TRUE(testkit::PumpUntil([] { return engine::WorkerPool::Shared().Idle(); }));
+        c.afterRead(packages);
+        ScriptPackages::Load("lobby");
+        EXPECT_EQ(ModuleNames(), std::vector<std::string>{"lobby"});
+        EXPECT_EQ(LuaScriptManager::GetScriptContent("Lobby/Scripts/Main.lua.txt"), c.expected);
+    }
+    ScriptPackages packages;
+    EXPECT_THROW(LuaScriptManager::ReadPackageAhead("../outside"), std::invalid_argument);
 }
 
 }  // namespace
