@@ -10,8 +10,8 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <span>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -186,7 +186,7 @@ LocalRecord ReadLocalRecord(const fs::path& dataPath, const fs::path& recordPath
 // those of files in wanted (those continue where they stopped). Read by
 // descriptor: a module folder may hold tens of thousands of files, and a
 // path object per entry costs more than the reading.
-void CollectLeftovers(int folder, const fs::path& folderPath, const std::set<fs::path>& wanted,
+void CollectLeftovers(int folder, const fs::path& folderPath, const std::unordered_set<std::string>& wanted,
                       std::vector<fs::path>& leftovers) {
     DIR* const listing = ::fdopendir(folder);
     if (!listing) {
@@ -218,7 +218,7 @@ void CollectLeftovers(int folder, const fs::path& folderPath, const std::set<fs:
         } else if (Downloader::IsPartialDownloadName(name)) {
             const std::string_view suffix =
                 name.ends_with(Downloader::kValidatorSuffix) ? Downloader::kValidatorSuffix : Downloader::kPartialSuffix;
-            if (!wanted.contains(folderPath / name.substr(0, name.size() - suffix.size()))) {
+            if (!wanted.contains((folderPath / name.substr(0, name.size() - suffix.size())).native())) {
                 leftovers.push_back(folderPath / name);
             }
         }
@@ -226,7 +226,7 @@ void CollectLeftovers(int folder, const fs::path& folderPath, const std::set<fs:
     ::closedir(listing);
 }
 
-std::vector<fs::path> FindLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted) {
+std::vector<fs::path> FindLeftovers(const fs::path& moduleDir, const std::unordered_set<std::string>& wanted) {
     std::vector<fs::path> leftovers;
     const int folder = ::open(moduleDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) CollectLeftovers(folder, moduleDir, wanted, leftovers);
@@ -238,7 +238,7 @@ void RemoveFiles(const std::vector<fs::path>& paths) {
     for (const auto& path : paths) fs::remove(path, error);
 }
 
-void RemoveLeftovers(const fs::path& moduleDir, const std::set<fs::path>& wanted) {
+void RemoveLeftovers(const fs::path& moduleDir, const std::unordered_set<std::string>& wanted) {
     RemoveFiles(FindLeftovers(moduleDir, wanted));
 }
 
@@ -433,7 +433,7 @@ struct AssetBundleUpdateActor::ModuleUpdate {
     std::string rootUrl;
     fs::path versionFilePath;
     std::vector<VersionItem> sameList;
-    std::deque<std::pair<VersionItem, fs::path>> taskQueue;  // item and its file
+    std::deque<std::pair<VersionItem, std::string>> taskQueue;  // item and its file
     std::int32_t totalTaskCount = 0;
     std::int32_t processCount = 0;
     std::int32_t inFlight = 0;
@@ -673,7 +673,7 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
     // first change so a refused name leaves the device as it was.
     struct Resolved {
         std::vector<std::string> deletePaths;
-        std::vector<fs::path> targets;
+        std::vector<std::string> targets;
         std::optional<std::string> failure;
     };
     auto resolve = [dataPath = fs::path(DataPath), moduleDir, deleteList, queued] {
@@ -681,21 +681,24 @@ GameAwaiter<std::string> AssetBundleUpdateActor::update_module(std::string modul
         DataDirectoryResolver resolver(dataPath);
         const auto inside = [&](const std::string& name) {
             std::string reason;
-            fs::path path = resolver.Resolve(name, reason);
+            std::string path = resolver.Resolve(name, reason);
             if (path.empty()) resolved.failure = reason.starts_with("unsafe") ? UnsafeItemError(name) : reason;
             return path;
         };
         for (const auto& name : deleteList) {
-            fs::path path = inside(name);
+            std::string path = inside(name);
             if (path.empty()) return resolved;
-            resolved.deletePaths.push_back(path.string());
+            resolved.deletePaths.push_back(std::move(path));
         }
         for (const auto& item : queued) {
-            fs::path path = inside(item.name);
+            std::string path = inside(item.name);
             if (path.empty()) return resolved;
             resolved.targets.push_back(std::move(path));
         }
-        RemoveLeftovers(moduleDir, std::set<fs::path>(resolved.targets.begin(), resolved.targets.end()));
+        std::unordered_set<std::string> wanted;
+        wanted.reserve(resolved.targets.size());
+        for (const auto& target : resolved.targets) wanted.insert(target);
+        RemoveLeftovers(moduleDir, wanted);
         return resolved;
     };
     auto resolving = RunOnWorker(std::move(resolve));
@@ -791,7 +794,7 @@ void AssetBundleUpdateActor::SetScriptPackageLoader(ScriptPackageLoader loader) 
 
 GameAwaiter<> AssetBundleUpdateActor::download_item(std::shared_ptr<AssetBundleUpdateActor> self,
                                                     std::shared_ptr<ModuleUpdate> update, VersionItem item,
-                                                    fs::path target) {
+                                                    std::string target) {
     ++update->inFlight;
     const std::string name = item.name;
     try {
@@ -810,13 +813,13 @@ GameAwaiter<> AssetBundleUpdateActor::download_item(std::shared_ptr<AssetBundleU
 
 GameAwaiter<> AssetBundleUpdateActor::download_and_verify(std::shared_ptr<AssetBundleUpdateActor> self,
                                                           std::shared_ptr<ModuleUpdate> update, VersionItem item,
-                                                          fs::path target) {
+                                                          std::string target) {
     self->set_show_text(kDownloadingKey, std::vector<std::string>{item.name});
     // Only the digest of the whole file decides, also for a file continued
     // from an earlier run's partial download; the file takes its name only
     // once it matched.
     auto downloading =
-        Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(item.name), target.string(), item.md5,
+        Downloader::DownloadToFileAsync(update->rootUrl + "/" + EscapeUrlPath(item.name), target, item.md5,
                                         update->slotWait);
     const DownloadedFile downloaded = co_await downloading;
     self->bytesReceived += static_cast<std::int64_t>(downloaded.bytesReceived);

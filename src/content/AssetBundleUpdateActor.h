@@ -121,10 +121,10 @@ public:
 private:
     static GameAwaiter<> run(std::shared_ptr<AssetBundleUpdateActor> self);
     static GameAwaiter<> download_item(std::shared_ptr<AssetBundleUpdateActor> self, std::shared_ptr<ModuleUpdate> update,
-                                       VersionItem item, std::filesystem::path target);
+                                       VersionItem item, std::string target);
     static GameAwaiter<> download_and_verify(std::shared_ptr<AssetBundleUpdateActor> self,
                                              std::shared_ptr<ModuleUpdate> update, VersionItem item,
-                                             std::filesystem::path target);
+                                             std::string target);
 
     void set_progress(float newprogress);
     void update_progress(float current_progress);

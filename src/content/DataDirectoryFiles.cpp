@@ -1,5 +1,6 @@
 #include "content/DataDirectoryFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "content/VersionManifest.h"
 
@@ -20,25 +22,15 @@ namespace fs = std::filesystem;
     throw std::runtime_error(what + " '" + path.string() + "': " + std::strerror(error));
 }
 
-bool IsWithin(const fs::path& inner, const fs::path& outer) {
-    auto innerPart = inner.begin();
-    for (auto outerPart = outer.begin(); outerPart != outer.end(); ++outerPart, ++innerPart) {
-        // A trailing separator shows up as one empty last element.
-        if (outerPart->empty() && std::next(outerPart) == outer.end()) break;
-        if (innerPart == inner.end() || *innerPart != *outerPart) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 fs::path ResolveInsideDataDirectory(const fs::path& dataDirectory, std::string_view relativeName, std::string& reason) {
-    return DataDirectoryResolver(dataDirectory).Resolve(relativeName, reason);
+    return fs::path(DataDirectoryResolver(dataDirectory).Resolve(relativeName, reason));
 }
 
 DataDirectoryResolver::DataDirectoryResolver(fs::path dataDirectory) : dataDirectory_(std::move(dataDirectory)) {
     std::error_code error;
-    root_.resolved = fs::weakly_canonical(dataDirectory_, error);
+    root_.resolved = fs::weakly_canonical(dataDirectory_, error).native();
     if (error) {
         rootError_ = "cannot resolve '" + dataDirectory_.string() + "': " + error.message();
         return;
@@ -52,18 +44,43 @@ DataDirectoryResolver::DataDirectoryResolver(fs::path dataDirectory) : dataDirec
 // that is a symbolic link, say), which is followed. Below what is no folder
 // nothing can be a link. This is what weakly_canonical gives, one segment at
 // a time.
-DataDirectoryResolver::Place DataDirectoryResolver::Below(const Place& folder, std::string_view segment) {
+DataDirectoryResolver::Place DataDirectoryResolver::Below(Place& folder, std::string_view segment, bool isFolder) {
     Place place;
     place.error = folder.error;
-    place.resolved = folder.resolved / segment;
+    place.resolved.reserve(folder.resolved.size() + 1 + segment.size());
+    place.resolved = folder.resolved;
+    if (!place.resolved.ends_with('/')) place.resolved += '/';
+    place.resolved += segment;
     if (place.error || !folder.isFolder) return place;
+    // Most folders a large module's names pass through are not there yet
+    // (a first install) or are plain folders, and most of its files are
+    // plain files or not there yet: one listing of a folder answers for all
+    // the names asked in it after the first.
+    const bool again = std::exchange(folder.asked, true);
+    if ((isFolder || again) && !folder.listed) {
+        folder.listed = true;
+        if (DIR* listing = ::opendir(folder.resolved.c_str())) {
+            folder.entries.emplace();
+            while (const dirent* entry = ::readdir(listing)) folder.entries->emplace(entry->d_name, entry->d_type);
+            ::closedir(listing);
+        }
+    }
+    if (folder.entries) {
+        const auto found = folder.entries->find(std::string(segment));
+        if (found == folder.entries->end()) return place;
+        if (found->second == DT_DIR) {
+            place.isFolder = true;
+            return place;
+        }
+        if (found->second != DT_LNK && found->second != DT_UNKNOWN) return place;
+    }
     struct stat info {};
     if (::lstat(place.resolved.c_str(), &info) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) place.error = std::error_code(errno, std::generic_category());
         return place;
     }
     if (S_ISLNK(info.st_mode)) {
-        place.resolved = fs::weakly_canonical(place.resolved, place.error);
+        place.resolved = fs::weakly_canonical(place.resolved, place.error).native();
         if (place.error) return place;
         if (::stat(place.resolved.c_str(), &info) != 0) {
             if (errno != ENOENT && errno != ENOTDIR) place.error = std::error_code(errno, std::generic_category());
@@ -74,10 +91,19 @@ DataDirectoryResolver::Place DataDirectoryResolver::Below(const Place& folder, s
     return place;
 }
 
-fs::path DataDirectoryResolver::Resolve(std::string_view relativeName, std::string& reason) {
-    const std::string unsafe = "unsafe name '" + std::string(relativeName) + "': it must stay inside the data directory";
+// Both forms are canonical: inside means below the root, as text.
+bool DataDirectoryResolver::Inside(const std::string& resolved) const {
+    const std::string& root = root_.resolved;
+    if (resolved.size() <= root.size() || !resolved.starts_with(root)) return false;
+    return root.ends_with('/') || resolved[root.size()] == '/';
+}
+
+std::string DataDirectoryResolver::Resolve(std::string_view relativeName, std::string& reason) {
+    const auto unsafe = [relativeName] {
+        return "unsafe name '" + std::string(relativeName) + "': it must stay inside the data directory";
+    };
     if (!IsSafeRelativePath(relativeName)) {
-        reason = unsafe;
+        reason = unsafe();
         return {};
     }
     if (!rootError_.empty()) {
@@ -85,25 +111,27 @@ fs::path DataDirectoryResolver::Resolve(std::string_view relativeName, std::stri
         return {};
     }
     // Each folder on the way is looked at once; the last segment every time.
-    const Place* folder = &root_;
+    Place* folder = &root_;
     std::size_t start = 0;
     for (std::size_t slash = relativeName.find('/'); slash != std::string_view::npos;
          start = slash + 1, slash = relativeName.find('/', start)) {
         const std::string folderName(relativeName.substr(0, slash));
         auto found = folders_.find(folderName);
         if (found == folders_.end()) {
-            found = folders_.emplace(folderName, Below(*folder, relativeName.substr(start, slash - start))).first;
+            found = folders_.emplace(folderName, Below(*folder, relativeName.substr(start, slash - start), true)).first;
         }
         folder = &found->second;
     }
-    const Place place = Below(*folder, relativeName.substr(start));
-    const fs::path joined = dataDirectory_ / fs::path(std::string(relativeName));
+    const Place place = Below(*folder, relativeName.substr(start), false);
+    std::string joined = dataDirectory_.native();
+    if (!joined.empty() && !joined.ends_with('/')) joined += '/';
+    joined += relativeName;
     if (place.error) {
-        reason = "cannot resolve '" + joined.string() + "': " + place.error.message();
+        reason = "cannot resolve '" + joined + "': " + place.error.message();
         return {};
     }
-    if (!IsWithin(place.resolved, root_.resolved) || place.resolved == root_.resolved) {
-        reason = unsafe;
+    if (!Inside(place.resolved)) {
+        reason = unsafe();
         return {};
     }
     return joined;

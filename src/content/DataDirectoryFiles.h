@@ -5,6 +5,7 @@
 // directory. Pure file work: any thread.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,17 +38,25 @@ std::filesystem::path ResolveInsideDataDirectory(const std::filesystem::path& da
 class DataDirectoryResolver {
 public:
     explicit DataDirectoryResolver(std::filesystem::path dataDirectory);
-    std::filesystem::path Resolve(std::string_view relativeName, std::string& reason);
+    // The joined path as text (cheaper to make than a path), empty when refused.
+    std::string Resolve(std::string_view relativeName, std::string& reason);
 
 private:
     // Where a path below the data directory really is, and whether it is a
     // folder there.
     struct Place {
-        std::filesystem::path resolved;
+        std::string resolved;  // a path's text: cheaper to extend than a path
         bool isFolder = false;
         std::error_code error;  // it could not be looked at
+        // A folder's entries and their types, once a folder below it or a
+        // second name in it was asked for; not set when it cannot be listed.
+        std::optional<std::unordered_map<std::string, unsigned char>> entries;
+        bool listed = false;
+        bool asked = false;
     };
-    static Place Below(const Place& folder, std::string_view segment);
+    // isFolder: the segment is a folder on the way to a name.
+    static Place Below(Place& folder, std::string_view segment, bool isFolder);
+    bool Inside(const std::string& resolved) const;
 
     std::filesystem::path dataDirectory_;
     std::string rootError_;

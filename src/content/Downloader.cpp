@@ -341,12 +341,19 @@ public:
     }
 
     void Start(std::unique_ptr<Transfer> transfer) {
+        const std::optional<SlotWait> wait = transfer->wait;
+        const std::atomic<std::int32_t>& slots = *transfer->slotCount;
         CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             incoming_.push_back(std::move(transfer));
             multi = multi_;
         }
+        // One that waits for a slot while none is free is taken up when a
+        // transfer ends, which the I/O thread sees without being woken (a
+        // wake for each would cost it as much as a small transfer). A slot
+        // freed since it took its queue makes this load see it.
+        if (multi && wait && slots.load() >= wait->below) return;
         Wake(multi);
     }
 
@@ -412,17 +419,8 @@ private:
         }
         curl_->multiSetopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
         for (;;) {
-            std::deque<std::unique_ptr<Transfer>> starting;
-            {
-                std::lock_guard lock(mutex_);
-                if (stopping_) return;
-                starting.swap(incoming_);
-            }
-            for (auto& transfer : starting) {
-                if (transfer->wait) waiting_.push_back(std::move(transfer));
-                else Begin(std::move(transfer));
-            }
-            SendWaiting();
+            bool begun = false;
+            if (!Take(begun)) return;
             int stillRunning = 0;
             curl_->multiPerform(multi_, &stillRunning);
             int queued = 0;
@@ -433,19 +431,29 @@ private:
                 ended = true;
             }
             // The slots that just came free are filled before anything waits.
-            if (ended && SendWaiting()) continue;
+            if (ended) {
+                if (!Take(begun)) return;
+                if (begun) continue;
+            }
             curl_->multiPoll(multi_, nullptr, 0, 1000, nullptr);
         }
     }
 
-    // Sends waiting transfers while slots are free, after dropping those of
-    // withdrawn groups; true when it sent one. Both are decided under the
-    // lock that WithdrawWaiting takes, so nothing is sent after it returned.
-    bool SendWaiting() {
+    // Takes up what was handed over: transfers of no wait begin, waiting ones
+    // join the queue, those of withdrawn groups are dropped and waiting ones
+    // are sent while slots are free, all decided under the lock that Start
+    // and WithdrawWaiting take, so nothing withdrawn is sent once
+    // WithdrawWaiting returned. begun tells whether a transfer began; false
+    // when the client is stopping.
+    bool Take(bool& begun) {
+        std::deque<std::unique_ptr<Transfer>> starting;
         std::deque<std::unique_ptr<Transfer>> dropped;
         std::deque<std::unique_ptr<Transfer>> sending;
         {
             std::lock_guard lock(mutex_);
+            if (stopping_) return false;
+            for (auto& transfer : incoming_) (transfer->wait ? waiting_ : starting).push_back(std::move(transfer));
+            incoming_.clear();
             if (!withdrawn_.empty()) {
                 std::deque<std::unique_ptr<Transfer>> kept;
                 for (auto& transfer : waiting_) {
@@ -466,8 +474,10 @@ private:
             }
         }
         for (auto& transfer : dropped) Fail(std::move(transfer), "withdrawn before it was sent");
+        begun = !starting.empty() || !sending.empty();
+        for (auto& transfer : starting) Begin(std::move(transfer));
         for (auto& transfer : sending) Begin(std::move(transfer));
-        return !sending.empty();
+        return true;
     }
 
     void FailEveryRequest(const std::string& error) {
