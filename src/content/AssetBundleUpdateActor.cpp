@@ -375,9 +375,10 @@ std::string WriteItems(const std::vector<VersionItem>& items) {
     return text;
 }
 
-bool SaveAtomically(const std::string& path, const std::string& text) {
+bool SaveAtomically(const std::string& path, const std::string& text,
+                    engine::Durability durability = engine::Durability::PowerLoss) {
     try {
-        WriteFileAtomically(path, text);
+        WriteFileAtomically(path, text, durability);
         return true;
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
@@ -482,9 +483,12 @@ GameAwaiter<> WriteRecords(std::shared_ptr<ModuleUpdate> update) {
         update->recordDirty = false;
         update->lastRecordWrite = now;
         // Named, not a temporary inside co_await: g++ 12 destroys init-captures
-        // of such temporaries twice.
+        // of such temporaries twice. Not flushed to the disk: a killed process
+        // finds it whole, the update's last step replaces it durably, and each
+        // flush would make the file system write out every download pending
+        // (after a power loss an older record only fetches more again).
         auto save = [path = update->versionFilePath.string(), text = WriteItems(update->sameList)] {
-            return SaveAtomically(path, text);
+            return SaveAtomically(path, text, engine::Durability::KilledProcess);
         };
         auto saving = RunOnWorker(std::move(save));
         co_await saving;  // the outcome of a record write is not acted upon

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 }  // namespace
 
-void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> content) {
+void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> content, Durability durability) {
     std::error_code ignored;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
     std::string temporary = path.string() + ".XXXXXX" + std::string(kAtomicTemporarySuffix);
@@ -51,12 +51,13 @@ void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> con
     }
     // On the disk before the rename: after a power loss the name then holds
     // either the old bytes or all of the new ones.
-    if (::fdatasync(fd) != 0) Fail("cannot flush", temporary, errno);
+    if (durability == Durability::PowerLoss && ::fdatasync(fd) != 0) Fail("cannot flush", temporary, errno);
     const int closed = ::close(cleanup.fd);
     cleanup.fd = -1;
     if (closed != 0) Fail("cannot close", temporary, errno);
     if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("cannot replace", path, errno);
     renamed = true;
+    if (durability == Durability::KilledProcess) return;
     // The rename itself must reach the disk too.
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -77,8 +78,8 @@ bool IsAtomicWriteLeftover(std::string_view fileName) {
     return plain && fileName[fileName.size() - kRandom - 1] == '.';
 }
 
-void WriteFileAtomically(const fs::path& path, std::string_view content) {
-    WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+void WriteFileAtomically(const fs::path& path, std::string_view content, Durability durability) {
+    WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), durability);
 }
 
 }  // namespace engine
