@@ -430,6 +430,7 @@ private:
                 End(message->easy_handle, message->data.result);
                 ended = true;
             }
+            HandOverFinishing();
             // The slots that just came free are filled before anything waits.
             if (ended) {
                 if (!Take(begun)) return;
@@ -660,9 +661,18 @@ private:
             Finish(*transfer);
         } else {
             // Digests and writes must not hold up the other transfers.
-            engine::WorkerPool::Shared().Submit(
-                [shared = std::shared_ptr<Transfer>(std::move(transfer))] { Finish(*shared); });
+            finishing_.push_back(std::move(transfer));
         }
+    }
+
+    // The transfers that ended in one look at the line go to a worker
+    // together: one wake of the pool instead of one for each.
+    void HandOverFinishing() {
+        if (finishing_.empty()) return;
+        engine::WorkerPool::Shared().Submit([batch = std::make_shared<std::vector<std::unique_ptr<Transfer>>>(
+                                                 std::exchange(finishing_, {}))] {
+            for (auto& transfer : *batch) Finish(*transfer);
+        });
     }
 
     // What a small body cut off in the middle brought is kept as a partial
@@ -688,6 +698,7 @@ private:
     const CurlFunctions* curl_ = nullptr;
     CURLM* multi_ = nullptr;
     std::vector<std::pair<CURL*, std::unique_ptr<Transfer>>> running_;  // I/O thread only
+    std::vector<std::unique_ptr<Transfer>> finishing_;  // I/O thread only
     std::thread thread_;
 };
 
