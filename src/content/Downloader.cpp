@@ -487,6 +487,7 @@ private:
         for (;;) {
             wakeup_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
             if (stopping_) return;
+            withdrawn_.clear();  // nothing waits for a slot here: every request fails at once
             std::deque<std::unique_ptr<Transfer>> failing;
             failing.swap(incoming_);
             lock.unlock();
