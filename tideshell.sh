@@ -17,7 +17,7 @@ packages=(
   zlib1g-dev libssl-dev openssl libcurl4 libcurl4-openssl-dev libasio-dev nlohmann-json3-dev
   liblua5.4-dev libcli11-dev libqrencode-dev libpng-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libuv1-dev
-  nginx-light curl zbar-tools
+  nginx-light curl zbar-tools valgrind
 )
 
 setup() {

@@ -197,5 +197,18 @@ TEST_F(BootFaultsTest, ALibcurlThatCannotBeLoadedFailsEveryDownloadWithTheLoader
         << shell.output;
 }
 
+// A boot that fails and exits as chosen runs every exit path: the start-up scene's objects, the world and
+// the other statics are destroyed in the order the runtime picks. Memcheck sees any of them touching what
+// another already freed, which a plain run survives silently.
+TEST_F(BootFaultsTest, AShellThatExitsLeavesNoMemoryErrorBehind) {
+    testkit::TempDir closed;
+    const ChildRun run = RunChild("/usr/bin/valgrind",
+                                  {"--error-exitcode=99", "--quiet", TIDESHELL_EXECUTABLE, "--resource-url",
+                                   "https://127.0.0.1:1", "--ca-file", testkit::TrustedCaFile().string(),
+                                   "--data-dir", (closed.path() / "data").string(), "--fps", "1000"});
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_EQ(run.output.find("Invalid"), std::string::npos) << run.output;
+}
+
 }  // namespace
 }  // namespace tideshell

@@ -11,10 +11,11 @@
 namespace engine {
 namespace {
 
-// Every live graphic, in order of creation.
+// Every live graphic, in order of creation. Never destroyed: the world's objects, a static too, take
+// their graphics with them at exit, after a list of static duration would already be gone.
 std::vector<Graphic*>& LiveGraphics() {
-    static std::vector<Graphic*> graphics;
-    return graphics;
+    static auto* const graphics = new std::vector<Graphic*>();
+    return *graphics;
 }
 
 }  // namespace
