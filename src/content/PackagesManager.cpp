@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
 #include "content/AppSettings.h"
@@ -16,6 +15,7 @@
 #include "content/Downloader.h"
 #include "content/FileBytes.h"
 #include "content/PackageFileParser.h"
+#include "content/ReadAhead.h"
 #include "core/SysDefines.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
@@ -139,26 +139,18 @@ std::string TablesPath() {
     return (fs::path(Common::persistentDataPath()) / PackagesManager::TABLES_PKG_FILENAME).string();
 }
 
-// A read started ahead of the tables step. Its worker fills it in; no
-// main-thread job is involved, so a read that never finishes (or whose
-// process state was reset meanwhile) can only be passed over, never waited on.
-struct ReadAheadSlot {
-    std::mutex mutex;
-    bool finished = false;
-    SharedTablesRead read;
-};
+using TablesReadAhead = ReadAhead<SharedTablesRead>;
 
 // Main thread: the read ahead, until a reload takes it.
-std::shared_ptr<ReadAheadSlot>& ReadAhead() {
-    static std::shared_ptr<ReadAheadSlot> slot;
-    return slot;
+std::shared_ptr<TablesReadAhead>& TablesAhead() {
+    static std::shared_ptr<TablesReadAhead> ahead;
+    return ahead;
 }
 
 // What the read ahead found, when it finished.
-SharedTablesRead FinishedRead(const std::shared_ptr<ReadAheadSlot>& slot) {
-    if (!slot) return nullptr;
-    std::lock_guard lock(slot->mutex);
-    return slot->finished ? slot->read : nullptr;
+SharedTablesRead FinishedRead(const std::shared_ptr<TablesReadAhead>& ahead) {
+    SharedTablesRead* read = ahead ? ahead->Finished() : nullptr;
+    return read ? *read : nullptr;
 }
 
 // A version of the package file whose digest is known: the check takes it
@@ -214,7 +206,7 @@ GameAwaiter<bool> ValidatePackage(std::optional<std::string> remoteMd5, std::str
 // or read. Shared, so that no caller copies the tables.
 GameAwaiter<SharedTablesRead> ReloadTables(std::optional<std::string> remoteMd5) {
     const std::string expected = ExpectedDigest(remoteMd5, PackagesManager::TABLES_PKG_FILENAME);
-    const auto ahead = std::exchange(ReadAhead(), nullptr);
+    const auto ahead = std::exchange(TablesAhead(), nullptr);
     // The read ahead's digest stands for the file while the file is the one it read.
     std::optional<KnownVersion> known;
     if (const SharedTablesRead early = FinishedRead(ahead); early && early->identity)
@@ -282,20 +274,8 @@ GameAwaiter<std::optional<PackagesManager::Tables>> PackagesManager::reload_tabl
 }
 
 void PackagesManager::ReadTablesAhead() {
-    if (_tables || ReadAhead()) return;
-    auto slot = std::make_shared<ReadAheadSlot>();
-    ReadAhead() = slot;
-    engine::WorkerPool::Shared().Submit([slot, path = TablesPath()] {
-        SharedTablesRead read;
-        try {
-            read = ReadTables(path);
-        } catch (const std::exception&) {
-            // Passed over: the reload reads the file itself and meets the failure there.
-        }
-        std::lock_guard lock(slot->mutex);
-        slot->read = std::move(read);
-        slot->finished = true;
-    });
+    if (_tables || TablesAhead()) return;
+    TablesAhead() = TablesReadAhead::Start([path = TablesPath()] { return ReadTables(path); });
 }
 
 GameAwaiter<bool> PackagesManager::LoadTablesAsync() {
@@ -364,7 +344,7 @@ std::map<std::string, std::string> PackagesManager::GetTables() {
 void PackagesManager::Unload() {
     _languagesLoaded = false;
     _tables.reset();
-    ReadAhead().reset();
+    TablesAhead().reset();
 }
 
 }  // namespace tideshell

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 
 #include "content/Common.h"
 #include "content/FileBytes.h"
+#include "content/ReadAhead.h"
 #include "content/ScriptCryptography.h"
 #include "content/VersionManifest.h"
 #include "engine/Log.h"
-#include "engine/WorkerPool.h"
 #include "tasks/WorkerAwait.h"
 
 namespace tideshell {
@@ -71,29 +70,26 @@ PackageRead ReadPackage(const std::string& path) {
     return read;
 }
 
-// A read started ahead of the module's load. Its worker fills it in; one
-// still running when the load comes is passed over, never waited on.
-struct ReadAheadSlot {
+// A read started ahead of the module's load, of the package file at path.
+// One still running when the load comes is passed over, never waited on.
+struct PackageReadAhead {
     std::string path;
-    std::mutex mutex;
-    bool finished = false;
-    std::optional<PackageRead> read;
+    std::shared_ptr<ReadAhead<PackageRead>> read;
 };
 
 // Main thread: the read ahead, until a load of its file takes it.
-std::shared_ptr<ReadAheadSlot>& ReadAhead() {
-    static std::shared_ptr<ReadAheadSlot> slot;
-    return slot;
+std::optional<PackageReadAhead>& ScriptsAhead() {
+    static std::optional<PackageReadAhead> ahead;
+    return ahead;
 }
 
-// The read ahead of path, when it finished and the file is still the one it
-// read; the read is moved out.
-std::optional<PackageRead> TakeCurrentRead(const std::shared_ptr<ReadAheadSlot>& slot, const std::string& path) {
-    if (!slot || slot->path != path) return std::nullopt;
-    std::lock_guard lock(slot->mutex);
-    if (!slot->finished || !slot->read || !slot->read->identity) return std::nullopt;
-    if (slot->read->identity != IdentityOf(path)) return std::nullopt;
-    return std::move(slot->read);
+// The read ahead, when it finished and the file is still the one it read;
+// the read is moved out.
+std::optional<PackageRead> TakeCurrentRead(const std::shared_ptr<ReadAhead<PackageRead>>& ahead,
+                                           const std::string& path) {
+    PackageRead* read = ahead ? ahead->Finished() : nullptr;
+    if (!read || !read->identity || read->identity != IdentityOf(path)) return std::nullopt;
+    return std::move(*read);
 }
 
 }  // namespace
@@ -116,8 +112,8 @@ GameAwaiter<> LuaScriptManager::LoadScriptPackage(std::string moduleName) {
 GameAwaiter<std::optional<std::shared_ptr<const LuaPackage>>> LuaScriptManager::load_lua_package_async(
     std::string moduleName, std::shared_ptr<const LuaPackage> currentPackage) {
     std::string path = PackagePath(moduleName);
-    std::shared_ptr<ReadAheadSlot> ahead;
-    if (ReadAhead() && ReadAhead()->path == path) ahead = std::exchange(ReadAhead(), nullptr);
+    std::shared_ptr<ReadAhead<PackageRead>> ahead;
+    if (ScriptsAhead() && ScriptsAhead()->path == path) ahead = std::exchange(ScriptsAhead(), std::nullopt)->read;
     return RunOnWorker([moduleName = std::move(moduleName), currentPackage = std::move(currentPackage),
                         path = std::move(path), ahead = std::move(ahead)]() -> std::optional<std::shared_ptr<const LuaPackage>> {
         std::optional<PackageRead> read = TakeCurrentRead(ahead, path);
@@ -135,20 +131,9 @@ GameAwaiter<std::optional<std::shared_ptr<const LuaPackage>>> LuaScriptManager::
 
 void LuaScriptManager::ReadPackageAhead(const std::string& moduleName) {
     CheckModuleName(moduleName);
-    auto slot = std::make_shared<ReadAheadSlot>();
-    slot->path = PackagePath(moduleName);
-    ReadAhead() = slot;
-    engine::WorkerPool::Shared().Submit([slot] {
-        std::optional<PackageRead> read;
-        try {
-            read = ReadPackage(slot->path);
-        } catch (const std::exception&) {
-            // Passed over: the load reads the file itself and meets the failure there.
-        }
-        std::lock_guard lock(slot->mutex);
-        slot->read = std::move(read);
-        slot->finished = true;
-    });
+    std::string path = PackagePath(moduleName);
+    auto read = ReadAhead<PackageRead>::Start([path] { return ReadPackage(path); });
+    ScriptsAhead() = PackageReadAhead{std::move(path), std::move(read)};
 }
 
 std::optional<std::string> LuaScriptManager::GetScriptContent(const std::string& scriptRelativePath) {
@@ -162,7 +147,7 @@ std::optional<std::string> LuaScriptManager::GetScriptContent(const std::string&
 
 void LuaScriptManager::Unload() {
     _luaPackages.clear();
-    ReadAhead() = nullptr;
+    ScriptsAhead().reset();
 }
 
 }  // namespace tideshell
